@@ -1,0 +1,45 @@
+// The door's entry point: builds the real platform objects and runs one call.
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "app/run_door.h"
+#include "platform/posix_platform.h"
+#include "screen/list_screen.h"
+
+namespace {
+
+void printUsage() {
+  std::printf(
+      "Usage: mirvando\n"
+      "A last-callers door for BBSes. The BBS starts it once per call in the door's\n"
+      "folder, which holds Mirvando.cfg; it reads the DOOR.SYS drop file named there.\n"
+      "The modem line for COM1..COM4 is set with MIRVANDO_COM1..MIRVANDO_COM4 (a device\n"
+      "path, \"stdio\" or \"fd:N\"); the sysop's screen with MIRVANDO_LOCAL (a device\n"
+      "or \"none\"). Exit status: 0, or 255 after an error no handler took.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A BBS starts the door with no arguments (some pass their own, which the
+  // door ignores); a sysop may ask for help or the version.
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    printUsage();
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("mirvando %s\n", mirvando::kVersionText);
+    return 0;
+  }
+  std::setlocale(LC_CTYPE, "");
+  // A caller who hangs up must end the run through the carrier test, not
+  // kill the door mid-write: a broken pipe or a hang-up is seen as a lost line.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGHUP, SIG_IGN);
+
+  mirvando::PosixPlatform platform;
+  return mirvando::runDoor(platform.platform());
+}

@@ -1,0 +1,19 @@
+#ifndef MIRVANDO_APP_NUMERIC_VALUE_H_
+#define MIRVANDO_APP_NUMERIC_VALUE_H_
+
+#include <string_view>
+
+namespace mirvando {
+
+/// The numeric value of a text: its leading number in decimal notation
+/// (optional sign, digits, decimal point, fraction, exponent), with blanks,
+/// tabs and line feeds skipped wherever they stand; reading stops at the
+/// first character that cannot continue the number; a text that does not
+/// begin with a number has the value 0; "&H" and "&O" introduce a whole
+/// number in hexadecimal or octal. The value is kept as a 32-bit float; a
+/// value beyond the range of a 32-bit float raises DoorError 6 (overflow).
+float numericValue(std::string_view text);
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_APP_NUMERIC_VALUE_H_

@@ -1,0 +1,307 @@
+#include "app/run_door.h"
+
+#include <cmath>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "app/command_interpreter.h"
+#include "app/settings.h"
+#include "callers/caller_record.h"
+#include "callers/drop_file.h"
+#include "callers/list_file.h"
+#include "errors/error_log.h"
+#include "errors/error_trap.h"
+#include "link/door_link.h"
+#include "platform/platform.h"
+#include "screen/colour_codes.h"
+#include "screen/list_display.h"
+#include "screen/list_screen.h"
+
+namespace mirvando {
+namespace {
+
+// The run state of one call and the steps of the run in their fixed order.
+// Every way out of the run ends in one of the run-ending exceptions or in an
+// untrapped DoorError, all caught in `execute`.
+class DoorRun {
+ public:
+  explicit DoorRun(Platform& platform)
+      : platform_(platform),
+        trap_([this](Handler handler, const TrappedError& error) { dispatch(handler, error); }),
+        link_(platform.ports, platform.terminal, platform.files, trap_),
+        display_(link_, platform.files, trap_) {}
+
+  int execute();
+
+ private:
+  void steps();
+  void recordCaller();
+  void readOldList();
+  void composePass(ListPass pass);
+  void writeAndShowPass(ListPass pass);
+  [[noreturn]] void endSession();
+  [[noreturn]] void finishRun();
+  int untrapped(ErrorNumber number);
+
+  void dispatch(Handler handler, const TrappedError& error);
+  [[noreturn]] void settingsHandler();
+  [[noreturn]] void dropFileHandler();
+  void historyHandler();
+  [[noreturn]] void errorLogHandler(const TrappedError& error);
+  [[noreturn]] void portDefinitionHandler();
+
+  Platform& platform_;
+  ErrorTrap trap_;
+  DoorLink link_;
+  ListDisplay display_;
+
+  std::string BbsName = kDefaultBbsName;
+  Settings settings_;
+  int list_length_ = 1;
+  LevelList exempt_levels_{};
+  LevelList quiet_levels_{};
+  DropFile drop_file_;
+  CallerRecord record_;
+  History history_;
+  int row_intensity_ = 1;
+  int row_colour_ = 35;
+  std::string pass_text_;
+};
+
+int DoorRun::execute() {
+  try {
+    try {
+      trap_.guard([this] { steps(); });
+      endSession();
+    } catch (const SessionEnds&) {
+      endSession();
+    }
+  } catch (const RunEnds& end) {
+    return end.ExitStatus;
+  } catch (const DoorError& error) {
+    return untrapped(error.number());
+  } catch (const std::bad_alloc&) {
+    return untrapped(ErrorNumber::OutOfMemory);
+  } catch (const std::length_error&) {
+    return untrapped(ErrorNumber::OutOfStringSpace);
+  } catch (const std::exception&) {
+    return untrapped(ErrorNumber::IllegalFunctionCall);
+  }
+  return 0;
+}
+
+void DoorRun::steps() {
+  trap_.setSectionNumber(section::kStartUp);
+  startCommandInterpreter(platform_.environment, platform_.spawner);
+
+  trap_.setSectionNumber(section::kSettings);
+  trap_.armHandler(Handler::Settings);
+  settings_ = deriveSettings(readSettings(platform_.files.readFile(kSettingsFileName)));
+  BbsName = bbsNameFrom(settings_.BbsNameLine, BbsName);
+  // A list length below 1 or with a fraction would never stop the reading
+  // back; the list keeps the whole part, and at least the newest caller.
+  list_length_ = settings_.ListLength < 1 ? 1 : static_cast<int>(std::floor(settings_.ListLength));
+
+  trap_.armHandler(Handler::LevelList);
+  trap_.guard([this] { parseLevelList(settings_.ExemptLevelText, exempt_levels_); });
+  trap_.armHandler(Handler::LevelList);
+  trap_.guard([this] { parseLevelList(settings_.QuietLevelText, quiet_levels_); });
+
+  trap_.setSectionNumber(section::kCaller);
+  trap_.armHandler(Handler::DropFile);
+  drop_file_ = readDropFile(platform_.files.readFile(settings_.DropFilePath));
+  takeNameAndFrom(drop_file_, record_);
+  const Screening screening = screenCaller(drop_file_, exempt_levels_, quiet_levels_);
+  if (screening == Screening::Exempt) {
+    drop_file_.QuietCaller = true;
+    throw SessionEnds{};
+  }
+  drop_file_.QuietCaller = screening == Screening::Quiet;
+  recordCaller();
+
+  readOldList();
+  writeAndShowPass(ListPass::Colour);
+  if (display_.StopFlag) {
+    return;
+  }
+  composePass(ListPass::Plain);
+  writeAndShowPass(ListPass::Plain);
+}
+
+void DoorRun::recordCaller() {
+  buildCallerRecord(drop_file_, settings_, platform_.clock.now(), record_);
+  platform_.terminal.clear();
+  soundArrivalAlert(settings_.AlertCount, platform_.speaker);
+  finishColumns(record_);
+}
+
+void DoorRun::readOldList() {
+  trap_.setSectionNumber(section::kHistoryRecovery);
+  trap_.armHandler(Handler::History);
+  bool composed = false;
+  trap_.guard([this, &composed] {
+    trap_.setSectionNumber(section::kListCompose);
+    readHistory(platform_.files.readFile(settings_.HistoryPath), list_length_, history_);
+    composePass(ListPass::Colour);
+    composed = true;
+  });
+  if (!composed) {
+    // The history handler has recreated both files; the first pass is
+    // composed again from the rows read before the fault.
+    composePass(ListPass::Colour);
+  }
+}
+
+void DoorRun::composePass(ListPass pass) {
+  trap_.setSectionNumber(section::kListCompose);
+  if (pass == ListPass::Colour) {
+    nextRowColour(history_.SeedIntensity, history_.SeedColour, row_intensity_, row_colour_);
+  }
+  const ScreenCodes codes =
+      buildScreenCodes(pass, settings_.TitleLetter, row_intensity_, row_colour_);
+  ListHeadInputs head_inputs;
+  head_inputs.CallerCount = callerCount(history_.Rows.size() + 1);
+  head_inputs.BbsName = BbsName;
+  head_inputs.ColumnALabel = record_.ColumnALabel;
+  head_inputs.ColumnBLabel = record_.ColumnBLabel;
+  head_inputs.DisplayCode =
+      settings_.FirstCodeWanted ? settings_.DisplayCode1 : settings_.DisplayCode2;
+  head_inputs.HeadBreaks = settings_.HeadBreaks;
+  const std::string head = composeListHead(pass, codes, head_inputs);
+  const std::string foot = composeListFoot(codes);
+  platform_.terminal.clear();
+  pass_text_ = composeListFile(pass, codes, head, record_, history_.Rows, foot);
+}
+
+void DoorRun::writeAndShowPass(ListPass pass) {
+  trap_.setSectionNumber(section::kListWrite);
+  trap_.armHandler(Handler::ErrorLog);
+  platform_.files.replaceFile(
+      pass == ListPass::Colour ? settings_.HistoryPath : settings_.PlainListPath, pass_text_);
+  display_.maybeShowList(pass, settings_, drop_file_);
+}
+
+void DoorRun::endSession() {
+  trap_.setSectionNumber(section::kEnd);
+  trap_.guard([this] {
+    platform_.terminal.clear();
+    platform_.terminal.pause(1000);
+  });
+  trap_.armHandler(Handler::Closing);
+  trap_.guard([this] {
+    if (!link_.LocalMode && !drop_file_.QuietCaller && settings_.ShowToCaller) {
+      link_.modemWriteLine(" ");
+      link_.modemWriteLine("\n");
+      link_.modemWriteLine("");
+    }
+  });
+  finishRun();
+}
+
+void DoorRun::finishRun() {
+  trap_.setSectionNumber(section::kEnd);
+  trap_.armHandler(Handler::Final);
+  trap_.guard([this] {
+    link_.closeConsole();
+    link_.closeModem();
+    link_.raiseDtrAgain();
+  });
+  throw RunEnds{0};
+}
+
+int DoorRun::untrapped(ErrorNumber number) {
+  // No closing texts, no DTR, nothing logged: the message, a key when the
+  // sysop is at the console, and status 255. The streams are still closed,
+  // so what was already sent to the caller is not lost.
+  try {
+    link_.closeConsole();
+    link_.closeModem();
+  } catch (const std::exception&) {
+  }
+  try {
+    LocalTerminal& terminal = platform_.terminal;
+    terminal.message(untrappedMessage(number, trap_.sectionNumber()));
+    if (terminal.standardStreamsAreConsole()) {
+      terminal.write(kReturnToSystemPrompt);
+      terminal.waitKey();
+    }
+  } catch (const std::exception&) {
+  }
+  return 255;
+}
+
+void DoorRun::dispatch(Handler handler, const TrappedError& error) {
+  switch (handler) {
+    case Handler::Settings:
+      settingsHandler();
+    case Handler::LevelList:
+      return;
+    case Handler::DropFile:
+      dropFileHandler();
+    case Handler::History:
+      historyHandler();
+      return;
+    case Handler::ErrorLog:
+      errorLogHandler(error);
+    case Handler::PortDefinition:
+      portDefinitionHandler();
+    case Handler::Closing:
+      trap_.armHandler(Handler::Closing);
+      return;
+    case Handler::Final:
+      throw RunEnds{0};
+    case Handler::None:
+      break;
+  }
+  throw DoorError(error.Number);
+}
+
+void DoorRun::settingsHandler() {
+  trap_.setSectionNumber(section::kListWrite);
+  platform_.terminal.clear();
+  for (const std::string& line : settingsMessage()) {
+    platform_.terminal.message(line);
+  }
+  finishRun();
+}
+
+void DoorRun::dropFileHandler() {
+  trap_.setSectionNumber(section::kListWrite);
+  platform_.terminal.clear();
+  for (const std::string& line : dropFileMessage(settings_.DropFilePath)) {
+    platform_.terminal.message(line);
+  }
+  finishRun();
+}
+
+void DoorRun::historyHandler() {
+  trap_.setSectionNumber(section::kHistoryRecovery);
+  history_.SeedIntensity = 1;
+  history_.SeedColour = 34;
+  platform_.files.replaceFile(settings_.HistoryPath, "\r\n");
+  platform_.files.replaceFile(settings_.PlainListPath, "\r\n");
+}
+
+void DoorRun::errorLogHandler(const TrappedError& error) {
+  trap_.setSectionNumber(section::kDisplay);
+  appendErrorLog(platform_.files, error.Number, error.Section);
+  finishRun();
+}
+
+void DoorRun::portDefinitionHandler() {
+  trap_.setSectionNumber(section::kDisplay);
+  platform_.terminal.clear();
+  platform_.terminal.bell();
+  platform_.terminal.message(portDefinitionMessage(link_.PortName));
+  throw SessionEnds{};
+}
+
+}  // namespace
+
+int runDoor(Platform& platform) {
+  DoorRun run(platform);
+  return run.execute();
+}
+
+}  // namespace mirvando

@@ -1,0 +1,73 @@
+#ifndef MIRVANDO_APP_SETTINGS_H_
+#define MIRVANDO_APP_SETTINGS_H_
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace mirvando {
+
+/// The name of the settings file, in the current directory.
+inline constexpr const char* kSettingsFileName = "Mirvando.cfg";
+
+/// The default text that ends the title line.
+inline constexpr const char* kDefaultBbsName = "[+-------+---------+--------+]";
+
+/// The 16 lines of the settings file after comment cutting and trimming,
+/// indexed 1 to 16 (index 0 is unused).
+using SettingsLines = std::array<std::string, 17>;
+
+/// The values of the settings file, one per line, and what is derived from
+/// them.
+struct Settings {
+  std::string BbsNameLine;      // line 1
+  std::string DropFilePath;     // line 2
+  std::string PlainListPath;    // line 3
+  std::string HistoryPath;      // line 4
+  std::string ExemptLevelText;  // line 5
+  float ListLength = 0;         // line 6
+  float ColumnAChoice = 0;      // line 7
+  float ColumnBChoice = 0;      // line 8
+  float AlertCount = 0;         // line 9
+  bool FirstCodeWanted = false; // line 10
+  float HeadBreaks = 1;         // line 11, at least 1
+  float TitleColourNumber = 0;  // line 12
+  bool ShowToCaller = false;    // line 13
+  bool UseLockedSpeed = false;  // line 14
+  float BbsTypeNumber = 0;      // line 15
+  std::string QuietLevelText;   // line 16
+
+  std::string TitleLetter;   // "a" to "n", a month name, or empty
+  std::string BbsType;       // "A" to "D", an upper-case month name, or empty
+  std::string DisplayCode1;
+  std::string DisplayCode2;
+  int RowTableSize = 0;      // ListLength + 3, rounded half to even
+};
+
+/// Splits the settings file's text into its 16 lines (CR LF, LF alone or CR
+/// alone end a line; an end-of-file byte 26 ends the file; a last line
+/// without a line end counts), cutting each at its first ";" and removing
+/// trailing blanks. Raises DoorError 62 when the text holds fewer than 16
+/// lines.
+SettingsLines readSettings(std::string_view file_text);
+
+/// The settings values and derived values. Raises DoorError when line 12 or
+/// line 15 walks past the end of the choice list (4) or the row tables would
+/// have a size below 1 or above 16383 (9).
+Settings deriveSettings(const SettingsLines& lines);
+
+/// Picks from the choice list: `group_start` 1, 15 or 19, `number` the count.
+/// Raises DoorError 4 when the walk would go past position 30.
+std::string pickChoice(int group_start, float number);
+
+/// The month name of month 1 to 12 ("Jan" ... "Sept" ... "Dec"), taken from
+/// the third group of the choice list.
+std::string monthName(int month);
+
+/// The BBS name from settings line 1: the default for "0" or a line without a
+/// backslash, else the text after the first backslash.
+std::string bbsNameFrom(const std::string& line1, const std::string& current);
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_APP_SETTINGS_H_

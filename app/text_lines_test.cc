@@ -1,0 +1,51 @@
+#include "app/text_lines.h"
+
+#include <gtest/gtest.h>
+
+namespace mirvando {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(TextLines, EachLineEndStyleEndsOneLine) {
+  struct Case {
+    const char* name;
+    std::string_view text;
+    Lines expected;
+  };
+  const Case kCases[] = {
+      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
+      {"LF alone", "one\ntwo\n", {"one", "two"}},
+      {"CR alone", "one\rtwo\r", {"one", "two"}},
+      {"mixed", "one\r\ntwo\nthree\rfour", {"one", "two", "three", "four"}},
+      {"LF CR is two line ends", "one\n\rtwo", {"one", "", "two"}},
+      {"CR CR LF is an empty line", "one\r\r\ntwo", {"one", "", "two"}},
+      {"empty lines count", "\r\n\r\nx\r\n", {"", "", "x"}},
+      {"last line without line end counts", "one\r\ntwo", {"one", "two"}},
+      {"empty text has no lines", "", {}},
+      {"one line end is one empty line", "\r\n", {""}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.expected, splitTextLines(c.text, 100));
+  }
+}
+
+TEST(TextLines, EndOfFileByteEndsTheText) {
+  EXPECT_EQ((Lines{"one", "tw"}), splitTextLines("one\r\ntw\x1ao\r\nthree\r\n", 100));
+  EXPECT_EQ((Lines{"one"}), splitTextLines("one\r\n\x1a\r\n", 100));
+  EXPECT_EQ(Lines{}, splitTextLines("\x1a" "one\r\n", 100));
+}
+
+TEST(TextLines, StopsAtTheLineLimit) {
+  EXPECT_EQ((Lines{"1", "2"}), splitTextLines("1\r\n2\r\n3\r\n4", 2));
+  EXPECT_EQ(Lines{}, splitTextLines("1\r\n", 0));
+}
+
+TEST(TextLines, KeepsOtherBytesAsTheyAre) {
+  EXPECT_EQ((Lines{std::string(" a\tb \0c", 7)}),
+            splitTextLines(std::string_view(" a\tb \0c\r\n", 9), 100));
+}
+
+}  // namespace
+}  // namespace mirvando

@@ -1,0 +1,46 @@
+#ifndef MIRVANDO_CALLERS_DROP_FILE_H_
+#define MIRVANDO_CALLERS_DROP_FILE_H_
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace mirvando {
+
+/// Ten numeric slots of security levels; unfilled slots hold 0.
+using LevelList = std::array<float, 10>;
+
+/// The caller information of this run, from the DOOR.SYS drop file.
+struct DropFile {
+  /// Lines 1 to 29 exactly as read (index 0 unused); lines the file does not
+  /// reach are empty.
+  std::array<std::string, 30> DropLines;
+  /// Line 20 with "7E" read as "GR".
+  std::string GraphicsMode;
+  /// Set for a caller whose level is on the quiet list.
+  bool QuietCaller = false;
+
+  const std::string& line(int n) const { return DropLines.at(static_cast<std::size_t>(n)); }
+};
+
+/// The highest drop-file line the door reads.
+inline constexpr int kDropFileReadLimit = 29;
+
+/// Parses one settings text into a level list. `slots` receives the levels
+/// as they are parsed, so that when a level cannot be stored (DoorError 6,
+/// overflow) the slots filled so far stay filled.
+void parseLevelList(std::string_view settings_text, LevelList& slots);
+
+/// Splits the drop file's text into up to 29 lines (CR LF, LF alone or CR
+/// alone end a line) and sets `GraphicsMode`.
+DropFile readDropFile(std::string_view file_text);
+
+enum class Screening { Exempt, Quiet, Listed };
+
+/// Screens the caller's level (line 15) against the two lists; exempt wins.
+Screening screenCaller(const DropFile& drop_file, const LevelList& exempt_levels,
+                       const LevelList& quiet_levels);
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_CALLERS_DROP_FILE_H_

@@ -1,0 +1,57 @@
+#ifndef MIRVANDO_CALLERS_LIST_FILE_H_
+#define MIRVANDO_CALLERS_LIST_FILE_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/colour_codes.h"
+
+namespace mirvando {
+
+struct CallerRecord;
+
+/// One old row read back from the colour list: positions 1 to 9 (frame,
+/// blank, row colour) and the 73 characters from the name to column B.
+struct OldRow {
+  std::string RowPrefix;
+  std::string RowBody;
+};
+
+/// What reading the colour list back gives.
+struct History {
+  std::vector<OldRow> Rows;  // newest first; k = Rows.size()
+  int SeedIntensity = 1;
+  int SeedColour = 34;
+};
+
+/// Reads the old rows back from the colour list's text into `history`,
+/// keeping at most `list_length` - 1 of them (`list_length` as the door uses
+/// it, at least 1). Lines end at CR LF, LF alone or CR alone. Raises DoorError
+/// 62 when the text ends before the separator line, when a row line holds no
+/// frame byte 186, or when an empty line is the last line; `history.Rows`
+/// then holds the rows read before the fault (a faulty row line is not kept).
+/// On success the seed is taken from the newest old row (0, 0 when there is
+/// none).
+void readHistory(std::string_view file_text, int list_length, History& history);
+
+/// The newest row's intensity and colour number from the seed.
+void nextRowColour(int seed_intensity, int seed_colour, int& intensity, int& colour);
+
+/// `CallerCount`: k + 1 in decimal with one leading blank, padded to 4.
+std::string callerCount(std::size_t rows_in_new_list);
+
+/// The new caller's row in the form of the pass (without its line end).
+std::string composeNewRow(ListPass pass, const ScreenCodes& codes, const CallerRecord& record);
+
+/// An old row in the form of the pass (without its line end).
+std::string composeOldRow(ListPass pass, const ScreenCodes& codes, const OldRow& row);
+
+/// The whole text of a list file: head, new row, old rows, foot, empty line.
+std::string composeListFile(ListPass pass, const ScreenCodes& codes, std::string_view head,
+                            const CallerRecord& record, const std::vector<OldRow>& rows,
+                            std::string_view foot);
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_CALLERS_LIST_FILE_H_

@@ -1,0 +1,93 @@
+#ifndef MIRVANDO_LINK_DOOR_LINK_H_
+#define MIRVANDO_LINK_DOOR_LINK_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "errors/error_trap.h"
+#include "platform/platform.h"
+
+namespace mirvando {
+
+struct DropFile;
+
+/// The door's link to the caller and to the sysop: local or remote mode, the
+/// modem port with its register addresses, and the two output streams,
+/// `ModemChannel` (line end CR alone) and `LocalConsole` (line end CR LF).
+///
+/// How this works: `openDoorLink` decides from drop-file line 1 whether the
+/// call is local ("COM0:") or which port to open, builds the device string,
+/// opens `ModemChannel` and tests the carrier. Every write to the caller goes
+/// through `ModemChannel`, which is buffered by the platform line and flushed
+/// before each wait for a key. `checkCarrier` sends one CR and reads the modem
+/// status; when the carrier is gone it clears the local screen and throws
+/// SessionEnds, which the driver turns into the end step. Writing to a stream
+/// that is not open raises error 52.
+class DoorLink {
+ public:
+  DoorLink(SerialPorts& ports, LocalTerminal& terminal, FileSystem& files, ErrorTrap& trap);
+  ~DoorLink();
+  DoorLink(const DoorLink&) = delete;
+  DoorLink& operator=(const DoorLink&) = delete;
+
+  /// Sets every field from the drop file and, in remote mode, opens
+  /// `ModemChannel` and tests the carrier.
+  void openDoorLink(const DropFile& drop_file, bool use_locked_speed);
+
+  /// Returns when the call is local or the carrier is present; otherwise
+  /// clears the local screen and throws SessionEnds.
+  void checkCarrier();
+
+  bool localMode() const { return LocalMode; }
+
+  // ModemChannel.
+  bool modemOpen() const { return static_cast<bool>(modem_); }
+  void modemWrite(std::string_view bytes);
+  void modemWriteLine(std::string_view text);  // text, then CR
+  /// Waits for one byte from the caller (the output is flushed first). Gives
+  /// -1 once the caller has hung up.
+  int modemReadByte();
+  /// Flushes, waits until sent and closes `ModemChannel` if it is open.
+  void closeModem();
+
+  // LocalConsole.
+  void openConsole();
+  void closeConsole();
+  bool consoleOpen() const { return console_open_; }
+  void consoleWrite(std::string_view bytes);
+  void consoleWriteLine(std::string_view text);  // text, then CR LF
+
+  // The local screen and keyboard, used directly.
+  void clearLocalScreen();
+  std::string pollLocalKey();
+  std::string waitLocalKey();
+  LocalTerminal& terminal() { return terminal_; }
+
+  /// Raises DTR on the port again when a control register address was set.
+  void raiseDtrAgain();
+
+  // Fields of the link, named as the door's data model names them.
+  bool LocalMode = false;
+  std::string PortName;
+  int PortNumber = 0;
+  std::uint16_t ModemControlAddress = 0;
+  std::uint16_t ModemStatusAddress = 0;
+  std::string PortSpeed;
+  std::string LineSettings;
+
+ private:
+  void readPortDefinition();
+
+  SerialPorts& ports_;
+  LocalTerminal& terminal_;
+  FileSystem& files_;
+  ErrorTrap& trap_;
+  std::unique_ptr<ModemLine> modem_;
+  bool console_open_ = false;
+};
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_LINK_DOOR_LINK_H_

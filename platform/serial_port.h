@@ -1,0 +1,68 @@
+#ifndef MIRVANDO_PLATFORM_SERIAL_PORT_H_
+#define MIRVANDO_PLATFORM_SERIAL_PORT_H_
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace mirvando {
+
+/// How the modem port is to be set up, as parsed from the device string.
+/// Timeouts in milliseconds; 0 means the line is not checked.
+struct PortSettings {
+  unsigned Speed = 300;
+  char Parity = 'E';  // 'N', 'E', 'O', 'M' or 'S'
+  int DataBits = 7;
+  int StopBits = 1;
+  int CtsTimeoutMs = 1000;
+  int DsrTimeoutMs = 1000;
+  int CdTimeoutMs = 0;
+  int OpenTimeoutMs = 10000;
+};
+
+/// Modem status register bits, as a UART reports them.
+inline constexpr unsigned kStatusCarrierDetect = 0x80;
+inline constexpr unsigned kStatusRingIndicator = 0x40;
+inline constexpr unsigned kStatusDataSetReady = 0x20;
+inline constexpr unsigned kStatusClearToSend = 0x10;
+
+/// An open modem line: a serial tty, a pseudo-terminal, or a connection the
+/// BBS handed over (standard input and output, or an inherited descriptor).
+///
+/// How this works: writes are buffered and reach the line on `flush`, before
+/// any wait for a key and on `close`, so there is no system call per byte.
+/// Reading waits for one byte; once the caller has hung up (carrier dropped,
+/// peer closed, end of file) it gives -1 and the line counts as gone from then
+/// on. `modemStatus` gives the UART modem status register value: from the
+/// modem lines of a serial tty, or 0xB0 while a line without modem lines is
+/// connected and 0x00 once its peer has gone.
+class ModemLine {
+ public:
+  virtual ~ModemLine() = default;
+  virtual void write(std::string_view bytes) = 0;
+  virtual void flush() = 0;
+  virtual int readByte() = 0;
+  virtual unsigned modemStatus() = 0;
+  /// Waits until the bytes written have been sent, then closes the line
+  /// (which drops DTR and RTS). Raises DoorError when the line fails.
+  virtual void close() = 0;
+};
+
+/// Opens the modem ports COM1 to COM4 as Linux devices (MIRVANDO_COM1 ...
+/// MIRVANDO_COM4 name a device path, "stdio" or "fd:N").
+class SerialPorts {
+ public:
+  virtual ~SerialPorts() = default;
+  /// Opens port 1 to 4 with the settings. `control_address` is the modem
+  /// control register address kept for the port (it picks the device of
+  /// COM3 and COM4 when no variable names one). Raises DoorError when the
+  /// port is not there or cannot be set up.
+  virtual std::unique_ptr<ModemLine> open(int port_number, const PortSettings& settings,
+                                          std::uint16_t control_address) = 0;
+  /// Raises DTR on the port again at the end of the run, other lines unchanged.
+  virtual void raiseDtr(int port_number, std::uint16_t control_address) = 0;
+};
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_PLATFORM_SERIAL_PORT_H_

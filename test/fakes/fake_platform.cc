@@ -1,0 +1,147 @@
+#include "test/fakes/fake_platform.h"
+
+#include <gtest/gtest.h>
+
+namespace mirvando::testing {
+
+std::string FakeFileSystem::readFile(const std::string& path) {
+  log.push_back("read " + path);
+  if (auto failure = read_errors.find(path); failure != read_errors.end()) {
+    throw DoorError(failure->second);
+  }
+  auto file = files.find(path);
+  if (file == files.end()) {
+    throw DoorError(ErrorNumber::FileNotFound);
+  }
+  return file->second;
+}
+
+void FakeFileSystem::replaceFile(const std::string& path, std::string_view content) {
+  log.push_back("replace " + path);
+  if (auto failure = write_errors.find(path); failure != write_errors.end()) {
+    throw DoorError(failure->second);
+  }
+  files[path] = std::string(content);
+}
+
+void FakeFileSystem::appendFile(const std::string& path, std::string_view content) {
+  log.push_back("append " + path);
+  if (auto failure = write_errors.find(path); failure != write_errors.end()) {
+    throw DoorError(failure->second);
+  }
+  files[path] += std::string(content);
+}
+
+std::optional<std::string> FakeEnvironment::variable(const std::string& name) const {
+  for (const std::string& entry : entries) {
+    if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+        entry[name.size()] == '=') {
+      return entry.substr(name.size() + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+void FakeSpawner::runAndWait(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> run{program};
+  run.insert(run.end(), args.begin(), args.end());
+  runs.push_back(run);
+  if (fail_with) {
+    throw DoorError(*fail_with);
+  }
+}
+
+void FakeTerminal::write(std::string_view bytes) {
+  if (has_screen) {
+    screen += bytes;
+  }
+}
+
+void FakeTerminal::clear() {
+  if (has_screen) {
+    screen += "<CLS>";
+  }
+}
+
+void FakeTerminal::message(std::string_view line) {
+  messages.emplace_back(line);
+  if (has_screen) {
+    screen += std::string(line) + "\r\n";
+  }
+}
+
+void FakeTerminal::bell() { screen += "<BEL>"; }
+
+std::string FakeTerminal::pollKey() {
+  if (!has_screen || keys.empty()) {
+    return {};
+  }
+  std::string key = keys.front();
+  keys.pop_front();
+  return key;
+}
+
+std::string FakeTerminal::waitKey() {
+  ++key_waits;
+  return pollKey();
+}
+
+void FakeTerminal::pause(int milliseconds) {
+  pauses.push_back(milliseconds);
+  pollKey();
+}
+
+void FakeModemLine::write(std::string_view bytes) {
+  if (state_.closed) {
+    ADD_FAILURE() << "write to a closed modem line";
+  }
+  state_.sent += bytes;
+  unflushed_ += bytes.size();
+}
+
+void FakeModemLine::flush() {
+  state_.flushed = state_.sent;
+  unflushed_ = 0;
+}
+
+int FakeModemLine::readByte() {
+  state_.events.push_back("read");
+  if (unflushed_ != 0) {
+    ADD_FAILURE() << "a key was awaited with " << unflushed_ << " bytes not flushed";
+  }
+  if (state_.incoming.empty()) {
+    if (!state_.hang_up_when_idle) {
+      ADD_FAILURE() << "the door waited for a key the test did not give";
+    }
+    state_.status = 0x00;
+    return -1;
+  }
+  int byte = state_.incoming.front();
+  state_.incoming.pop_front();
+  return byte;
+}
+
+void FakeModemLine::close() {
+  flush();
+  state_.closed = true;
+  ++state_.closes;
+  state_.events.push_back("close");
+}
+
+std::unique_ptr<ModemLine> FakeSerialPorts::open(int port_number, const PortSettings& settings,
+                                                 std::uint16_t control_address) {
+  opens.push_back({port_number, settings, control_address});
+  if (open_error) {
+    throw DoorError(*open_error);
+  }
+  line.closed = false;
+  ++line.opens;
+  line.events.push_back("open");
+  return std::make_unique<FakeModemLine>(line);
+}
+
+void FakeSerialPorts::raiseDtr(int port_number, std::uint16_t control_address) {
+  dtr_raised.emplace_back(port_number, control_address);
+}
+
+}  // namespace mirvando::testing

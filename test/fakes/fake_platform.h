@@ -1,0 +1,150 @@
+#ifndef MIRVANDO_TEST_FAKES_FAKE_PLATFORM_H_
+#define MIRVANDO_TEST_FAKES_FAKE_PLATFORM_H_
+
+// Small working models of the platform layer. Each keeps a record of how it
+// was used, so tests can check the bytes, files and calls, not only results.
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "errors/door_error.h"
+#include "platform/platform.h"
+
+namespace mirvando::testing {
+
+/// Files in memory. A path can be made to fail on read, replace or append
+/// with a chosen error.
+class FakeFileSystem : public FileSystem {
+ public:
+  std::string readFile(const std::string& path) override;
+  void replaceFile(const std::string& path, std::string_view content) override;
+  void appendFile(const std::string& path, std::string_view content) override;
+
+  bool exists(const std::string& path) const { return files.count(path) != 0; }
+
+  std::map<std::string, std::string> files;
+  std::map<std::string, ErrorNumber> read_errors;
+  std::map<std::string, ErrorNumber> write_errors;
+  std::vector<std::string> log;  // "read PATH", "replace PATH", "append PATH"
+};
+
+class FakeClock : public Clock {
+ public:
+  LocalTime now() override { return time; }
+  LocalTime time{12, 23, 13, 45};
+};
+
+class FakeSpeaker : public Speaker {
+ public:
+  struct Tone {
+    int Frequency;
+    double Ticks;
+  };
+  void tone(int frequency_hz, double ticks) override { tones.push_back({frequency_hz, ticks}); }
+  std::vector<Tone> tones;
+};
+
+class FakeEnvironment : public Environment {
+ public:
+  std::vector<std::string> strings() const override { return entries; }
+  std::optional<std::string> variable(const std::string& name) const override;
+  std::vector<std::string> entries;
+};
+
+class FakeSpawner : public ProcessSpawner {
+ public:
+  void runAndWait(const std::string& program, const std::vector<std::string>& args) override;
+  std::vector<std::vector<std::string>> runs;  // program, then its arguments
+  std::optional<ErrorNumber> fail_with;
+};
+
+/// The sysop's terminal. Everything written is kept in `screen`, with
+/// clearing shown as "<CLS>" and the bell as "<BEL>"; message lines are also
+/// kept one by one. Keys are taken from `keys`; when none is left a wait
+/// gives "" (as a terminal that has gone away does).
+class FakeTerminal : public LocalTerminal {
+ public:
+  bool hasScreen() const override { return has_screen; }
+  void write(std::string_view bytes) override;
+  void clear() override;
+  void message(std::string_view line) override;
+  void bell() override;
+  std::string pollKey() override;
+  std::string waitKey() override;
+  void pause(int milliseconds) override;
+  bool standardStreamsAreConsole() const override { return streams_are_console; }
+
+  bool has_screen = true;
+  bool streams_are_console = false;
+  std::string screen;
+  std::vector<std::string> messages;
+  std::deque<std::string> keys;
+  std::vector<int> pauses;
+  int key_waits = 0;
+};
+
+/// The caller's side of the modem line. `sent` keeps every byte the door
+/// wrote (flushed or not); `flushed` the part that reached the line. Bytes in
+/// `incoming` are the caller's keys; when they run out the caller counts as
+/// gone (a read gives -1 and the status reads 0x00) if `hang_up_when_idle`,
+/// else the read fails the test.
+class FakeModemLine : public ModemLine {
+ public:
+  struct State {
+    std::string sent;
+    std::string flushed;
+    std::deque<int> incoming;
+    unsigned status = 0xB0;
+    bool hang_up_when_idle = true;
+    bool closed = false;
+    int opens = 0;
+    int closes = 0;
+    std::vector<std::string> events;  // "open", "CR sent", "close", "read", ...
+  };
+  explicit FakeModemLine(State& state) : state_(state) {}
+  void write(std::string_view bytes) override;
+  void flush() override;
+  int readByte() override;
+  unsigned modemStatus() override { return state_.status; }
+  void close() override;
+
+ private:
+  State& state_;
+  std::size_t unflushed_ = 0;
+};
+
+class FakeSerialPorts : public SerialPorts {
+ public:
+  struct Open {
+    int PortNumber;
+    PortSettings Settings;
+    std::uint16_t ControlAddress;
+  };
+  std::unique_ptr<ModemLine> open(int port_number, const PortSettings& settings,
+                                  std::uint16_t control_address) override;
+  void raiseDtr(int port_number, std::uint16_t control_address) override;
+
+  FakeModemLine::State line;
+  std::vector<Open> opens;
+  std::vector<std::pair<int, std::uint16_t>> dtr_raised;
+  std::optional<ErrorNumber> open_error;
+};
+
+/// One of each fake, wired into a Platform.
+struct FakePlatform {
+  FakeEnvironment environment;
+  FakeSpawner spawner;
+  FakeFileSystem files;
+  FakeClock clock;
+  FakeSpeaker speaker;
+  FakeTerminal terminal;
+  FakeSerialPorts ports;
+  Platform platform{environment, spawner, files, clock, speaker, terminal, ports};
+};
+
+}  // namespace mirvando::testing
+
+#endif  // MIRVANDO_TEST_FAKES_FAKE_PLATFORM_H_
