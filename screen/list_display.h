@@ -10,6 +10,7 @@ namespace mirvando {
 class DoorLink;
 class ErrorTrap;
 class FileSystem;
+class Pager;
 struct DropFile;
 struct Settings;
 
@@ -31,6 +32,8 @@ class ListDisplay {
   bool StopFlag = false;
 
  private:
+  void morePrompt(ListPass pass, Pager& pager);
+
   DoorLink& link_;
   FileSystem& files_;
   ErrorTrap& trap_;

@@ -1,0 +1,236 @@
+#include "callers/caller_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/settings.h"
+#include "callers/drop_file.h"
+#include "test/fakes/fake_platform.h"
+
+namespace mirvando {
+namespace {
+
+TEST(CallerRecord, FixedWidthCutsOrPadsOnTheRight) {
+  EXPECT_EQ("abc  ", fixedWidth("abc", 5));
+  EXPECT_EQ("abcde", fixedWidth("abcdefg", 5));
+  EXPECT_EQ("abcde", fixedWidth("abcde", 5));
+  EXPECT_EQ("    ", fixedWidth("", 4));
+  EXPECT_EQ("", fixedWidth("abc", 0));
+}
+
+TEST(CallerRecord, NameAndFromTakeTheirWidths) {
+  DropFile drop;
+  drop.DropLines[10] = "Bartholomew Quintessenti";  // 24
+  drop.DropLines[10] += "ABCDEF";                   // 30 in all
+  drop.DropLines[11] = "Paris";
+  CallerRecord record;
+  takeNameAndFrom(drop, record);
+  EXPECT_EQ("Bartholomew Quintessenti", record.Name);
+  EXPECT_EQ("Paris              ", record.From);
+}
+
+// A drop file and settings for the column choices.
+class Columns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drop.DropLines[2] = "2400";
+    drop.DropLines[4] = "1";
+    drop.DropLines[15] = "10";
+    drop.DropLines[28] = "123";
+    drop.DropLines[29] = "7";
+  }
+
+  CallerRecord build(float column_a, float column_b) {
+    settings.ColumnAChoice = column_a;
+    settings.ColumnBChoice = column_b;
+    CallerRecord record;
+    buildCallerRecord(drop, settings, LocalTime{12, 23, 13, 45}, record);
+    finishColumns(record);
+    return record;
+  }
+
+  DropFile drop;
+  Settings settings;
+};
+
+TEST_F(Columns, ColumnAShowsTheChosenValue) {
+  struct Case {
+    const char* name;
+    float choice;
+    const char* speed;
+    const char* label;
+    const char* text;
+    const char* column;
+  };
+  const Case kCases[] = {
+      {"speed up to 9600", 1, "2400", "Baud", " 2400", " 2400"},
+      {"9600 stays whole", 0, "9600", "Baud", " 9600", " 9600"},
+      {"14400 in kilobits", 1, "14400", "Baud", " 14.4", " 14.4"},
+      {"38400 in kilobits", 1, "38400", "Baud", " 38.4", " 38.4"},
+      {"115200 in kilobits", 1, "115200", "Baud", " 11.5", " 11.5"},
+      {"9601 in kilobits", 1, "9601", "Baud", " 96.0", " 96.0"},
+      {"negative choice formats", -3, "19200", "Baud", " 19.2", " 19.2"},
+      {"fraction below 1 formats", 0.5f, "57600", "Baud", " 57.6", " 57.6"},
+      {"short speed", 1, "300", "Baud", " 300", " 300 "},
+      {"empty speed", 0, "", "Baud", " ", "     "},
+      {"locked", 2, "2400", "Baud", "Lockd", "Lockd"},
+      {"downloads", 3, "2400", "D/ls", " 7", "  7  "},
+      {"uploads", 4, "2400", "U/ls", " 123", " 123 "},
+      {"other choice keeps the speed line", 5, "14400", "Baud", "14400", "14400"},
+      {"fraction above 1 keeps the speed line", 1.5f, "2400", "Baud", "2400", "2400 "},
+      {"fraction near 2 is not 2", 2.5f, "300", "Baud", "300", " 300 "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    drop.DropLines[2] = c.speed;
+    const CallerRecord record = build(c.choice, 1);
+    EXPECT_EQ(c.label, record.ColumnALabel);
+    EXPECT_EQ(c.text, record.ColumnAText);
+    EXPECT_EQ(c.column, record.ColumnA);
+  }
+}
+
+TEST_F(Columns, ShortSpeedAboveNineThousandSixHundredGetsABlankThirdCharacter) {
+  drop.DropLines[2] = "&H7FFF";  // 32767 by value, but read as text for the column
+  EXPECT_EQ(" &H.7", build(1, 1).ColumnAText);
+}
+
+TEST_F(Columns, EmptyTransferCountsStayBlank) {
+  drop.DropLines[29] = "";
+  EXPECT_EQ("     ", build(3, 4).ColumnA);
+  EXPECT_EQ("    ", build(3, 4).ColumnB);
+}
+
+TEST_F(Columns, ColumnBShowsTheChosenValue) {
+  struct Case {
+    const char* name;
+    float choice;
+    const char* label;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {"node", 1, "Node", "1"},    {"level", 2, "Levl", "10"},  {"uploads", 3, "U/ls", "123"},
+      {"downloads", 4, "D/ls", "7"}, {"other choice", 5, "Node", "1"},
+      {"fraction", 2.5f, "Node", "1"}, {"zero", 0, "Node", "1"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const CallerRecord record = build(1, c.choice);
+    EXPECT_EQ(c.label, record.ColumnBLabel);
+    EXPECT_EQ(c.text, record.ColumnBText);
+  }
+}
+
+TEST(CallerRecord, ColumnBIsCentredByItsTrimmedLength) {
+  struct Case {
+    const char* text;
+    const char* column;
+  };
+  const Case kCases[] = {
+      {"1", "  1 "},     {"12", " 12 "},   {"123", "123 "},  {"1000", "1000"},
+      {"12345", "1234"}, {" 1", "   1"},  {" 12", "  12"},  {"  1000", "1000"},
+      {"", "    "},      {"   ", "    "}, {"1 ", " 1  "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string("column B text \"") + c.text + "\"");
+    CallerRecord record;
+    record.ColumnBText = c.text;
+    finishColumns(record);
+    EXPECT_EQ(c.column, record.ColumnB);
+  }
+}
+
+TEST(CallerRecord, ColumnAGetsABlankInFrontWhenShorterThanFour) {
+  struct Case {
+    const char* text;
+    const char* column;
+  };
+  const Case kCases[] = {
+      {"", "     "}, {" ", "     "}, {" 7", "  7  "}, {"123", " 123 "},
+      {"1234", "1234 "}, {"Lockd", "Lockd"}, {"123456", "12345"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string("column A text \"") + c.text + "\"");
+    CallerRecord record;
+    record.ColumnAText = c.text;
+    finishColumns(record);
+    EXPECT_EQ(c.column, record.ColumnA);
+  }
+}
+
+TEST(CallerRecord, VisitDateIsSevenWide) {
+  struct Case {
+    int month;
+    int day;
+    const char* date;
+  };
+  const Case kCases[] = {
+      {1, 5, " Jan. 5"},  {1, 10, " Jan.10"}, {9, 1, "Sept. 1"},  {9, 15, "Sept.15"},
+      {12, 31, " Dec.31"}, {5, 9, " May. 9"}, {2, 29, " Feb.29"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.month) + "/" + std::to_string(c.day));
+    EXPECT_EQ(c.date, visitDate(c.month, c.day));
+  }
+}
+
+TEST(CallerRecord, VisitTimeIsTwelveHourRightAligned) {
+  struct Case {
+    int hour;
+    int minute;
+    const char* time;
+  };
+  const Case kCases[] = {
+      {0, 0, "12:00a"},  {0, 5, "12:05a"},  {1, 0, " 1:00a"},  {9, 5, " 9:05a"},
+      {10, 30, "10:30a"}, {11, 59, "11:59a"}, {12, 0, "12:00p"}, {12, 59, "12:59p"},
+      {13, 45, " 1:45p"}, {21, 9, " 9:09p"},  {22, 7, "10:07p"}, {23, 59, "11:59p"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.hour) + ":" + std::to_string(c.minute));
+    EXPECT_EQ(c.time, visitTime(c.hour, c.minute));
+  }
+}
+
+TEST_F(Columns, BuildTakesDateAndTimeFromTheClock) {
+  CallerRecord record;
+  buildCallerRecord(drop, settings, LocalTime{9, 3, 0, 7}, record);
+  EXPECT_EQ("Sept. 3", record.VisitDate);
+  EXPECT_EQ("12:07a", record.VisitTime);
+  EXPECT_EQ("", record.ColumnA);  // the widths are applied later, with the row
+  EXPECT_EQ("", record.ColumnB);
+}
+
+int alertPairs(float alert_count) {
+  testing::FakeSpeaker speaker;
+  soundArrivalAlert(alert_count, speaker);
+  EXPECT_EQ(0u, speaker.tones.size() % 2);
+  for (std::size_t i = 0; i < speaker.tones.size(); ++i) {
+    EXPECT_EQ(i % 2 == 0 ? 3000 : 3600, speaker.tones[i].Frequency) << "tone " << i;
+    EXPECT_EQ(0.5, speaker.tones[i].Ticks) << "tone " << i;
+  }
+  return static_cast<int>(speaker.tones.size() / 2);
+}
+
+TEST(ArrivalAlert, PlaysFivePairsMoreThanTheCount) {
+  struct Case {
+    float count;
+    int pairs;
+  };
+  const Case kCases[] = {
+      {0, 0}, {-1, 0}, {-0.5f, 0}, {1, 6}, {2, 7}, {0.5f, 5}, {1.9f, 6}, {10, 15},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.count);
+    EXPECT_EQ(c.pairs, alertPairs(c.count));
+  }
+}
+
+TEST(ArrivalAlert, HugeCountIsCappedAtOneHundredPairs) {
+  EXPECT_EQ(100, alertPairs(95));
+  EXPECT_EQ(100, alertPairs(96));
+  EXPECT_EQ(100, alertPairs(1e30f));
+}
+
+}  // namespace
+}  // namespace mirvando

@@ -1,0 +1,382 @@
+#include "callers/list_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "callers/caller_record.h"
+#include "errors/door_error.h"
+#include "screen/list_screen.h"
+
+namespace mirvando {
+namespace {
+
+const std::string E = "\x1b";
+const std::string kFrame = E + "[0;36m";
+const char kV = '\xba';  // double vertical, the row's edges
+const char kS = '\xb3';  // single vertical, between the fields
+
+std::string padded(const std::string& text, std::size_t width) {
+  std::string result = text.substr(0, width);
+  result.resize(width, ' ');
+  return result;
+}
+
+CallerRecord record(const std::string& name, const std::string& from, const std::string& date,
+                    const std::string& time, const std::string& column_a,
+                    const std::string& column_b) {
+  CallerRecord r;
+  r.Name = padded(name, 24);
+  r.From = padded(from, 19);
+  r.VisitDate = padded(date, 7);
+  r.VisitTime = padded(time, 6);
+  r.ColumnA = padded(column_a, 5);
+  r.ColumnB = padded(column_b, 4);
+  r.ColumnALabel = "Baud";
+  r.ColumnBLabel = "Node";
+  return r;
+}
+
+// The 73 characters from the name to column B, as a row holds them.
+std::string body(const CallerRecord& r) {
+  return r.Name + kS + " " + r.From + kS + r.VisitDate + kS + " " + r.VisitTime + kS + r.ColumnA +
+         kS + " " + r.ColumnB;
+}
+
+std::string colourRow(const std::string& row_colour, const CallerRecord& r) {
+  return std::string(1, kV) + " " + row_colour + body(r) + " " + kFrame + kV;
+}
+
+const CallerRecord kAda = record("Ada Lovelace", "London, UK", " Jan. 5", " 9:05a", "14400", "1");
+const CallerRecord kBob = record("Bob Marsh", "Leeds", "Sept.15", "12:30p", "2400", "2");
+const CallerRecord kCyd = record("Cyd Fern", "York", " Dec.31", "11:59p", "Lockd", "3");
+
+// A colour list as the door writes it, with `rows` as the row lines.
+std::string listText(const std::vector<std::string>& rows, const std::string& end = "\r\n") {
+  std::string text = E + "[2J" + E + "[s{PB" + E + "[u           \r\n\r\n";
+  text += " /   These are the last 3 Callers to visit   \\\r\n";
+  text += kFrame + "\xc9" + std::string(75, '\xcd') + "\xbb\r\n";
+  text += "\xba " + E + "[30;47mCallerName ... Baud  Node" + E + "[0;40m " + kFrame + "\xba\r\n";
+  text += kFrame + "\xc7" + std::string(75, '\xc4') + kFrame + "\xb6\r\n";
+  for (const std::string& row : rows) {
+    text += row + end;
+  }
+  text += "\xc8" + std::string(75, '\xcd') + "\xbc" + E + "[0m\r\n";
+  text += " \\ MIRVANDO 3.2| credit /\r\n\r\n";
+  return text;
+}
+
+std::string withLineEnds(std::string text, const std::string& end) {
+  std::string result;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\r\n") == 0) {
+      result += end;
+      ++i;
+    } else {
+      result += text[i];
+    }
+  }
+  return result;
+}
+
+void expectRow(const OldRow& row, const std::string& prefix, const std::string& row_body) {
+  EXPECT_EQ(prefix, row.RowPrefix);
+  EXPECT_EQ(row_body, row.RowBody);
+}
+
+ErrorNumber readError(const std::string& text, int list_length, History& history) {
+  try {
+    readHistory(text, list_length, history);
+  } catch (const DoorError& error) {
+    return error.number();
+  }
+  ADD_FAILURE() << "no error";
+  return ErrorNumber::OutOfData;
+}
+
+TEST(ListRow, NewRowInBothForms) {
+  const ScreenCodes colour = buildScreenCodes(ListPass::Colour, "a", 1, 35);
+  const std::string row = composeNewRow(ListPass::Colour, colour, kAda);
+  EXPECT_EQ("\xba " + E + "[1;35mAda Lovelace            \xb3 London, UK         \xb3 Jan. 5\xb3  9:05a"
+                "\xb3" "14400\xb3 1    " + kFrame + "\xba",
+            row);
+  EXPECT_EQ(91u, row.size());
+
+  const ScreenCodes plain = buildScreenCodes(ListPass::Plain, "a", 1, 35);
+  const std::string plain_row = composeNewRow(ListPass::Plain, plain, kAda);
+  EXPECT_EQ("\xba Ada Lovelace            \xb3 London, UK         \xb3 Jan. 5\xb3  9:05a\xb3"
+            "14400\xb3 1    \xba",
+            plain_row);
+  EXPECT_EQ(77u, plain_row.size());
+}
+
+TEST(ListRow, OldRowInBothForms) {
+  const OldRow old{"\xba " + E + "[0;32m", body(kBob)};
+  const ScreenCodes colour = buildScreenCodes(ListPass::Colour, "a", 1, 35);
+  EXPECT_EQ(colourRow(E + "[0;32m", kBob), composeOldRow(ListPass::Colour, colour, old));
+  const ScreenCodes plain = buildScreenCodes(ListPass::Plain, "a", 1, 35);
+  EXPECT_EQ(composeNewRow(ListPass::Plain, plain, kBob), composeOldRow(ListPass::Plain, plain, old));
+}
+
+TEST(ListRow, ShortOldRowIsWrittenAsRead) {
+  const OldRow old{"\xba " + E + "[1;33m", "Bob"};
+  const ScreenCodes colour = buildScreenCodes(ListPass::Colour, "a", 1, 35);
+  EXPECT_EQ("\xba " + E + "[1;33mBob " + kFrame + "\xba", composeOldRow(ListPass::Colour, colour, old));
+  const ScreenCodes plain = buildScreenCodes(ListPass::Plain, "a", 1, 35);
+  EXPECT_EQ("\xba Bob \xba", composeOldRow(ListPass::Plain, plain, old));
+}
+
+TEST(ListRow, CallerCountHasSignPlaceAndShowsLargeCountsWhole) {
+  struct Case {
+    std::size_t rows;
+    const char* expected;
+  };
+  const Case kCases[] = {{1, " 1  "}, {12, " 12 "}, {999, " 999"}, {1000, " 1000"},
+                         {16380, " 16380"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.rows);
+    EXPECT_EQ(c.expected, callerCount(c.rows));
+  }
+}
+
+TEST(RowColour, CyclesColoursAndFlipsIntensityAfter37) {
+  struct Case {
+    int seed_intensity, seed_colour, intensity, colour;
+  };
+  const Case kCases[] = {
+      {1, 34, 1, 35}, {1, 36, 1, 37}, {1, 37, 0, 31}, {0, 37, 1, 31},
+      {0, 0, 0, 31},  {0, 31, 0, 32}, {1, 99, 0, 31}, {1, 5, 1, 31},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.seed_intensity << ";" << c.seed_colour);
+    int intensity = -1;
+    int colour = -1;
+    nextRowColour(c.seed_intensity, c.seed_colour, intensity, colour);
+    EXPECT_EQ(c.intensity, intensity);
+    EXPECT_EQ(c.colour, colour);
+  }
+}
+
+class ReadHistory : public ::testing::Test {
+ protected:
+  const std::string ada_ = colourRow(E + "[1;37m", kAda);
+  const std::string bob_ = colourRow(E + "[1;36m", kBob);
+  const std::string cyd_ = colourRow(E + "[0;31m", kCyd);
+  History history_;
+};
+
+TEST_F(ReadHistory, TakesRowsNewestFirstAndSeedsFromTheFirst) {
+  readHistory(listText({ada_, bob_, cyd_}), 10, history_);
+  ASSERT_EQ(3u, history_.Rows.size());
+  expectRow(history_.Rows[0], "\xba " + E + "[1;37m", body(kAda));
+  expectRow(history_.Rows[1], "\xba " + E + "[1;36m", body(kBob));
+  expectRow(history_.Rows[2], "\xba " + E + "[0;31m", body(kCyd));
+  EXPECT_EQ(1, history_.SeedIntensity);
+  EXPECT_EQ(37, history_.SeedColour);
+}
+
+TEST_F(ReadHistory, KeepsOneRowLessThanTheListLength) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < 7; ++i) {
+    rows.push_back(colourRow(E + "[1;3" + std::to_string(i + 1) + "m", kBob));
+  }
+  readHistory(listText(rows), 5, history_);
+  ASSERT_EQ(4u, history_.Rows.size());
+  EXPECT_EQ("\xba " + E + "[1;34m", history_.Rows[3].RowPrefix);
+  EXPECT_EQ(1, history_.SeedIntensity);
+  EXPECT_EQ(31, history_.SeedColour);
+}
+
+TEST_F(ReadHistory, ListLengthOneKeepsNoRowAndSeedsFromNothing) {
+  readHistory(listText({ada_, bob_}), 1, history_);
+  EXPECT_TRUE(history_.Rows.empty());
+  EXPECT_EQ(0, history_.SeedIntensity);
+  EXPECT_EQ(0, history_.SeedColour);
+}
+
+TEST_F(ReadHistory, ListWithoutRowsSeedsFromNothing) {
+  readHistory(listText({}), 10, history_);
+  EXPECT_TRUE(history_.Rows.empty());
+  EXPECT_EQ(0, history_.SeedIntensity);
+  EXPECT_EQ(0, history_.SeedColour);
+}
+
+TEST_F(ReadHistory, DropsEmptyLinesAndTextBeforeTheFrame) {
+  readHistory(listText({"", ada_, "", "", "junk \x1b[0m" + bob_}), 10, history_);
+  ASSERT_EQ(2u, history_.Rows.size());
+  expectRow(history_.Rows[0], "\xba " + E + "[1;37m", body(kAda));
+  expectRow(history_.Rows[1], "\xba " + E + "[1;36m", body(kBob));
+}
+
+TEST_F(ReadHistory, MovesADateThatStartsWithTwoBlanksOnePlaceLeft) {
+  CallerRecord shifted = kAda;
+  shifted.VisitDate = "  Jan.5";
+  readHistory(listText({colourRow(E + "[1;37m", shifted)}), 10, history_);
+  ASSERT_EQ(1u, history_.Rows.size());
+  const std::string expected = kAda.Name + kS + " " + kAda.From + kS + " Jan.5" + kS + "  " +
+                               kAda.VisitTime + kS + kAda.ColumnA + kS + " " + kAda.ColumnB;
+  EXPECT_EQ(expected, history_.Rows[0].RowBody);
+}
+
+TEST_F(ReadHistory, RepairsShortRowsWithinTheirLength) {
+  const std::string line = "\xba " + E + "[1;37m" + std::string(46, 'n') + "  Ja";
+  readHistory(listText({line}), 10, history_);
+  ASSERT_EQ(1u, history_.Rows.size());
+  EXPECT_EQ(std::string(46, 'n') + " Ja ", history_.Rows[0].RowBody);
+}
+
+TEST_F(ReadHistory, LongRowLineGivesSeventyThreeBodyCharacters) {
+  readHistory(listText({ada_ + "and a long tail of text"}), 10, history_);
+  ASSERT_EQ(1u, history_.Rows.size());
+  EXPECT_EQ(body(kAda), history_.Rows[0].RowBody);
+  const ScreenCodes colour = buildScreenCodes(ListPass::Colour, "a", 1, 35);
+  EXPECT_EQ(ada_, composeOldRow(ListPass::Colour, colour, history_.Rows[0]));
+}
+
+TEST_F(ReadHistory, ShortRowLineKeepsWhatItHolds) {
+  readHistory(listText({"\xba " + E + "[0;33mBob", "\xba " + E}), 10, history_);
+  ASSERT_EQ(2u, history_.Rows.size());
+  expectRow(history_.Rows[0], "\xba " + E + "[0;33m", "Bob");
+  expectRow(history_.Rows[1], "\xba " + E, "");
+  EXPECT_EQ(0, history_.SeedIntensity);
+  EXPECT_EQ(33, history_.SeedColour);
+}
+
+TEST_F(ReadHistory, AnyLineEndWorks) {
+  struct Case {
+    const char* name;
+    std::string end;
+  };
+  const Case kCases[] = {{"LF", "\n"}, {"CR", "\r"}, {"CR LF", "\r\n"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    readHistory(withLineEnds(listText({ada_, bob_}), c.end), 10, history_);
+    ASSERT_EQ(2u, history_.Rows.size());
+    expectRow(history_.Rows[0], "\xba " + E + "[1;37m", body(kAda));
+    expectRow(history_.Rows[1], "\xba " + E + "[1;36m", body(kBob));
+  }
+}
+
+TEST_F(ReadHistory, LineFeedThenCarriageReturnEndsTwoLines) {
+  // The empty line between LF and CR is skipped like any other.
+  readHistory(listText({ada_, bob_}, "\n\r"), 10, history_);
+  EXPECT_EQ(2u, history_.Rows.size());
+}
+
+TEST_F(ReadHistory, ListEndingWithoutBottomBorderKeepsItsRows) {
+  std::string text = listText({ada_, bob_});
+  text = text.substr(0, text.find('\xc8'));
+  readHistory(text, 10, history_);
+  EXPECT_EQ(2u, history_.Rows.size());
+
+  text.resize(text.size() - 2);  // the last row without its line end
+  readHistory(text, 10, history_);
+  ASSERT_EQ(2u, history_.Rows.size());
+  EXPECT_EQ(body(kBob), history_.Rows[1].RowBody);
+}
+
+TEST_F(ReadHistory, TextWithoutSeparatorFails) {
+  const char* const kTexts[] = {"", "\r\n", "a\r\nb\r\n", "first line\r\n\xc9\xcd\xbb\r\n\xba heading"};
+  for (const char* text : kTexts) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ErrorNumber::InputPastEndOfFile, readError(text, 10, history_));
+    EXPECT_TRUE(history_.Rows.empty());
+    EXPECT_EQ(1, history_.SeedIntensity);
+    EXPECT_EQ(34, history_.SeedColour);
+  }
+}
+
+TEST_F(ReadHistory, EmptyLastLineRunsPastTheEnd) {
+  std::string text = listText({ada_, bob_});
+  text = text.substr(0, text.find('\xc8')) + "\r\n";
+  EXPECT_EQ(ErrorNumber::InputPastEndOfFile, readError(text, 10, history_));
+  EXPECT_EQ(2u, history_.Rows.size());
+  EXPECT_EQ(1, history_.SeedIntensity);
+  EXPECT_EQ(34, history_.SeedColour);
+}
+
+TEST_F(ReadHistory, RowWithoutFrameFailsAndIsNotKept) {
+  EXPECT_EQ(ErrorNumber::InputPastEndOfFile,
+            readError(listText({ada_, "no frame here", bob_}), 10, history_));
+  ASSERT_EQ(1u, history_.Rows.size());
+  expectRow(history_.Rows[0], "\xba " + E + "[1;37m", body(kAda));
+  EXPECT_EQ(1, history_.SeedIntensity);
+  EXPECT_EQ(34, history_.SeedColour);
+}
+
+TEST_F(ReadHistory, RowWithoutFrameAfterTheLastKeptRowIsNeverLookedAt) {
+  readHistory(listText({ada_, "no frame here"}), 2, history_);
+  EXPECT_EQ(1u, history_.Rows.size());
+}
+
+TEST_F(ReadHistory, ReadingAgainStartsAfresh) {
+  readHistory(listText({ada_, bob_, cyd_}), 10, history_);
+  readHistory(listText({cyd_}), 10, history_);
+  ASSERT_EQ(1u, history_.Rows.size());
+  EXPECT_EQ(body(kCyd), history_.Rows[0].RowBody);
+  EXPECT_EQ(0, history_.SeedIntensity);
+  EXPECT_EQ(31, history_.SeedColour);
+}
+
+TEST(ListFile, JoinsHeadRowsAndFoot) {
+  const ScreenCodes plain = buildScreenCodes(ListPass::Plain, "a", 1, 35);
+  const std::vector<OldRow> rows = {{"\xba " + E + "[1;36m", body(kBob)},
+                                    {"\xba " + E + "[0;31m", body(kCyd)}};
+  const std::string expected = "HEAD\r\n" + composeNewRow(ListPass::Plain, plain, kAda) + "\r\n" +
+                               "\xba " + body(kBob) + " \xba\r\n" + "\xba " + body(kCyd) +
+                               " \xba\r\n" + "FOOT\r\n" + "\r\n";
+  EXPECT_EQ(expected, composeListFile(ListPass::Plain, plain, "HEAD\r\n", kAda, rows, "FOOT\r\n"));
+  EXPECT_EQ("HEAD" + composeNewRow(ListPass::Plain, plain, kAda) + "\r\nFOOT\r\n",
+            composeListFile(ListPass::Plain, plain, "HEAD", kAda, {}, "FOOT"));
+}
+
+// Two runs of the door: the second reads the first one's colour list back and
+// must write every old row exactly as it stood.
+TEST(ListFile, OldRowsSurviveARoundTripByteForByte) {
+  ListHeadInputs inputs;
+  inputs.BbsName = "Cave of Elk";
+  inputs.ColumnALabel = "Baud";
+  inputs.ColumnBLabel = "Node";
+  inputs.DisplayCode = "\x05\x01";
+  inputs.HeadBreaks = 3;
+
+  History first;
+  first.Rows = {{"\xba " + E + "[1;36m", body(kBob)}, {"\xba " + E + "[1;35m", body(kCyd)}};
+  int intensity = 0;
+  int colour = 0;
+  nextRowColour(1, 36, intensity, colour);
+  const ScreenCodes codes1 = buildScreenCodes(ListPass::Colour, "d", intensity, colour);
+  inputs.CallerCount = callerCount(first.Rows.size() + 1);
+  const std::string file1 =
+      composeListFile(ListPass::Colour, codes1, composeListHead(ListPass::Colour, codes1, inputs),
+                      kAda, first.Rows, composeListFoot(codes1));
+
+  History second;
+  readHistory(file1, 10, second);
+  ASSERT_EQ(3u, second.Rows.size());
+  EXPECT_EQ(1, second.SeedIntensity);
+  EXPECT_EQ(37, second.SeedColour);
+  nextRowColour(second.SeedIntensity, second.SeedColour, intensity, colour);
+  const ScreenCodes codes2 = buildScreenCodes(ListPass::Colour, "d", intensity, colour);
+  inputs.CallerCount = callerCount(second.Rows.size() + 1);
+  const CallerRecord dee = record("Dee Quill", "Hull", " Feb. 2", " 1:00a", "9600", "4");
+  const std::string file2 =
+      composeListFile(ListPass::Colour, codes2, composeListHead(ListPass::Colour, codes2, inputs),
+                      dee, second.Rows, composeListFoot(codes2));
+
+  const std::string rows1 = file1.substr(file1.find(colourRow(E + "[1;37m", kAda)));
+  const std::string new_row = colourRow(E + "[0;31m", dee) + "\r\n";
+  const std::size_t at = file2.find(new_row);
+  ASSERT_NE(std::string::npos, at);
+  EXPECT_EQ(rows1, file2.substr(at + new_row.size()));
+  EXPECT_NE(std::string::npos, file2.find("These are the last 4 Callers"));
+
+  // The plain pass writes the same old rows without their colour.
+  const ScreenCodes plain = buildScreenCodes(ListPass::Plain, "d", intensity, colour);
+  EXPECT_EQ(composeNewRow(ListPass::Plain, plain, kAda),
+            composeOldRow(ListPass::Plain, plain, second.Rows[0]));
+}
+
+}  // namespace
+}  // namespace mirvando

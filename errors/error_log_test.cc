@@ -1,0 +1,59 @@
+#include "errors/error_log.h"
+
+#include <gtest/gtest.h>
+
+#include "test/fakes/fake_platform.h"
+
+namespace mirvando {
+namespace {
+
+TEST(ErrorLog, EntryHasSignBlanksAndTheHintOfItsSection) {
+  struct Case {
+    ErrorNumber Number;
+    int Section;
+    const char* Expected;
+  };
+  const Case cases[] = {
+      {ErrorNumber::PermissionDenied, 500,
+       "Error  70 at line # 500 \r\n(Possibly in use on other Node ?)\r\n"},
+      {ErrorNumber::FileNotFound, 700, "Error  53 at line # 700 \r\n(Could not open Modem)\r\n"},
+      {ErrorNumber::IllegalFunctionCall, 600, "Error  5 at line # 600 \r\n"},
+      {ErrorNumber::FileNotFound, 910, "Error  53 at line # 910 \r\n"},
+      {ErrorNumber::OutOfMemory, 400, "Error  7 at line # 400 \r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Expected);
+    EXPECT_EQ(c.Expected, errorLogEntry(c.Number, c.Section));
+  }
+}
+
+TEST(ErrorLog, AppendsAndNeverShortens) {
+  testing::FakeFileSystem files;
+  files.files[kErrorLogFileName] = "older entry\r\n";
+  appendErrorLog(files, ErrorNumber::IllegalFunctionCall, 600);
+  EXPECT_EQ("older entry\r\nError  5 at line # 600 \r\n", files.files[kErrorLogFileName]);
+}
+
+TEST(ErrorLog, LocalMessagesAreExact) {
+  const std::vector<std::string> settings = settingsMessage();
+  ASSERT_EQ(5u, settings.size());
+  EXPECT_EQ(std::string(41, '-'), settings[0]);
+  EXPECT_EQ("Something is WRONG with  MIRVANDO.CFG.   ", settings[1]);
+  EXPECT_EQ("It is either missing from the Directory  ", settings[2]);
+  EXPECT_EQ("Or it is not configured correctly .......", settings[3]);
+  EXPECT_EQ(std::string(41, '-'), settings[4]);
+
+  const std::vector<std::string> drop = dropFileMessage("/bbs/node1/DOOR.SYS");
+  ASSERT_EQ(3u, drop.size());
+  EXPECT_EQ(std::string(48, '-'), drop[0]);
+  EXPECT_EQ(" MIRVANDO reports it Cannot find /bbs/node1/DOOR.SYS", drop[1]);
+  EXPECT_EQ(std::string(48, '-'), drop[2]);
+
+  EXPECT_EQ("ERROR!!_____ Com3.DEF  not defined properly or missing..",
+            portDefinitionMessage("Com3"));
+  EXPECT_EQ("File not found", untrappedMessage(ErrorNumber::FileNotFound, 0));
+  EXPECT_EQ(0u, untrappedMessage(ErrorNumber::PathNotFound, 300).find("Path not found in line 300"));
+}
+
+}  // namespace
+}  // namespace mirvando

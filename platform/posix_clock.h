@@ -1,0 +1,16 @@
+#ifndef MIRVANDO_PLATFORM_POSIX_CLOCK_H_
+#define MIRVANDO_PLATFORM_POSIX_CLOCK_H_
+
+#include "platform/clock.h"
+
+namespace mirvando {
+
+/// The local wall clock, in the time zone of the process (TZ).
+class PosixClock : public Clock {
+ public:
+  LocalTime now() override;
+};
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_PLATFORM_POSIX_CLOCK_H_

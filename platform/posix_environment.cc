@@ -1,0 +1,132 @@
+#include "platform/posix_environment.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "errors/door_error.h"
+
+extern char** environ;
+
+namespace mirvando {
+namespace {
+
+ErrorNumber spawnErrorNumber(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENOEXEC:
+    case EACCES:
+      return ErrorNumber::FileNotFound;
+    case ENOMEM:
+    case EAGAIN:
+    case E2BIG:
+      return ErrorNumber::OutOfMemory;
+    default:
+      return errorNumberForErrno(error);
+  }
+}
+
+// Owns the spawn attributes so every way out of runAndWait frees them.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    ::posix_spawn_file_actions_init(&actions_);
+    ::posix_spawnattr_init(&attributes_);
+  }
+  ~SpawnSetup() {
+    ::posix_spawnattr_destroy(&attributes_);
+    ::posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  // Returns 0 or the error number of the step that failed.
+  int prepare() {
+    int error = ::posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+    if (error == 0) {
+      error = ::posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
+    }
+    if (error == 0) {
+      error = ::posix_spawn_file_actions_adddup2(&actions_, 1, 2);
+    }
+    // An ignored SIGPIPE would be inherited across exec; the child gets the
+    // default, and an empty signal mask.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigset_t empty;
+    sigemptyset(&empty);
+    if (error == 0) {
+      error = ::posix_spawnattr_setsigdefault(&attributes_, &defaults);
+    }
+    if (error == 0) {
+      error = ::posix_spawnattr_setsigmask(&attributes_, &empty);
+    }
+    if (error == 0) {
+      error = ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    return error;
+  }
+
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+};
+
+}  // namespace
+
+std::vector<std::string> PosixEnvironment::strings() const {
+  std::vector<std::string> result;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    result.emplace_back(*entry);
+  }
+  return result;
+}
+
+std::optional<std::string> PosixEnvironment::variable(const std::string& name) const {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) {
+    return std::nullopt;
+  }
+  return std::string(value);
+}
+
+void PosixSpawner::runAndWait(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> owned;
+  owned.reserve(args.size() + 1);
+  owned.push_back(program);
+  owned.insert(owned.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  argv.reserve(owned.size() + 1);
+  for (std::string& text : owned) {
+    argv.push_back(text.data());
+  }
+  argv.push_back(nullptr);
+
+  SpawnSetup setup;
+  if (const int error = setup.prepare(); error != 0) {
+    throw DoorError(spawnErrorNumber(error), std::string("spawn setup: ") + std::strerror(error));
+  }
+  pid_t child = 0;
+  const int error =
+      ::posix_spawn(&child, program.c_str(), setup.actions(), setup.attributes(), argv.data(),
+                    environ);
+  if (error != 0) {
+    throw DoorError(spawnErrorNumber(error), "spawn " + program + ": " + std::strerror(error));
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace mirvando

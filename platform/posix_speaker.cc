@@ -1,0 +1,92 @@
+#include "platform/posix_speaker.h"
+
+#include <fcntl.h>
+#include <linux/input.h>
+#include <linux/kd.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+
+namespace mirvando {
+namespace {
+
+constexpr const char* kInputDevice = "/dev/input/by-path/platform-pcspkr-event-spkr";
+constexpr const char* kConsoles[] = {"/dev/console", "/dev/tty0", "/dev/tty"};
+
+// The programmable interval timer's input clock; KIOCSOUND takes its divisor.
+constexpr long kTimerHz = 1193180;
+
+void sleepSeconds(double seconds) {
+  timespec left{};
+  left.tv_sec = static_cast<std::time_t>(seconds);
+  left.tv_nsec = static_cast<long>((seconds - static_cast<double>(left.tv_sec)) * 1e9);
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+PosixSpeaker::~PosixSpeaker() {
+  if (fd_ >= 0) {
+    sound(0);
+    ::close(fd_);
+  }
+}
+
+void PosixSpeaker::find() {
+  kind_ = Kind::None;
+  fd_ = ::open(kInputDevice, O_WRONLY | O_CLOEXEC);
+  if (fd_ >= 0) {
+    kind_ = Kind::InputDevice;
+    return;
+  }
+  for (const char* console : kConsoles) {
+    fd_ = ::open(console, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) {
+      continue;
+    }
+    // Only a virtual console accepts KIOCSOUND; silencing it is a safe probe.
+    if (::ioctl(fd_, KIOCSOUND, 0) == 0) {
+      kind_ = Kind::Console;
+      return;
+    }
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+void PosixSpeaker::sound(int frequency_hz) {
+  if (kind_ == Kind::InputDevice) {
+    input_event event{};
+    event.type = EV_SND;
+    event.code = SND_TONE;
+    event.value = frequency_hz;
+    [[maybe_unused]] const ssize_t ignored = ::write(fd_, &event, sizeof event);
+  } else if (kind_ == Kind::Console) {
+    const long divisor = frequency_hz > 0 ? kTimerHz / frequency_hz : 0;
+    ::ioctl(fd_, KIOCSOUND, divisor);
+  }
+}
+
+void PosixSpeaker::tone(int frequency_hz, double ticks) {
+  if (kind_ == Kind::NotLookedFor) {
+    find();
+  }
+  if (kind_ == Kind::None || !(ticks > 0) || !std::isfinite(ticks)) {
+    return;
+  }
+  // A frequency outside what the speaker can make is a rest of the same length.
+  const bool audible = frequency_hz >= 20 && frequency_hz <= 32767;
+  if (audible) {
+    sound(frequency_hz);
+  }
+  sleepSeconds(ticks / 18.2);
+  if (audible) {
+    sound(0);
+  }
+}
+
+}  // namespace mirvando

@@ -1,0 +1,145 @@
+#include "screen/list_display.h"
+
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include "app/settings.h"
+#include "app/text_lines.h"
+#include "callers/drop_file.h"
+#include "errors/error_trap.h"
+#include "link/door_link.h"
+#include "platform/file_system.h"
+#include "screen/pager.h"
+
+namespace mirvando {
+namespace {
+
+constexpr std::string_view kMorePrompt = "MORE;(S)top,  or Continue.. ";
+constexpr std::string_view kEndPrompt =
+    "                 End of list,  Press Any Key to Continue.. ";
+
+// The local MORE prompt of the colour pass is wiped by overwriting it: five
+// blanks and CAN, twice, between two CRs.
+constexpr std::string_view kEraseLocalPrompt = "\r     \x18     \x18\r";
+
+// Sent to both screens after an answered prompt when a caller is on line.
+constexpr std::string_view kPromptLineBack = "\r\x1e\x08";
+
+}  // namespace
+
+ListDisplay::ListDisplay(DoorLink& link, FileSystem& files, ErrorTrap& trap)
+    : link_(link), files_(files), trap_(trap) {}
+
+void ListDisplay::maybeShowList(ListPass pass, const Settings& settings,
+                                const DropFile& drop_file) {
+  if (drop_file.QuietCaller || !settings.ShowToCaller) {
+    return;
+  }
+  link_.openDoorLink(drop_file, settings.UseLockedSpeed);
+  if ((drop_file.GraphicsMode == "GR" && pass == ListPass::Colour) ||
+      (drop_file.GraphicsMode == "NG" && pass == ListPass::Plain)) {
+    showList(pass, settings, drop_file);
+  }
+}
+
+void ListDisplay::showList(ListPass pass, const Settings& settings, const DropFile& drop_file) {
+  SectionScope display(trap_, section::kDisplay);
+  // Only the clearing text of the pass is used here; the colours do not matter.
+  const std::string clear_screen = buildScreenCodes(pass, "", 0, 0).ClearScreen;
+  const std::string code1_clear = settings.DisplayCode1 + clear_screen;
+  const std::string code2_clear = settings.DisplayCode2 + clear_screen;
+
+  Pager pager;
+  std::vector<std::string> lines = splitTextLines(
+      files_.readFile(pass == ListPass::Colour ? settings.HistoryPath : settings.PlainListPath),
+      std::numeric_limits<std::size_t>::max());
+  link_.openConsole();
+  const bool remote = !link_.localMode();
+
+  if (pass == ListPass::Colour) {
+    link_.consoleWriteLine(clear_screen);
+    if (remote) {
+      link_.modemWriteLine(clear_screen);
+    }
+  } else if (remote) {
+    link_.modemWriteLine(clear_screen);
+  }
+
+  for (const std::string& line : lines) {
+    // The list's first line clears the caller's screen; on the local screen
+    // the clearing is done directly rather than by the console driver.
+    if (line == code2_clear || (pass == ListPass::Plain && line == code1_clear)) {
+      link_.consoleWriteLine("");
+      link_.clearLocalScreen();
+    } else {
+      link_.consoleWriteLine(line + "\r");
+    }
+    if (remote) {
+      link_.modemWrite(line + "\n\r");
+    }
+    if (pager.lineSent()) {
+      morePrompt(pass, pager);
+      if (StopFlag) {
+        break;
+      }
+    }
+  }
+
+  if (!StopFlag) {
+    link_.checkCarrier();
+    link_.consoleWrite("\n" + std::string(kEndPrompt));
+    if (remote) {
+      link_.modemWrite("\n\r" + std::string(kEndPrompt));
+      link_.modemReadByte();
+    } else {
+      SectionScope key_wait(trap_, section::kListWrite);
+      link_.waitLocalKey();
+    }
+  }
+
+  SectionScope closing(trap_, section::kListWrite);
+  if (pass == ListPass::Plain && remote && drop_file.GraphicsMode == "NG") {
+    link_.modemWriteLine(std::string(1, cp437::kFormFeed));
+  }
+  if (pass == ListPass::Colour && remote && drop_file.GraphicsMode == "GR") {
+    link_.consoleWriteLine(clear_screen);
+  }
+  if (!remote && drop_file.GraphicsMode == "NG") {
+    link_.consoleWriteLine(std::string(1, cp437::kFormFeed));
+  }
+  if (remote) {
+    link_.modemWriteLine(clear_screen);
+  }
+  link_.closeConsole();
+  link_.clearLocalScreen();
+}
+
+void ListDisplay::morePrompt(ListPass pass, Pager& pager) {
+  link_.checkCarrier();
+  std::string key;
+  link_.consoleWrite(kMorePrompt);
+  if (link_.localMode()) {
+    // With no local keyboard the wait gives "" at once, which counts as a key.
+    key = link_.waitLocalKey();
+    link_.consoleWrite(pass == ListPass::Plain ? std::string_view("\r\n") : kEraseLocalPrompt);
+  } else {
+    link_.modemWrite("\r" + std::string(kMorePrompt));
+    int byte = link_.modemReadByte();
+    // A hang-up (-1) is no answer at all; the carrier test below ends the run.
+    if (byte >= 0) {
+      key.assign(1, static_cast<char>(byte));
+    }
+  }
+  link_.checkCarrier();
+  if (isStopAnswer(key)) {
+    StopFlag = true;
+  }
+  pager.promptAnswered();
+  if (!link_.localMode()) {
+    link_.consoleWrite(kPromptLineBack);
+    link_.modemWrite(kPromptLineBack);
+  }
+}
+
+}  // namespace mirvando
