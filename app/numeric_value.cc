@@ -99,8 +99,8 @@ float decimalValue(std::string_view text) {
   // long run of exponent digits cannot overflow the count itself.
   constexpr long long kExponentBound = 1'000'000;
   long long exponent = 0;
-  if (at < text.size() && (text[at] == 'E' || text[at] == 'e' || text[at] == 'D' ||
-                           text[at] == 'd')) {
+  if (at < text.size() &&
+      (text[at] == 'E' || text[at] == 'e' || text[at] == 'D' || text[at] == 'd')) {
     ++at;
     bool exponent_negative = false;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
@@ -134,8 +134,7 @@ float decimalValue(std::string_view text) {
     return 0.0f;  // below the smallest float: BASIC gives 0
   }
   const std::string number = (whole.empty() ? "0" : whole) + "." +
-                             (fraction.empty() ? "0" : fraction) + "e" +
-                             std::to_string(exponent);
+                             (fraction.empty() ? "0" : fraction) + "e" + std::to_string(exponent);
   float value = 0.0f;
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
   (void)end;

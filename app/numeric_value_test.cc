@@ -75,7 +75,10 @@ TEST(NumericValue, StopsAtTheFirstCharacterThatCannotContinue) {
       {"second point", "1.2.3", 1.2f},
       {"comma", "1,000", 1.0f},
       {"carriage return is not skipped", "1\r5", 1.0f},
-      {"other control byte is not skipped", "1\x0b" "5", 1.0f},
+      {"other control byte is not skipped",
+       "1\x0b"
+       "5",
+       1.0f},
       {"second sign", "--5", 0.0f},
       {"sign after digits", "5-3", 5.0f},
       {"type suffix", "12%", 12.0f},

@@ -129,16 +129,15 @@ std::string pickChoice(int group_start, float number) {
   if (!(number >= 1.0f)) {
     return {};
   }
-  const double last = static_cast<double>(group_start) - 1.0 + std::floor(static_cast<double>(number));
+  const double last =
+      static_cast<double>(group_start) - 1.0 + std::floor(static_cast<double>(number));
   if (group_start < 1 || last > kChoiceCount) {
     throw DoorError(ErrorNumber::OutOfData);
   }
   return kChoiceList[static_cast<int>(last) - 1];
 }
 
-std::string monthName(int month) {
-  return pickChoice(kMonthGroupStart, static_cast<float>(month));
-}
+std::string monthName(int month) { return pickChoice(kMonthGroupStart, static_cast<float>(month)); }
 
 std::string bbsNameFrom(const std::string& line1, const std::string& current) {
   if (line1 == "0") {

@@ -100,9 +100,8 @@ TEST_F(SettingsFile, YesOnlyForASingleY) {
     bool yes;
   };
   const Case kCases[] = {
-      {"Y", true},      {"y", true},   {"Y   ; show it", true}, {" Y", false},
-      {"Yes", false},   {"N", false},  {"", false},             {"Y\t", false},
-      {"YY", false},
+      {"Y", true},  {"y", true}, {"Y   ; show it", true}, {" Y", false}, {"Yes", false},
+      {"N", false}, {"", false}, {"Y\t", false},          {"YY", false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string("line \"") + c.line + "\"");
@@ -138,9 +137,9 @@ TEST_F(SettingsFile, TitleLetterIsPickedFromTheFirstGroupOn) {
     const char* letter;
   };
   const Case kCases[] = {
-      {"1", "a"},   {"2.9", "b"},   {"14", "n"},   {"15", "a"}, {"18", "d"},
+      {"1", "a"},    {"2.9", "b"},   {"14", "n"},   {"15", "a"}, {"18", "d"},
       {"19", "Jan"}, {"27", "Sept"}, {"30", "Dec"}, {"0", ""},   {"0.9", ""},
-      {"-5", ""},   {"", ""},       {"x", ""},
+      {"-5", ""},    {"", ""},       {"x", ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string("line 12 \"") + c.line + "\"");
@@ -156,14 +155,9 @@ TEST_F(SettingsFile, BbsTypeAndDisplayCodesArePickedFromTheSecondGroupOn) {
     const char* code2;
   };
   const Case kCases[] = {
-      {"1", "A", "\x05\x10", "\x02"},
-      {"2", "B", "{PB", "{NS"},
-      {"3", "C", "\x05\x01", "\x0c"},
-      {"4.5", "D", " ", "\x02"},
-      {"5", "JAN", "", ""},
-      {"13", "SEPT", "", ""},
-      {"16", "DEC", "", ""},
-      {"0", "", "", ""},
+      {"1", "A", "\x05\x10", "\x02"}, {"2", "B", "{PB", "{NS"}, {"3", "C", "\x05\x01", "\x0c"},
+      {"4.5", "D", " ", "\x02"},      {"5", "JAN", "", ""},     {"13", "SEPT", "", ""},
+      {"16", "DEC", "", ""},          {"0", "", "", ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string("line 15 \"") + c.line + "\"");
@@ -194,9 +188,8 @@ TEST_F(SettingsFile, RowTablesHoldListLengthPlusThreeRoundedHalfToEven) {
     int size;
   };
   const Case kCases[] = {
-      {";", 3},         {"0", 3},          {"15", 18},        {"0.5", 4},
-      {"1.5", 4},       {"2.5", 6},        {"-1.5", 2},       {"-2", 1},
-      {"16380", 16383}, {"16379.5", 16382}, {"abc", 3},
+      {";", 3},    {"0", 3},  {"15", 18},       {"0.5", 4},         {"1.5", 4}, {"2.5", 6},
+      {"-1.5", 2}, {"-2", 1}, {"16380", 16383}, {"16379.5", 16382}, {"abc", 3},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string("line 6 \"") + c.line + "\"");
@@ -246,10 +239,14 @@ TEST_F(SettingsFile, LineFeedOrCarriageReturnAloneEndsALine) {
 }
 
 TEST_F(SettingsFile, EndOfFileByteEndsTheFile) {
-  std::string sixteen = text() + "\x1a" "garbage";
+  std::string sixteen = text() +
+                        "\x1a"
+                        "garbage";
   EXPECT_EQ("30", readSettings(sixteen)[16]);
 
-  lines[15] = "3\x1a" "0";
+  lines[15] =
+      "3\x1a"
+      "0";
   EXPECT_EQ("3", readSettings(text())[16]);
 
   lines[15] = "30";
@@ -269,7 +266,7 @@ TEST(Settings, PickChoiceWalksFromTheGroupStart) {
 }
 
 TEST(Settings, MonthNamesComeFromTheThirdGroup) {
-  const char* const kNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+  const char* const kNames[] = {"Jan", "Feb", "Mar",  "Apr", "May", "Jun",
                                 "Jul", "Aug", "Sept", "Oct", "Nov", "Dec"};
   for (int month = 1; month <= 12; ++month) {
     SCOPED_TRACE(month);

@@ -34,7 +34,9 @@ TEST(TextLines, EachLineEndStyleEndsOneLine) {
 TEST(TextLines, EndOfFileByteEndsTheText) {
   EXPECT_EQ((Lines{"one", "tw"}), splitTextLines("one\r\ntw\x1ao\r\nthree\r\n", 100));
   EXPECT_EQ((Lines{"one"}), splitTextLines("one\r\n\x1a\r\n", 100));
-  EXPECT_EQ(Lines{}, splitTextLines("\x1a" "one\r\n", 100));
+  EXPECT_EQ(Lines{}, splitTextLines("\x1a"
+                                    "one\r\n",
+                                    100));
 }
 
 TEST(TextLines, StopsAtTheLineLimit) {

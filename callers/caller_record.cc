@@ -131,8 +131,8 @@ std::string visitTime(int hour, int minute) {
   if (hour == 0) {
     hour = 12;
   }
-  std::string time = fixedWidth(std::to_string(hour) + ":" + twoDigits(minute) + suffix,
-                                kTimeWidth);
+  std::string time =
+      fixedWidth(std::to_string(hour) + ":" + twoDigits(minute) + suffix, kTimeWidth);
   if (hour < 10) {
     time = fixedWidth(" " + time, kTimeWidth);
   }
@@ -152,10 +152,18 @@ void finishColumns(CallerRecord& record) {
   const std::string trimmed = withoutLeadingBlanks(text);
   std::string column_b;
   switch (trimmed.size()) {
-    case 3: column_b = text + " "; break;
-    case 2: column_b = " " + text + " "; break;
-    case 1: column_b = "  " + text + " "; break;
-    default: column_b = trimmed; break;
+    case 3:
+      column_b = text + " ";
+      break;
+    case 2:
+      column_b = " " + text + " ";
+      break;
+    case 1:
+      column_b = "  " + text + " ";
+      break;
+    default:
+      column_b = trimmed;
+      break;
   }
   record.ColumnB = fixedWidth(column_b, kColumnBWidth);
 }

@@ -21,8 +21,7 @@ TEST(CallerRecord, FixedWidthCutsOrPadsOnTheRight) {
 
 TEST(CallerRecord, NameAndFromTakeTheirWidths) {
   DropFile drop;
-  drop.DropLines[10] = "Bartholomew Quintessenti";  // 24
-  drop.DropLines[10] += "ABCDEF";                   // 30 in all
+  drop.DropLines[10] = "Bartholomew QuintessentiABCDEF";
   drop.DropLines[11] = "Paris";
   CallerRecord record;
   takeNameAndFrom(drop, record);
@@ -31,7 +30,7 @@ TEST(CallerRecord, NameAndFromTakeTheirWidths) {
 }
 
 // A drop file and settings for the column choices.
-class Columns : public ::testing::Test {
+class CallerColumns : public ::testing::Test {
  protected:
   void SetUp() override {
     drop.DropLines[2] = "2400";
@@ -54,7 +53,7 @@ class Columns : public ::testing::Test {
   Settings settings;
 };
 
-TEST_F(Columns, ColumnAShowsTheChosenValue) {
+TEST_F(CallerColumns, ColumnAShowsTheChosenValue) {
   struct Case {
     const char* name;
     float choice;
@@ -73,6 +72,8 @@ TEST_F(Columns, ColumnAShowsTheChosenValue) {
       {"negative choice formats", -3, "19200", "Baud", " 19.2", " 19.2"},
       {"fraction below 1 formats", 0.5f, "57600", "Baud", " 57.6", " 57.6"},
       {"short speed", 1, "300", "Baud", " 300", " 300 "},
+      {"speed with a suffix", 1, "28800/ARQ", "Baud", " 28.8", " 28.8"},
+      {"kilobits come from the text", 1, "1E4", "Baud", " 1E.4", " 1E.4"},
       {"empty speed", 0, "", "Baud", " ", "     "},
       {"locked", 2, "2400", "Baud", "Lockd", "Lockd"},
       {"downloads", 3, "2400", "D/ls", " 7", "  7  "},
@@ -91,18 +92,13 @@ TEST_F(Columns, ColumnAShowsTheChosenValue) {
   }
 }
 
-TEST_F(Columns, ShortSpeedAboveNineThousandSixHundredGetsABlankThirdCharacter) {
-  drop.DropLines[2] = "&H7FFF";  // 32767 by value, but read as text for the column
-  EXPECT_EQ(" &H.7", build(1, 1).ColumnAText);
-}
-
-TEST_F(Columns, EmptyTransferCountsStayBlank) {
+TEST_F(CallerColumns, EmptyTransferCountsStayBlank) {
   drop.DropLines[29] = "";
   EXPECT_EQ("     ", build(3, 4).ColumnA);
   EXPECT_EQ("    ", build(3, 4).ColumnB);
 }
 
-TEST_F(Columns, ColumnBShowsTheChosenValue) {
+TEST_F(CallerColumns, ColumnBShowsTheChosenValue) {
   struct Case {
     const char* name;
     float choice;
@@ -110,9 +106,10 @@ TEST_F(Columns, ColumnBShowsTheChosenValue) {
     const char* text;
   };
   const Case kCases[] = {
-      {"node", 1, "Node", "1"},    {"level", 2, "Levl", "10"},  {"uploads", 3, "U/ls", "123"},
-      {"downloads", 4, "D/ls", "7"}, {"other choice", 5, "Node", "1"},
-      {"fraction", 2.5f, "Node", "1"}, {"zero", 0, "Node", "1"},
+      {"node", 1, "Node", "1"},         {"level", 2, "Levl", "10"},
+      {"uploads", 3, "U/ls", "123"},    {"downloads", 4, "D/ls", "7"},
+      {"other choice", 5, "Node", "1"}, {"fraction", 2.5f, "Node", "1"},
+      {"zero", 0, "Node", "1"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -128,8 +125,8 @@ TEST(CallerRecord, ColumnBIsCentredByItsTrimmedLength) {
     const char* column;
   };
   const Case kCases[] = {
-      {"1", "  1 "},     {"12", " 12 "},   {"123", "123 "},  {"1000", "1000"},
-      {"12345", "1234"}, {" 1", "   1"},  {" 12", "  12"},  {"  1000", "1000"},
+      {"1", "  1 "},     {"12", " 12 "},  {"123", "123 "}, {"1000", "1000"},
+      {"12345", "1234"}, {" 1", "   1"},  {" 12", "  12"}, {"  1000", "1000"},
       {"", "    "},      {"   ", "    "}, {"1 ", " 1  "},
   };
   for (const Case& c : kCases) {
@@ -147,7 +144,7 @@ TEST(CallerRecord, ColumnAGetsABlankInFrontWhenShorterThanFour) {
     const char* column;
   };
   const Case kCases[] = {
-      {"", "     "}, {" ", "     "}, {" 7", "  7  "}, {"123", " 123 "},
+      {"", "     "},     {" ", "     "},     {" 7", "  7  "},     {"123", " 123 "},
       {"1234", "1234 "}, {"Lockd", "Lockd"}, {"123456", "12345"},
   };
   for (const Case& c : kCases) {
@@ -166,8 +163,8 @@ TEST(CallerRecord, VisitDateIsSevenWide) {
     const char* date;
   };
   const Case kCases[] = {
-      {1, 5, " Jan. 5"},  {1, 10, " Jan.10"}, {9, 1, "Sept. 1"},  {9, 15, "Sept.15"},
-      {12, 31, " Dec.31"}, {5, 9, " May. 9"}, {2, 29, " Feb.29"},
+      {1, 5, " Jan. 5"},   {1, 10, " Jan.10"}, {9, 1, "Sept. 1"},  {9, 15, "Sept.15"},
+      {12, 31, " Dec.31"}, {5, 9, " May. 9"},  {2, 29, " Feb.29"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::to_string(c.month) + "/" + std::to_string(c.day));
@@ -182,7 +179,7 @@ TEST(CallerRecord, VisitTimeIsTwelveHourRightAligned) {
     const char* time;
   };
   const Case kCases[] = {
-      {0, 0, "12:00a"},  {0, 5, "12:05a"},  {1, 0, " 1:00a"},  {9, 5, " 9:05a"},
+      {0, 0, "12:00a"},   {0, 5, "12:05a"},   {1, 0, " 1:00a"},  {9, 5, " 9:05a"},
       {10, 30, "10:30a"}, {11, 59, "11:59a"}, {12, 0, "12:00p"}, {12, 59, "12:59p"},
       {13, 45, " 1:45p"}, {21, 9, " 9:09p"},  {22, 7, "10:07p"}, {23, 59, "11:59p"},
   };
@@ -192,7 +189,7 @@ TEST(CallerRecord, VisitTimeIsTwelveHourRightAligned) {
   }
 }
 
-TEST_F(Columns, BuildTakesDateAndTimeFromTheClock) {
+TEST_F(CallerColumns, BuildTakesDateAndTimeFromTheClock) {
   CallerRecord record;
   buildCallerRecord(drop, settings, LocalTime{9, 3, 0, 7}, record);
   EXPECT_EQ("Sept. 3", record.VisitDate);

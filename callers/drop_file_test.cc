@@ -107,7 +107,9 @@ TEST(DropFile, LineFeedOrCarriageReturnAloneEndsALine) {
 }
 
 TEST(DropFile, EndOfFileByteEndsTheFile) {
-  const DropFile drop = readDropFile("COM1:\r\n24\x1a" "00\r\n8N1\r\n");
+  const DropFile drop = readDropFile(
+      "COM1:\r\n24\x1a"
+      "00\r\n8N1\r\n");
   EXPECT_EQ("24", drop.line(2));
   EXPECT_EQ("", drop.line(3));
 }
@@ -126,7 +128,7 @@ TEST(DropFile, GraphicsWord7EReadsAsGR) {
     const char* mode;
   };
   const Case kCases[] = {
-      {"7E", "GR"}, {"GR", "GR"}, {"NG", "NG"}, {"7e", "7e"},
+      {"7E", "GR"}, {"GR", "GR"},   {"NG", "NG"},   {"7e", "7e"},
       {"gr", "gr"}, {"GR ", "GR "}, {" 7E", " 7E"}, {"", ""},
   };
   for (const Case& c : kCases) {

@@ -1,6 +1,7 @@
 #include "callers/list_file.h"
 
 #include <cmath>
+#include <utility>
 
 #include "app/numeric_value.h"
 #include "callers/caller_record.h"
@@ -36,8 +37,8 @@ class LineReader {
     }
     position_ = end;
     if (position_ < text_.size()) {
-      const bool crlf = text_[position_] == '\r' && position_ + 1 < text_.size() &&
-                        text_[position_ + 1] == '\n';
+      const bool crlf =
+          text_[position_] == '\r' && position_ + 1 < text_.size() && text_[position_ + 1] == '\n';
       position_ += crlf ? 2 : 1;
     }
     return text_.substr(start, end - start);
@@ -48,10 +49,12 @@ class LineReader {
   std::size_t position_ = 0;
 };
 
-bool contains(std::string_view line, char byte) { return line.find(byte) != std::string_view::npos; }
+bool contains(std::string_view line, char byte) {
+  return line.find(byte) != std::string_view::npos;
+}
 
 // Old lists may hold rows whose date column starts with two blanks; moving
-// the date and time-separator block one place left lines them up again.
+// the date and the separator after it one place left lines them up again.
 void repairRow(std::string& body) {
   constexpr std::size_t kFirst = 46;  // body position 47
   constexpr std::size_t kLast = 54;   // body position 55
@@ -79,7 +82,8 @@ void readHistory(std::string_view file_text, int list_length, History& history) 
   history.SeedIntensity = 1;
   history.SeedColour = 34;
   // A length below 1 would never stop the reading; one row is the least a list holds.
-  const std::size_t most_rows_kept = list_length < 1 ? 0 : static_cast<std::size_t>(list_length - 1);
+  const std::size_t most_rows_kept =
+      list_length < 1 ? 0 : static_cast<std::size_t>(list_length - 1);
 
   LineReader reader(file_text);
   while (!contains(reader.next(), cp437::kSeparatorLeft)) {

@@ -96,18 +96,17 @@ ErrorNumber readError(const std::string& text, int list_length, History& history
 }
 
 TEST(ListRow, NewRowInBothForms) {
+  const std::string fields =
+      "Ada Lovelace            \xb3 London, UK         \xb3 Jan. 5\xb3  9:05a\xb3"
+      "14400\xb3 1    ";
   const ScreenCodes colour = buildScreenCodes(ListPass::Colour, "a", 1, 35);
   const std::string row = composeNewRow(ListPass::Colour, colour, kAda);
-  EXPECT_EQ("\xba " + E + "[1;35mAda Lovelace            \xb3 London, UK         \xb3 Jan. 5\xb3  9:05a"
-                "\xb3" "14400\xb3 1    " + kFrame + "\xba",
-            row);
+  EXPECT_EQ("\xba " + E + "[1;35m" + fields + kFrame + "\xba", row);
   EXPECT_EQ(91u, row.size());
 
   const ScreenCodes plain = buildScreenCodes(ListPass::Plain, "a", 1, 35);
   const std::string plain_row = composeNewRow(ListPass::Plain, plain, kAda);
-  EXPECT_EQ("\xba Ada Lovelace            \xb3 London, UK         \xb3 Jan. 5\xb3  9:05a\xb3"
-            "14400\xb3 1    \xba",
-            plain_row);
+  EXPECT_EQ("\xba " + fields + "\xba", plain_row);
   EXPECT_EQ(77u, plain_row.size());
 }
 
@@ -116,13 +115,15 @@ TEST(ListRow, OldRowInBothForms) {
   const ScreenCodes colour = buildScreenCodes(ListPass::Colour, "a", 1, 35);
   EXPECT_EQ(colourRow(E + "[0;32m", kBob), composeOldRow(ListPass::Colour, colour, old));
   const ScreenCodes plain = buildScreenCodes(ListPass::Plain, "a", 1, 35);
-  EXPECT_EQ(composeNewRow(ListPass::Plain, plain, kBob), composeOldRow(ListPass::Plain, plain, old));
+  EXPECT_EQ(composeNewRow(ListPass::Plain, plain, kBob),
+            composeOldRow(ListPass::Plain, plain, old));
 }
 
 TEST(ListRow, ShortOldRowIsWrittenAsRead) {
   const OldRow old{"\xba " + E + "[1;33m", "Bob"};
   const ScreenCodes colour = buildScreenCodes(ListPass::Colour, "a", 1, 35);
-  EXPECT_EQ("\xba " + E + "[1;33mBob " + kFrame + "\xba", composeOldRow(ListPass::Colour, colour, old));
+  EXPECT_EQ("\xba " + E + "[1;33mBob " + kFrame + "\xba",
+            composeOldRow(ListPass::Colour, colour, old));
   const ScreenCodes plain = buildScreenCodes(ListPass::Plain, "a", 1, 35);
   EXPECT_EQ("\xba Bob \xba", composeOldRow(ListPass::Plain, plain, old));
 }
@@ -132,8 +133,8 @@ TEST(ListRow, CallerCountHasSignPlaceAndShowsLargeCountsWhole) {
     std::size_t rows;
     const char* expected;
   };
-  const Case kCases[] = {{1, " 1  "}, {12, " 12 "}, {999, " 999"}, {1000, " 1000"},
-                         {16380, " 16380"}};
+  const Case kCases[] = {
+      {1, " 1  "}, {12, " 12 "}, {999, " 999"}, {1000, " 1000"}, {16380, " 16380"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.rows);
     EXPECT_EQ(c.expected, callerCount(c.rows));
@@ -277,7 +278,8 @@ TEST_F(ReadHistory, ListEndingWithoutBottomBorderKeepsItsRows) {
 }
 
 TEST_F(ReadHistory, TextWithoutSeparatorFails) {
-  const char* const kTexts[] = {"", "\r\n", "a\r\nb\r\n", "first line\r\n\xc9\xcd\xbb\r\n\xba heading"};
+  const char* const kTexts[] = {"", "\r\n", "a\r\nb\r\n",
+                                "first line\r\n\xc9\xcd\xbb\r\n\xba heading"};
   for (const char* text : kTexts) {
     SCOPED_TRACE(text);
     EXPECT_EQ(ErrorNumber::InputPastEndOfFile, readError(text, 10, history_));

@@ -59,8 +59,8 @@ ScreenCodes buildScreenCodes(ListPass pass, std::string_view title_letter, int r
   codes.HeadingEnd = escape("[0;40m");
   codes.FrameColour = escape("[0;36m");
   codes.Reset = escape("[0m");
-  codes.RowColour = escape("[" + std::to_string(row_intensity) + ";" + std::to_string(row_colour) +
-                           "m");
+  codes.RowColour =
+      escape("[" + std::to_string(row_intensity) + ";" + std::to_string(row_colour) + "m");
   return codes;
 }
 

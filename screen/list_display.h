@@ -3,12 +3,12 @@
 
 #include <string>
 
+#include "errors/error_trap.h"
 #include "screen/colour_codes.h"
 
 namespace mirvando {
 
 class DoorLink;
-class ErrorTrap;
 class FileSystem;
 class Pager;
 struct DropFile;

@@ -99,8 +99,7 @@ std::string composeTitleLine(const ScreenCodes& codes, std::string_view count,
   return line;
 }
 
-std::string composeListHead(ListPass pass, const ScreenCodes& codes,
-                            const ListHeadInputs& inputs) {
+std::string composeListHead(ListPass pass, const ScreenCodes& codes, const ListHeadInputs& inputs) {
   std::string head = firstLine(pass, codes, inputs.DisplayCode);
   const std::size_t breaks = headBreakCount(inputs.HeadBreaks);
   for (std::size_t i = 0; i < breaks; ++i) {

@@ -31,6 +31,14 @@ std::string visible(const std::string& text) {
   return shown;
 }
 
+std::string joinLines(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& part : parts) {
+    text += part + kCrLf;
+  }
+  return text;
+}
+
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
   std::size_t start = 0;
@@ -57,19 +65,21 @@ TEST(TitleLine, PadsCentresAndClosesAtColumn76) {
     std::string bbs;
     std::string expected;
   };
-  const std::string bbs11 = "Cave of Elk";                      // T of 50
-  const std::string bbs12 = "Cave of Elks";                     // 51
-  const std::string bbs30 = "The Dragon's Lair of the North";   // 69
-  const std::string bbs31 = "The Dragon's Lair of the North!";  // 70
+  const std::string bbs11 = "Cave of Elk";                        // T of 50
+  const std::string bbs12 = "Cave of Elks";                       // 51
+  const std::string bbs30 = "The Dragon's Lair of the North";     // 69
+  const std::string bbs31 = "The Dragon's Lair of the North!";    // 70
   const std::string bbs33 = "The Dragon's Lair of the Northern";  // 72
   const Case kCases[] = {
       {"50: ten blanks each side, the first one dropped", bbs11,
        " /" + blanks(11) + titleText(" 7", bbs11) + blanks(12) + "\\"},
       {"51: padded to 71", bbs12, " /" + blanks(11) + titleText(" 7", bbs12) + blanks(11) + "\\"},
-      {"69: one blank each side", bbs30, " /" + blanks(2) + titleText(" 7", bbs30) + blanks(2) + "\\"},
+      {"69: one blank each side", bbs30,
+       " /" + blanks(2) + titleText(" 7", bbs30) + blanks(2) + "\\"},
       {"70: not padded, keeps its first letter", bbs31,
        " /" + blanks(2) + titleText(" 7", bbs31) + blanks(1) + "\\"},
-      {"72: runs past the frame", bbs33, " /" + blanks(1) + titleText(" 7", bbs33) + blanks(1) + "\\"},
+      {"72: runs past the frame", bbs33,
+       " /" + blanks(1) + titleText(" 7", bbs33) + blanks(1) + "\\"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -82,8 +92,8 @@ TEST(TitleLine, ColumnsOfTheSlantedEnds) {
     std::size_t bbs_length;
     std::size_t backslash_column;
   };
-  const Case kCases[] = {{1, 76}, {11, 76}, {12, 76}, {30, 76}, {31, 76}, {32, 76},
-                         {33, 77}, {34, 78}, {40, 84}};
+  const Case kCases[] = {{1, 76},  {11, 76}, {12, 76}, {30, 76}, {31, 76},
+                         {32, 76}, {33, 77}, {34, 78}, {40, 84}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.bbs_length);
     const std::string line = composeTitleLine(plainCodes(), " 7", std::string(c.bbs_length, 'x'));
@@ -212,28 +222,29 @@ TEST(ListHead, WholeColourHead) {
   inputs.HeadBreaks = 2;
   const std::string title_colour = E + "[0;36;40m";
   const std::string frame = E + "[0;36m";
-  const std::string expected =
-      E + "[2J" + E + "[s\x05\x10" + E + "[u" + blanks(11) + "\r\n" +
-      "\r\n" +
+  const std::string expected = joinLines({
+      E + "[2J" + E + "[s\x05\x10" + E + "[u" + blanks(11),
+      "",
       title_colour + " /" + blanks(10) + "These are the last 12 Callers to visit  The Deep Cave" +
-      blanks(10) + title_colour + "\\" + E + "[0m\r\n" +
-      frame + "\xc9" + std::string(75, '\xcd') + "\xbb\r\n" +
+          blanks(10) + title_colour + "\\" + E + "[0m",
+      frame + "\xc9" + std::string(75, '\xcd') + "\xbb",
       "\xba " + E + "[30;47m" +
-      "CallerName                Calling From         Date     Time   D/ls  Levl" + E + "[0;40m" +
-      " " + frame + "\xba\r\n" +
-      frame + "\xc7" + std::string(75, '\xc4') + frame + "\xb6\r\n";
-  EXPECT_EQ(expected, composeListHead(ListPass::Colour, buildScreenCodes(ListPass::Colour, "k", 1,
-                                                                         35),
-                                      inputs));
+          "CallerName                Calling From         Date     Time   D/ls  Levl" + E +
+          "[0;40m" + " " + frame + "\xba",
+      frame + "\xc7" + std::string(75, '\xc4') + frame + "\xb6",
+  });
+  EXPECT_EQ(expected, composeListHead(ListPass::Colour,
+                                      buildScreenCodes(ListPass::Colour, "k", 1, 35), inputs));
 }
 
 TEST(ListHead, WholePlainHead) {
-  const std::string expected =
-      std::string("{PB\x0c\r\n") +
-      " /" + blanks(11) + titleText(" 7", "Cave of Elk") + blanks(12) + "\\\r\n" +
-      "\xc9" + std::string(75, '\xcd') + "\xbb\r\n" +
-      "\xba CallerName                Calling From         Date     Time   Baud  Node \xba\r\n" +
-      "\xc7" + std::string(75, '\xc4') + "\xb6\r\n";
+  const std::string expected = joinLines({
+      "{PB\x0c",
+      " /" + blanks(11) + titleText(" 7", "Cave of Elk") + blanks(12) + "\\",
+      "\xc9" + std::string(75, '\xcd') + "\xbb",
+      "\xba CallerName                Calling From         Date     Time   Baud  Node \xba",
+      "\xc7" + std::string(75, '\xc4') + "\xb6",
+  });
   EXPECT_EQ(expected, composeListHead(ListPass::Plain, plainCodes(), headInputs(1)));
 }
 

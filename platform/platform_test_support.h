@@ -1,0 +1,206 @@
+#ifndef MIRVANDO_PLATFORM_PLATFORM_TEST_SUPPORT_H_
+#define MIRVANDO_PLATFORM_PLATFORM_TEST_SUPPORT_H_
+
+// Helpers for the tests of the real platform layer: a scratch folder,
+// environment variables set for one test, pseudo-terminal pairs read with
+// timeouts, standard streams redirected for a while, and a watchdog that
+// turns a hang into a failure. Header only, for the *_test.cc files.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace mirvando::testing {
+
+/// A fresh folder under /tmp, removed with everything in it afterwards.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    char name[] = "/tmp/mirvando-platform-XXXXXX";
+    const char* made = ::mkdtemp(name);
+    EXPECT_NE(made, nullptr);
+    path_ = made != nullptr ? made : "/tmp";
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+      ::chmod(entry.path().c_str(), 0700);
+    }
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+/// Sets (or, with nullopt, removes) environment variables; the old values
+/// come back at the end of the scope.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment() = default;
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  void set(const std::string& name, const std::optional<std::string>& value) {
+    if (saved_.count(name) == 0) {
+      const char* old = ::getenv(name.c_str());
+      saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+
+  /// No MIRVANDO variable from the surroundings leaks into a test.
+  void clearDoorVariables() {
+    for (const char* name : {"MIRVANDO_LOCAL", "MIRVANDO_COM1", "MIRVANDO_COM2",
+                             "MIRVANDO_COM3", "MIRVANDO_COM4"}) {
+      set(name, std::nullopt);
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+/// A pseudo-terminal pair. The test plays the far end on the master.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    char name[256] = {};
+    EXPECT_EQ(::openpty(&master_, &slave_, name, nullptr, nullptr), 0);
+    slave_path_ = name;
+  }
+  ~PseudoTerminal() {
+    closeMaster();
+    closeSlave();
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  int master() const { return master_; }
+  int slave() const { return slave_; }
+  const std::string& slavePath() const { return slave_path_; }
+
+  void closeMaster() {
+    if (master_ >= 0) {
+      ::close(master_);
+      master_ = -1;
+    }
+  }
+  void closeSlave() {
+    if (slave_ >= 0) {
+      ::close(slave_);
+      slave_ = -1;
+    }
+  }
+
+  void type(const std::string& bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  }
+
+  /// What reaches the master within `timeout_ms`, stopping early once
+  /// `expected_size` bytes have come.
+  std::string received(std::size_t expected_size, int timeout_ms = 2000) {
+    return readWithTimeout(master_, expected_size, timeout_ms);
+  }
+
+  /// Whether anything reaches the master within `timeout_ms`.
+  bool anythingWithin(int timeout_ms) {
+    pollfd entry{master_, POLLIN, 0};
+    return ::poll(&entry, 1, timeout_ms) > 0 && (entry.revents & POLLIN);
+  }
+
+  static std::string readWithTimeout(int fd, std::size_t expected_size, int timeout_ms) {
+    std::string got;
+    while (got.size() < expected_size) {
+      pollfd entry{fd, POLLIN, 0};
+      if (::poll(&entry, 1, timeout_ms) <= 0 || !(entry.revents & POLLIN)) {
+        break;
+      }
+      char chunk[512];
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n <= 0) {
+        break;
+      }
+      got.append(chunk, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string slave_path_;
+};
+
+/// Puts other descriptors in place of standard input and output for a
+/// while. Nothing may be printed meanwhile: it would go there too.
+class StandardStreamsSwap {
+ public:
+  StandardStreamsSwap(int new_input, int new_output)
+      : saved_input_(::dup(0)), saved_output_(::dup(1)) {
+    ::fflush(stdout);
+    ::dup2(new_input, 0);
+    ::dup2(new_output, 1);
+  }
+  ~StandardStreamsSwap() { restore(); }
+  StandardStreamsSwap(const StandardStreamsSwap&) = delete;
+  StandardStreamsSwap& operator=(const StandardStreamsSwap&) = delete;
+
+  void restore() {
+    if (saved_input_ >= 0) {
+      ::dup2(saved_input_, 0);
+      ::dup2(saved_output_, 1);
+      ::close(saved_input_);
+      ::close(saved_output_);
+      saved_input_ = saved_output_ = -1;
+    }
+  }
+
+ private:
+  int saved_input_;
+  int saved_output_;
+};
+
+/// Ends the test program if a test hangs, instead of waiting forever.
+class Watchdog {
+ public:
+  explicit Watchdog(unsigned seconds = 20) { ::alarm(seconds); }
+  ~Watchdog() { ::alarm(0); }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+};
+
+}  // namespace mirvando::testing
+
+#endif  // MIRVANDO_PLATFORM_PLATFORM_TEST_SUPPORT_H_

@@ -1,0 +1,449 @@
+#include "platform/posix_local_terminal.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <syslog.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
+#include "platform/code_page_437.h"
+
+namespace mirvando {
+
+struct PosixLocalTerminal::State {
+  int fd = -1;
+  bool gone = false;      // the terminal went away; nothing is written or read any more
+  bool keyboard = false;  // a terminal in keyboard mode
+  bool utf8 = false;
+  std::optional<dev_t> device;
+  bool saved_valid = false;
+  termios saved{};
+  std::string output;
+  std::string input;  // bytes read but not yet handed out as keys
+  int empty_reads = 0;
+  State* next_registered = nullptr;
+};
+
+namespace {
+
+constexpr std::size_t kFlushThreshold = 4096;
+// How long the rest of an escape sequence may take to arrive after its ESC.
+constexpr int kSequenceGraceMs = 25;
+constexpr int kWaitSliceMs = 1000;
+
+// Every terminal in keyboard mode, so that exit paths can put them back. A
+// plain pointer, so it outlives every static destructor.
+PosixLocalTerminal::State* g_registered = nullptr;
+
+void restoreSettings(PosixLocalTerminal::State& state) {
+  if (state.saved_valid && state.fd >= 0) {
+    while (::tcsetattr(state.fd, TCSANOW, &state.saved) != 0 && errno == EINTR) {
+    }
+  }
+}
+
+void unregister(PosixLocalTerminal::State* state) {
+  for (PosixLocalTerminal::State** link = &g_registered; *link != nullptr;
+       link = &(*link)->next_registered) {
+    if (*link == state) {
+      *link = state->next_registered;
+      return;
+    }
+  }
+}
+
+// Writes everything; false when the terminal has gone.
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd entry{fd, POLLOUT, 0};
+      if (::poll(&entry, 1, kWaitSliceMs) > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        return false;
+      }
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+void exitHandler() {
+  for (PosixLocalTerminal::State* state = g_registered; state != nullptr;
+       state = state->next_registered) {
+    if (!state->gone && !state->output.empty()) {
+      writeAll(state->fd, state->output);
+      state->output.clear();
+    }
+    restoreSettings(*state);
+  }
+}
+
+void registerForExit(PosixLocalTerminal::State* state) {
+  static const bool installed = std::atexit(exitHandler) == 0;
+  (void)installed;
+  state->next_registered = g_registered;
+  g_registered = state;
+}
+
+// The device behind a descriptor. /dev/tty reports its own number to fstat;
+// TIOCGDEV gives the terminal it stands for.
+std::optional<dev_t> terminalDevice(int fd) {
+  unsigned int encoded = 0;
+  if (::ioctl(fd, TIOCGDEV, &encoded) == 0) {
+    const unsigned int major_number = (encoded & 0xfff00) >> 8;
+    const unsigned int minor_number = (encoded & 0xff) | ((encoded >> 12) & 0xfff00);
+    return makedev(major_number, minor_number);
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode)) {
+    return info.st_rdev;
+  }
+  return std::nullopt;
+}
+
+std::optional<dev_t> pathDevice(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) {
+    return info.st_rdev;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> comVariable(const Environment& environment, int port) {
+  return environment.variable("MIRVANDO_COM" + std::to_string(port));
+}
+
+bool isInheritedLine(const std::string& value) {
+  return value == "stdio" || value.rfind("fd:", 0) == 0;
+}
+
+// The device to open, or "none".
+std::string chooseDevice(const Environment& environment) {
+  if (std::optional<std::string> local = environment.variable("MIRVANDO_LOCAL");
+      local && !local->empty()) {
+    return *local;
+  }
+  for (int port = 1; port <= 4; ++port) {
+    if (std::optional<std::string> value = comVariable(environment, port);
+        value && isInheritedLine(*value)) {
+      return "none";
+    }
+  }
+  return "/dev/tty";
+}
+
+// Whether a MIRVANDO_COMn variable names the device of `device` by path.
+bool comNamesDevice(const Environment& environment, dev_t device) {
+  for (int port = 1; port <= 4; ++port) {
+    std::optional<std::string> value = comVariable(environment, port);
+    if (value && !value->empty() && !isInheritedLine(*value) && pathDevice(*value) == device) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The codeset of the locale the environment asks for, without changing the
+// locale of the process.
+bool environmentLocaleIsUtf8() {
+  locale_t wanted = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (wanted == static_cast<locale_t>(nullptr)) {
+    return false;
+  }
+  const char* codeset = ::nl_langinfo_l(CODESET, wanted);
+  const bool utf8 = codeset != nullptr &&
+                    (::strcasecmp(codeset, "UTF-8") == 0 || ::strcasecmp(codeset, "UTF8") == 0);
+  ::freelocale(wanted);
+  return utf8;
+}
+
+long long monotonicMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void sleepMs(long long milliseconds) {
+  timespec left{static_cast<std::time_t>(milliseconds / 1000),
+                static_cast<long>(milliseconds % 1000) * 1000000};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+void enterKeyboardMode(PosixLocalTerminal::State& state) {
+  if (!::isatty(state.fd) || ::tcgetattr(state.fd, &state.saved) != 0) {
+    return;
+  }
+  state.saved_valid = true;
+  termios keyboard = state.saved;
+  keyboard.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ISIG | IEXTEN);
+  keyboard.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+  keyboard.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // Polled: a read gives what is there and never waits.
+  keyboard.c_cc[VMIN] = 0;
+  keyboard.c_cc[VTIME] = 0;
+  if (::tcsetattr(state.fd, TCSANOW, &keyboard) != 0) {
+    state.saved_valid = false;
+    return;
+  }
+  state.keyboard = true;
+  registerForExit(&state);
+}
+
+// Reads what the keyboard has, waiting up to `timeout_ms` for the first
+// byte. True when bytes were added to the input.
+bool readAvailable(PosixLocalTerminal::State& state, int timeout_ms) {
+  pollfd entry{state.fd, POLLIN, 0};
+  const int ready = ::poll(&entry, 1, timeout_ms);
+  if (ready <= 0) {
+    return false;
+  }
+  if (entry.revents & POLLIN) {
+    char chunk[64];
+    const ssize_t got = ::read(state.fd, chunk, sizeof chunk);
+    if (got > 0) {
+      state.input.append(chunk, static_cast<std::size_t>(got));
+      state.empty_reads = 0;
+      return true;
+    }
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+      return false;
+    }
+    // Readable yet nothing to read, again and again, is an end of file.
+    if (got < 0 || (entry.revents & POLLHUP) || ++state.empty_reads >= 3) {
+      state.gone = true;
+    }
+    return false;
+  }
+  if (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    state.gone = true;
+  }
+  return false;
+}
+
+// Takes one key off the input: one byte, or a whole ESC [ ... / ESC O x
+// sequence of an extended key whose bytes arrive together.
+std::string takeKey(PosixLocalTerminal::State& state) {
+  const auto have = [&state](std::size_t count) {
+    while (state.input.size() < count && !state.gone &&
+           readAvailable(state, kSequenceGraceMs)) {
+    }
+    return state.input.size() >= count;
+  };
+  std::size_t length = 1;
+  if (state.input[0] == '\x1b' && have(2) && (state.input[1] == '[' || state.input[1] == 'O')) {
+    length = 2;
+    if (state.input[1] == 'O') {
+      length = have(3) ? 3 : 2;
+    } else {
+      // The Linux console sends F1 to F5 as ESC [ [ letter.
+      if (have(3) && state.input[2] == '[') {
+        length = 3;
+      }
+      constexpr std::size_t kLongestSequence = 16;
+      while (length < kLongestSequence && have(length + 1)) {
+        const auto byte = static_cast<unsigned char>(state.input[length]);
+        if (byte < 0x20 || byte > 0x7e) {
+          break;
+        }
+        ++length;
+        if (byte >= 0x40) {  // the final byte
+          break;
+        }
+      }
+    }
+  }
+  std::string key = state.input.substr(0, length);
+  state.input.erase(0, length);
+  return key;
+}
+
+bool keyboardAlive(const PosixLocalTerminal::State& state) {
+  return state.fd >= 0 && state.keyboard && !state.gone;
+}
+
+}  // namespace
+
+PosixLocalTerminal::PosixLocalTerminal(const Environment& environment)
+    : state_(std::make_unique<State>()) {
+  const std::string device = chooseDevice(environment);
+  if (device == "none") {
+    return;
+  }
+  int fd;
+  do {
+    fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return;
+  }
+  state_->fd = fd;
+  state_->device = terminalDevice(fd);
+  const bool defaulted = !environment.variable("MIRVANDO_LOCAL") ||
+                         environment.variable("MIRVANDO_LOCAL")->empty();
+  if (defaulted && state_->device && comNamesDevice(environment, *state_->device)) {
+    ::close(fd);
+    state_->fd = -1;
+    return;
+  }
+  state_->utf8 = environmentLocaleIsUtf8();
+  enterKeyboardMode(*state_);
+}
+
+PosixLocalTerminal::~PosixLocalTerminal() {
+  flushOutput();
+  restoreSettings(*state_);
+  unregister(state_.get());
+  if (state_->fd >= 0) {
+    ::close(state_->fd);
+  }
+}
+
+void PosixLocalTerminal::restoreAll() {
+  for (State* state = g_registered; state != nullptr; state = state->next_registered) {
+    restoreSettings(*state);
+  }
+}
+
+bool PosixLocalTerminal::hasScreen() const { return state_->fd >= 0 && !state_->gone; }
+
+void PosixLocalTerminal::write(std::string_view bytes) {
+  if (!hasScreen()) {
+    return;
+  }
+  if (state_->utf8) {
+    state_->output += codePage437ToUtf8(bytes);
+  } else {
+    state_->output.append(bytes);
+  }
+  if (state_->output.size() >= kFlushThreshold) {
+    flushOutput();
+  }
+}
+
+void PosixLocalTerminal::flushOutput() {
+  if (state_->output.empty()) {
+    return;
+  }
+  if (hasScreen() && !writeAll(state_->fd, state_->output)) {
+    state_->gone = true;
+  }
+  state_->output.clear();
+}
+
+void PosixLocalTerminal::clear() {
+  write("\x1b[2J\x1b[H");
+  flushOutput();
+}
+
+void PosixLocalTerminal::message(std::string_view line) {
+  if (hasScreen()) {
+    write(line);
+    write("\r\n");
+    flushOutput();
+    if (hasScreen()) {
+      return;
+    }
+  }
+  writeToSyslog(line);
+}
+
+void PosixLocalTerminal::writeToSyslog(std::string_view line) {
+  static const bool opened = [] {
+    ::openlog("mirvando", LOG_PID, LOG_USER);
+    return true;
+  }();
+  (void)opened;
+  ::syslog(LOG_NOTICE, "%.*s", static_cast<int>(line.size()), line.data());
+}
+
+void PosixLocalTerminal::bell() {
+  write("\x07");
+  flushOutput();
+}
+
+std::string PosixLocalTerminal::pollKey() {
+  flushOutput();
+  if (!keyboardAlive(*state_)) {
+    return "";
+  }
+  if (state_->input.empty()) {
+    readAvailable(*state_, 0);
+  }
+  return state_->input.empty() ? "" : takeKey(*state_);
+}
+
+std::string PosixLocalTerminal::waitKey() {
+  flushOutput();
+  while (keyboardAlive(*state_)) {
+    if (!state_->input.empty()) {
+      return takeKey(*state_);
+    }
+    readAvailable(*state_, kWaitSliceMs);
+  }
+  return "";
+}
+
+void PosixLocalTerminal::pause(int milliseconds) {
+  flushOutput();
+  const long long deadline = monotonicMs() + milliseconds;
+  while (keyboardAlive(*state_)) {
+    if (!state_->input.empty()) {
+      takeKey(*state_);
+      return;
+    }
+    const long long left = deadline - monotonicMs();
+    if (left <= 0) {
+      return;
+    }
+    readAvailable(*state_, static_cast<int>(left));
+  }
+  // No keyboard (or it went away meanwhile): the pause still lasts its time.
+  const long long left = deadline - monotonicMs();
+  if (left > 0) {
+    sleepMs(left);
+  }
+}
+
+bool PosixLocalTerminal::standardStreamsAreConsole() const {
+  if (!hasScreen() || !state_->device || !::isatty(0) || !::isatty(1)) {
+    return false;
+  }
+  return terminalDevice(0) == state_->device && terminalDevice(1) == state_->device;
+}
+
+void PosixLocalTerminal::detachIfSameDevice(int fd) {
+  if (state_->fd < 0 || !state_->device || terminalDevice(fd) != state_->device) {
+    return;
+  }
+  // What was buffered was meant for the sysop, not for the caller.
+  state_->output.clear();
+  state_->input.clear();
+  restoreSettings(*state_);
+  unregister(state_.get());
+  ::close(state_->fd);
+  state_->fd = -1;
+  state_->keyboard = false;
+  state_->saved_valid = false;
+}
+
+}  // namespace mirvando

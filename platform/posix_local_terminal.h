@@ -1,0 +1,74 @@
+#ifndef MIRVANDO_PLATFORM_POSIX_LOCAL_TERMINAL_H_
+#define MIRVANDO_PLATFORM_POSIX_LOCAL_TERMINAL_H_
+
+// The sysop's terminal on Linux.
+//
+// How this works: the device is chosen once, at construction. MIRVANDO_LOCAL
+// names a terminal device or "none"; when it is unset the device is
+// /dev/tty, except that there is no screen when a MIRVANDO_COMn variable
+// holds "stdio" or "fd:N" (the process's terminal is then the caller's line)
+// or names the very device /dev/tty is. A device that cannot be opened also
+// means no screen: writes are dropped, messages go to syslog (ident
+// "mirvando") and key waits return at once.
+//
+// The terminal's settings are saved and it is put in keyboard mode:
+// non-canonical, no echo, no signal keys (Ctrl-C is a key, so no signal can
+// end the door with the terminal left in this mode), no XON/XOFF (Ctrl-S
+// would otherwise freeze the door's writes), CR not turned into LF, and no
+// output processing (bytes reach the screen as built). The saved settings
+// come back in the destructor, from an atexit handler, and from restoreAll().
+//
+// Output is buffered and written on clear, message, bell, before every key
+// poll or wait, and when the buffer grows large. When the locale of the
+// process environment (LC_ALL, LC_CTYPE, LANG) is UTF-8, the bytes 128 to
+// 255 are shown as their code page 437 glyphs. Once the terminal has gone
+// away (hang-up, I/O error) it counts as no screen from then on.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/local_terminal.h"
+#include "platform/process_environment.h"
+
+namespace mirvando {
+
+class PosixLocalTerminal : public LocalTerminal {
+ public:
+  explicit PosixLocalTerminal(const Environment& environment);
+  ~PosixLocalTerminal() override;
+  PosixLocalTerminal(const PosixLocalTerminal&) = delete;
+  PosixLocalTerminal& operator=(const PosixLocalTerminal&) = delete;
+
+  bool hasScreen() const override;
+  void write(std::string_view bytes) override;
+  void clear() override;
+  void message(std::string_view line) override;
+  void bell() override;
+  std::string pollKey() override;
+  std::string waitKey() override;
+  void pause(int milliseconds) override;
+  bool standardStreamsAreConsole() const override;
+
+  /// Called by the serial layer with a modem descriptor it has just opened:
+  /// when that is the device of the local screen, the screen's settings are
+  /// restored and it is let go, so nothing meant for the sysop reaches the
+  /// caller (there is no local screen from then on).
+  void detachIfSameDevice(int fd);
+
+  /// Puts back the saved settings of every local terminal still open. Only
+  /// tcsetattr is called, so a fatal-signal handler may use it too.
+  static void restoreAll();
+
+  struct State;  // the open device and its saved settings; defined in the .cc
+
+ private:
+  void flushOutput();
+  void writeToSyslog(std::string_view line);
+
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_PLATFORM_POSIX_LOCAL_TERMINAL_H_

@@ -1,0 +1,194 @@
+#include "platform/posix_modem_line.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace mirvando {
+namespace {
+
+constexpr int kSliceMs = 250;
+
+// TIOCM bits as the UART's modem status register shows them.
+unsigned statusRegister(int bits) {
+  unsigned value = 0;
+  if (bits & TIOCM_CAR) {
+    value |= kStatusCarrierDetect;
+  }
+  if (bits & TIOCM_RNG) {
+    value |= kStatusRingIndicator;
+  }
+  if (bits & TIOCM_DSR) {
+    value |= kStatusDataSetReady;
+  }
+  if (bits & TIOCM_CTS) {
+    value |= kStatusClearToSend;
+  }
+  return value;
+}
+
+}  // namespace
+
+PosixModemLine::PosixModemLine(LineDescriptors descriptors) : descriptors_(descriptors) {}
+
+PosixModemLine::~PosixModemLine() { shutDown(); }
+
+void PosixModemLine::restoreOnClose(int fd, const termios& settings) {
+  restore_.push_back({fd, settings});
+}
+
+void PosixModemLine::write(std::string_view bytes) {
+  if (!closed_) {
+    pending_.append(bytes);
+  }
+}
+
+void PosixModemLine::flush() {
+  if (hung_up_ || closed_) {
+    pending_.clear();
+    return;
+  }
+  std::string_view rest = pending_;
+  const int fd = descriptors_.WriteFd;
+  while (!rest.empty() && !hung_up_) {
+    const ssize_t written = descriptors_.IsSocket
+                                ? ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL)
+                                : ::write(fd, rest.data(), rest.size());
+    if (written > 0) {
+      rest.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd entry{fd, POLLOUT, 0};
+      const int ready = ::poll(&entry, 1, kSliceMs);
+      if ((ready > 0 && (entry.revents & (POLLERR | POLLNVAL))) || carrierDropped()) {
+        hung_up_ = true;
+      }
+    } else {
+      // EPIPE, EIO, ECONNRESET and the like: the other side has gone.
+      hung_up_ = true;
+    }
+  }
+  pending_.clear();
+}
+
+int PosixModemLine::readByte() {
+  flush();
+  const int fd = descriptors_.ReadFd;
+  while (!hung_up_ && !closed_) {
+    if (carrierDropped()) {
+      hung_up_ = true;
+      break;
+    }
+    pollfd entry{fd, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, kSliceMs);
+    if (ready < 0) {
+      if (errno != EINTR) {
+        hung_up_ = true;
+      }
+      continue;
+    }
+    if (ready == 0) {
+      continue;
+    }
+    if (entry.revents & POLLIN) {
+      unsigned char byte = 0;
+      const ssize_t got = ::read(fd, &byte, 1);
+      if (got == 1) {
+        return byte;
+      }
+      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        continue;
+      }
+      hung_up_ = true;  // end of file or EIO
+    } else if (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      hung_up_ = true;
+    }
+  }
+  return -1;
+}
+
+bool PosixModemLine::carrierDropped() const {
+  if (!has_modem_lines_) {
+    return false;
+  }
+  int bits = 0;
+  if (::ioctl(descriptors_.ReadFd, TIOCMGET, &bits) != 0) {
+    return errno == EIO;  // the device itself has gone (a USB adapter unplugged)
+  }
+  return (bits & TIOCM_CAR) == 0;
+}
+
+// Without modem lines the connection itself tells: hang-up, error or the
+// peer's shutdown on either descriptor.
+bool PosixModemLine::peerGone() const {
+  pollfd entries[2] = {{descriptors_.ReadFd, POLLIN | POLLRDHUP, 0},
+                       {descriptors_.WriteFd, 0, 0}};
+  const nfds_t count = descriptors_.WriteFd == descriptors_.ReadFd ? 1 : 2;
+  if (::poll(entries, count, 0) <= 0) {
+    return false;
+  }
+  for (nfds_t i = 0; i < count; ++i) {
+    if (entries[i].revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+unsigned PosixModemLine::modemStatus() {
+  if (hung_up_ || closed_) {
+    return 0x00;
+  }
+  if (has_modem_lines_) {
+    int bits = 0;
+    if (::ioctl(descriptors_.ReadFd, TIOCMGET, &bits) == 0) {
+      return statusRegister(bits);
+    }
+    hung_up_ = true;
+    return 0x00;
+  }
+  if (peerGone()) {
+    hung_up_ = true;
+    return 0x00;
+  }
+  return kStatusCarrierDetect | kStatusDataSetReady | kStatusClearToSend;
+}
+
+void PosixModemLine::close() {
+  flush();
+  shutDown();
+}
+
+void PosixModemLine::shutDown() noexcept {
+  if (closed_) {
+    return;
+  }
+  closed_ = true;
+  pending_.clear();
+  if (!hung_up_) {
+    // Waits until the UART has sent everything; on a pseudo-terminal or
+    // socket there is nothing to wait for.
+    for (int fd : {descriptors_.ReadFd, descriptors_.WriteFd}) {
+      if (::isatty(fd)) {
+        while (::tcdrain(fd) != 0 && errno == EINTR) {
+        }
+      }
+    }
+  }
+  for (auto it = restore_.rbegin(); it != restore_.rend(); ++it) {
+    while (::tcsetattr(it->Fd, TCSANOW, &it->Settings) != 0 && errno == EINTR) {
+    }
+  }
+  if (descriptors_.Owned) {
+    ::close(descriptors_.ReadFd);
+    if (descriptors_.WriteFd != descriptors_.ReadFd) {
+      ::close(descriptors_.WriteFd);
+    }
+  }
+}
+
+}  // namespace mirvando

@@ -1,0 +1,79 @@
+#ifndef MIRVANDO_PLATFORM_POSIX_MODEM_LINE_H_
+#define MIRVANDO_PLATFORM_POSIX_MODEM_LINE_H_
+
+// One open modem line on Linux, as PosixSerialPorts hands it out. Only the
+// platform's own .cc files include this header.
+//
+// How this works: write() only appends to a buffer; flush() sends it all,
+// waiting with poll() while the descriptor is full. A write that fails
+// because the other side has gone (EPIPE, EIO, ECONNRESET, ...) marks the
+// line as hung up and drops the bytes instead of raising: the lost caller is
+// found by the carrier test, as on a modem line whose carrier dropped.
+// readByte() waits in slices of 250 ms; between slices a serial tty's DCD is
+// read, so no wait outlives the caller. Hang-up is sticky: from then on
+// readByte() gives -1 and modemStatus() 0x00.
+//
+// A line without modem lines (pseudo-terminal, socket, pipe) reports 0xB0
+// while its peer is there. Descriptors the door was handed (standard input
+// and output, a copy of an inherited descriptor) get their terminal settings
+// back on close; a device the door opened itself is closed with HUPCL, which
+// drops DTR and RTS.
+
+#include <termios.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/serial_port.h"
+
+namespace mirvando {
+
+struct LineDescriptors {
+  int ReadFd = -1;
+  int WriteFd = -1;        // the same as ReadFd except for "stdio"
+  bool Owned = false;      // closed by close(): a device opened here, a copy of fd:N
+  bool IsSocket = false;   // written with send(MSG_NOSIGNAL)
+};
+
+class PosixModemLine : public ModemLine {
+ public:
+  explicit PosixModemLine(LineDescriptors descriptors);
+  ~PosixModemLine() override;
+  PosixModemLine(const PosixModemLine&) = delete;
+  PosixModemLine& operator=(const PosixModemLine&) = delete;
+
+  void write(std::string_view bytes) override;
+  void flush() override;
+  int readByte() override;
+  unsigned modemStatus() override;
+  /// Never raises for a caller who has gone; the line simply closes.
+  void close() override;
+
+  // Set-up by the port layer while it opens the line.
+  /// Terminal settings to put back on `fd` when the line closes.
+  void restoreOnClose(int fd, const termios& settings);
+  /// The line has modem lines (TIOCMGET works): status and carrier come from them.
+  void setHasModemLines(bool has_modem_lines) { has_modem_lines_ = has_modem_lines; }
+
+ private:
+  struct SavedSettings {
+    int Fd;
+    termios Settings;
+  };
+
+  bool carrierDropped() const;
+  bool peerGone() const;
+  void shutDown() noexcept;
+
+  LineDescriptors descriptors_;
+  std::vector<SavedSettings> restore_;
+  std::string pending_;
+  bool has_modem_lines_ = false;
+  bool hung_up_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_PLATFORM_POSIX_MODEM_LINE_H_

@@ -1,0 +1,41 @@
+#ifndef MIRVANDO_PLATFORM_POSIX_PLATFORM_H_
+#define MIRVANDO_PLATFORM_POSIX_PLATFORM_H_
+
+// The real platform: one of each Linux object, built in dependency order
+// (the serial ports know the local terminal, so that a modem device that is
+// the sysop's own terminal takes it over). Building it never fails: a
+// missing /dev/tty means no local screen, a missing speaker silence.
+
+#include "platform/platform.h"
+#include "platform/posix_clock.h"
+#include "platform/posix_environment.h"
+#include "platform/posix_file_system.h"
+#include "platform/posix_local_terminal.h"
+#include "platform/posix_serial_ports.h"
+#include "platform/posix_speaker.h"
+
+namespace mirvando {
+
+class PosixPlatform {
+ public:
+  PosixPlatform();
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+
+  Platform& platform() { return platform_; }
+  PosixLocalTerminal& localTerminal() { return terminal_; }
+
+ private:
+  PosixEnvironment environment_;
+  PosixSpawner spawner_;
+  PosixFileSystem files_;
+  PosixClock clock_;
+  PosixSpeaker speaker_;
+  PosixLocalTerminal terminal_;
+  PosixSerialPorts ports_;
+  Platform platform_;
+};
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_PLATFORM_POSIX_PLATFORM_H_

@@ -1,0 +1,331 @@
+#include "platform/posix_serial_ports.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "errors/door_error.h"
+#include "platform/posix_modem_line.h"
+
+namespace mirvando {
+namespace {
+
+struct PortChoice {
+  enum class Kind { Device, Stdio, Descriptor };
+  Kind kind = Kind::Device;
+  std::string path;
+  int fd = -1;
+};
+
+[[noreturn]] void throwDeviceError(int errno_value, const std::string& what) {
+  ErrorNumber number;
+  switch (errno_value) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENXIO:
+    case ENODEV:
+      number = ErrorNumber::DeviceUnavailable;
+      break;
+    default:
+      number = errorNumberForErrno(errno_value);
+  }
+  throw DoorError(number, what + ": " + std::strerror(errno_value));
+}
+
+std::optional<speed_t> standardSpeed(unsigned bits_per_second) {
+  struct Entry {
+    unsigned Rate;
+    speed_t Code;
+  };
+  static constexpr Entry kSpeeds[] = {
+      {50, B50},       {75, B75},         {110, B110},       {134, B134},    {150, B150},
+      {200, B200},     {300, B300},       {600, B600},       {1200, B1200},  {1800, B1800},
+      {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200}, {38400, B38400},
+      {57600, B57600}, {115200, B115200}, {230400, B230400},
+  };
+  for (const Entry& entry : kSpeeds) {
+    if (entry.Rate == bits_per_second) {
+      return entry.Code;
+    }
+  }
+  return std::nullopt;
+}
+
+int openDevice(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The /dev/ttyS* whose UART sits at `base`, in the order of their numbers.
+std::optional<std::string> findUartAt(unsigned base) {
+  std::vector<int> numbers;
+  if (DIR* folder = ::opendir("/dev")) {
+    while (const dirent* entry = ::readdir(folder)) {
+      const std::string name = entry->d_name;
+      if (name.size() > 4 && name.rfind("ttyS", 0) == 0 &&
+          std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+          name.size() < 10) {
+        numbers.push_back(std::stoi(name.substr(4)));
+      }
+    }
+    ::closedir(folder);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  for (int number : numbers) {
+    const std::string path = "/dev/ttyS" + std::to_string(number);
+    const int fd = openDevice(path);
+    if (fd < 0) {
+      continue;
+    }
+    serial_struct info{};
+    const bool match = ::ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN &&
+                       static_cast<unsigned>(info.port) == base;
+    ::close(fd);
+    if (match) {
+      return path;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string defaultDevice(int port_number, std::uint16_t control_address) {
+  if (port_number >= 3 && control_address > 4) {
+    if (std::optional<std::string> found = findUartAt(control_address - 4u)) {
+      return *found;
+    }
+  }
+  return "/dev/ttyS" + std::to_string(port_number - 1);
+}
+
+PortChoice choosePort(const Environment& environment, int port_number,
+                      std::uint16_t control_address) {
+  if (port_number < 1 || port_number > 4) {
+    throw DoorError(ErrorNumber::BadFileName, "no port COM" + std::to_string(port_number));
+  }
+  const std::string name = "MIRVANDO_COM" + std::to_string(port_number);
+  const std::optional<std::string> value = environment.variable(name);
+  PortChoice choice;
+  if (!value || value->empty()) {
+    choice.path = defaultDevice(port_number, control_address);
+  } else if (*value == "stdio") {
+    choice.kind = PortChoice::Kind::Stdio;
+  } else if (value->rfind("fd:", 0) == 0) {
+    const std::string digits = value->substr(3);
+    if (digits.empty() || digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      throw DoorError(ErrorNumber::BadFileName, name + "=" + *value + ": not a descriptor number");
+    }
+    choice.kind = PortChoice::Kind::Descriptor;
+    choice.fd = std::stoi(digits);
+  } else {
+    choice.path = *value;
+  }
+  return choice;
+}
+
+void checkSettings(const PortSettings& settings) {
+  const bool parity_known = std::strchr("NEOMS", settings.Parity) != nullptr && settings.Parity != 0;
+  if (!parity_known || settings.DataBits < 5 || settings.DataBits > 8 ||
+      (settings.StopBits != 1 && settings.StopBits != 2)) {
+    throw DoorError(ErrorNumber::BadFileName, "line settings the port cannot take");
+  }
+}
+
+bool isSocket(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+termios lineSettings(const termios& original, const PortSettings& settings, bool owned) {
+  termios line = original;
+  // Raw: every byte passes as written, in both directions; a read waits for
+  // one byte and no longer.
+  ::cfmakeraw(&line);
+  line.c_iflag &= ~static_cast<tcflag_t>(IXOFF | IXANY | INPCK);
+  line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+  line.c_cflag |= CLOCAL | CREAD;
+  if (owned) {
+    line.c_cflag |= HUPCL;
+  }
+  static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+  line.c_cflag |= kSizes[settings.DataBits - 5];
+  switch (settings.Parity) {
+    case 'E': line.c_cflag |= PARENB; break;
+    case 'O': line.c_cflag |= PARENB | PARODD; break;
+    case 'M': line.c_cflag |= PARENB | CMSPAR | PARODD; break;
+    case 'S': line.c_cflag |= PARENB | CMSPAR; break;
+    default: break;
+  }
+  if (settings.StopBits == 2) {
+    line.c_cflag |= CSTOPB;
+  }
+  if (std::optional<speed_t> speed = standardSpeed(settings.Speed)) {
+    ::cfsetispeed(&line, *speed);
+    ::cfsetospeed(&line, *speed);
+  }
+  line.c_cc[VMIN] = 1;
+  line.c_cc[VTIME] = 0;
+  return line;
+}
+
+long long monotonicMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Each handshake line must come on before its own timeout, counted from the
+// opening of the port.
+void awaitHandshake(int fd, const PortSettings& settings) {
+  struct Wait {
+    int TimeoutMs;
+    int Bit;
+    const char* Name;
+  };
+  const Wait waits[] = {{settings.CtsTimeoutMs, TIOCM_CTS, "CTS"},
+                        {settings.DsrTimeoutMs, TIOCM_DSR, "DSR"},
+                        {settings.CdTimeoutMs, TIOCM_CAR, "DCD"}};
+  const long long start = monotonicMs();
+  for (const Wait& wait : waits) {
+    if (wait.TimeoutMs <= 0) {
+      continue;
+    }
+    for (;;) {
+      int bits = 0;
+      if (::ioctl(fd, TIOCMGET, &bits) == 0 && (bits & wait.Bit)) {
+        break;
+      }
+      if (monotonicMs() - start >= wait.TimeoutMs) {
+        throw DoorError(ErrorNumber::DeviceTimeout, std::string(wait.Name) + " stayed off");
+      }
+      const timespec step{0, 10 * 1000000};
+      ::nanosleep(&step, nullptr);
+    }
+  }
+}
+
+}  // namespace
+
+PosixSerialPorts::PosixSerialPorts(const Environment& environment, PosixLocalTerminal& terminal)
+    : environment_(environment), terminal_(terminal) {}
+
+std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSettings& settings,
+                                                  std::uint16_t control_address) {
+  checkSettings(settings);
+  const PortChoice choice = choosePort(environment_, port_number, control_address);
+  LineDescriptors descriptors;
+  switch (choice.kind) {
+    case PortChoice::Kind::Device: {
+      const int fd = openDevice(choice.path);
+      if (fd < 0) {
+        throwDeviceError(errno, "open " + choice.path);
+      }
+      descriptors = {fd, fd, true, isSocket(fd)};
+      break;
+    }
+    case PortChoice::Kind::Stdio:
+      if (::fcntl(0, F_GETFL) < 0 || ::fcntl(1, F_GETFL) < 0) {
+        throw DoorError(ErrorNumber::DeviceUnavailable, "standard input or output is closed");
+      }
+      descriptors = {0, 1, false, isSocket(1)};
+      break;
+    case PortChoice::Kind::Descriptor: {
+      if (::fcntl(choice.fd, F_GETFD) < 0) {
+        throwDeviceError(ENXIO, "descriptor " + std::to_string(choice.fd));
+      }
+      const int copy = ::fcntl(choice.fd, F_DUPFD_CLOEXEC, 3);
+      if (copy < 0) {
+        throwDeviceError(errno, "copy of descriptor " + std::to_string(choice.fd));
+      }
+      descriptors = {copy, copy, true, isSocket(copy)};
+      break;
+    }
+  }
+  // From here on the line owns the descriptors and gives back any settings
+  // it changed, also when the set-up below fails.
+  auto line = std::make_unique<PosixModemLine>(descriptors);
+  const bool opened_here = choice.kind == PortChoice::Kind::Device;
+
+  terminal_.detachIfSameDevice(descriptors.ReadFd);
+  if (descriptors.WriteFd != descriptors.ReadFd) {
+    terminal_.detachIfSameDevice(descriptors.WriteFd);
+  }
+
+  std::vector<int> terminals;
+  for (int fd : {descriptors.ReadFd, descriptors.WriteFd}) {
+    if (::isatty(fd) && std::find(terminals.begin(), terminals.end(), fd) == terminals.end()) {
+      terminals.push_back(fd);
+    }
+  }
+  for (int fd : terminals) {
+    termios original{};
+    if (::tcgetattr(fd, &original) != 0) {
+      throwDeviceError(errno, "read line settings");
+    }
+    if (!opened_here) {
+      line->restoreOnClose(fd, original);
+    }
+    const termios wanted = lineSettings(original, settings, opened_here);
+    if (::tcsetattr(fd, TCSANOW, &wanted) != 0) {
+      throwDeviceError(errno, "set line settings");
+    }
+  }
+
+  int bits = 0;
+  const bool has_modem_lines =
+      ::isatty(descriptors.ReadFd) && ::ioctl(descriptors.ReadFd, TIOCMGET, &bits) == 0;
+  line->setHasModemLines(has_modem_lines);
+  if (has_modem_lines) {
+    if (opened_here) {
+      const int raise = TIOCM_DTR | TIOCM_RTS;
+      ::ioctl(descriptors.ReadFd, TIOCMBIS, &raise);
+    }
+    awaitHandshake(descriptors.ReadFd, settings);
+  }
+  return line;
+}
+
+void PosixSerialPorts::raiseDtr(int port_number, std::uint16_t control_address) {
+  const std::optional<std::string> value =
+      environment_.variable("MIRVANDO_COM" + std::to_string(port_number));
+  if (value && (*value == "stdio" || value->rfind("fd:", 0) == 0)) {
+    return;
+  }
+  const PortChoice choice = choosePort(environment_, port_number, control_address);
+  const int fd = openDevice(choice.path);
+  if (fd < 0) {
+    throwDeviceError(errno, "open " + choice.path);
+  }
+  int error = 0;
+  termios settings{};
+  if (::isatty(fd) && ::tcgetattr(fd, &settings) == 0) {
+    // Keeps DTR up when this descriptor, and then the door, goes away.
+    settings.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    ::tcsetattr(fd, TCSANOW, &settings);
+    const int dtr = TIOCM_DTR;
+    if (::ioctl(fd, TIOCMBIS, &dtr) != 0 && errno != ENOTTY && errno != EINVAL) {
+      error = errno;
+    }
+  }
+  ::close(fd);
+  if (error != 0) {
+    throwDeviceError(error, "raise DTR on " + choice.path);
+  }
+}
+
+}  // namespace mirvando

@@ -1,0 +1,50 @@
+#ifndef MIRVANDO_PLATFORM_POSIX_SERIAL_PORTS_H_
+#define MIRVANDO_PLATFORM_POSIX_SERIAL_PORTS_H_
+
+// COM1 to COM4 as Linux devices.
+//
+// How this works: MIRVANDO_COMn picks the line of port n: a device path,
+// "stdio" (keys from descriptor 0, bytes out on descriptor 1) or "fd:N" (an
+// inherited descriptor; the line works on a copy, so N stays open for a
+// second opening). Unset, COM1 and COM2 are /dev/ttyS0 and /dev/ttyS1; COM3
+// and COM4 are the /dev/ttyS* whose UART base (TIOCGSERIAL) is the control
+// register address minus 4, else /dev/ttyS2 and /dev/ttyS3.
+//
+// A terminal line is set up once, as one value applied with tcsetattr: raw
+// (no translation, echo or signals; VMIN=1, VTIME=0), CLOCAL (the door reads
+// DCD itself), CREAD, no flow control, the parity, data bits and stop bits
+// asked for, and the speed when it is a standard one (50 to 230400); any
+// other speed (14400, 28800, ...) leaves the speed the BBS set. A device
+// opened by path also gets HUPCL and has DTR and RTS raised. When the line
+// has modem lines, CTS, DSR and DCD are awaited up to their timeouts (error
+// 24 past them). A device path that is missing gives error 68, "fd:" with no
+// number error 64, a number that is no open descriptor error 68.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/posix_local_terminal.h"
+#include "platform/process_environment.h"
+#include "platform/serial_port.h"
+
+namespace mirvando {
+
+class PosixSerialPorts : public SerialPorts {
+ public:
+  PosixSerialPorts(const Environment& environment, PosixLocalTerminal& terminal);
+
+  std::unique_ptr<ModemLine> open(int port_number, const PortSettings& settings,
+                                  std::uint16_t control_address) override;
+  /// For a device: opens it again, clears HUPCL so DTR stays up after the
+  /// door has gone, and raises DTR (a no-op where there are no modem lines).
+  /// For "stdio" and "fd:N": nothing to do.
+  void raiseDtr(int port_number, std::uint16_t control_address) override;
+
+ private:
+  const Environment& environment_;
+  PosixLocalTerminal& terminal_;
+};
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_PLATFORM_POSIX_SERIAL_PORTS_H_

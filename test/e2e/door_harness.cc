@@ -1,0 +1,367 @@
+#include "test/e2e/door_harness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace mirvando::e2e {
+namespace {
+
+constexpr const char* kFaketime = "/usr/bin/faketime";
+
+// How long both lines must stay quiet before the closing pause is cut short,
+// and before the output of a door that has exited counts as complete.
+constexpr auto kQuiet = std::chrono::milliseconds(60);
+
+[[noreturn]] void fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void setCloseOnExec(int fd) {
+  if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+    fail("fcntl");
+  }
+}
+
+void setNonBlocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+    fail("fcntl");
+  }
+}
+
+// Reads what is waiting on `fd` into `out`. Gives false once the other side
+// has gone (end of file or EIO), true otherwise.
+bool drain(int fd, std::string& out) {
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      out.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      return true;
+    }
+    return false;
+  }
+}
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) {
+        continue;
+      }
+      fail("write to pseudo-terminal");
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+DoorHarness::DoorHarness() {
+  char templ[] = "/tmp/mirvando-e2e-XXXXXX";
+  if (mkdtemp(templ) == nullptr) {
+    fail("mkdtemp");
+  }
+  dir_ = templ;
+  for (Pty* pty : {&modem_, &local_}) {
+    char name[256];
+    if (openpty(&pty->Master, &pty->Slave, name, nullptr, nullptr) != 0) {
+      fail("openpty");
+    }
+    pty->SlavePath = name;
+    setCloseOnExec(pty->Master);
+    setCloseOnExec(pty->Slave);
+    setNonBlocking(pty->Master);
+  }
+  // The sysop's terminal starts out the way a login shell leaves it: lines
+  // and echo on. Output processing is off so the bytes arrive as written.
+  termios mode{};
+  if (tcgetattr(local_.Slave, &mode) != 0) {
+    fail("tcgetattr");
+  }
+  mode.c_lflag |= ICANON | ECHO;
+  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  if (tcsetattr(local_.Slave, TCSANOW, &mode) != 0) {
+    fail("tcsetattr");
+  }
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ioctl(local_.Slave, TIOCSWINSZ, &size);
+}
+
+DoorHarness::~DoorHarness() {
+  for (Pty* pty : {&modem_, &local_}) {
+    if (pty->Master >= 0) {
+      close(pty->Master);
+    }
+    if (pty->Slave >= 0) {
+      close(pty->Slave);
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string DoorHarness::path(std::string_view name) const {
+  return dir_ + "/" + std::string(name);
+}
+
+void DoorHarness::writeFile(std::string_view name, std::string_view bytes) const {
+  std::ofstream out(path(name), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    throw std::runtime_error("cannot write " + path(name));
+  }
+}
+
+std::optional<std::string> DoorHarness::readFile(std::string_view name) const {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path(name), error)) {
+    return std::nullopt;
+  }
+  std::ifstream in(path(name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool DoorHarness::exists(std::string_view name) const {
+  struct stat info {};
+  return lstat(path(name).c_str(), &info) == 0;
+}
+
+void DoorHarness::makeDir(std::string_view name) const {
+  std::filesystem::create_directories(path(name));
+}
+
+std::vector<std::string> DoorHarness::listDir() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void DoorHarness::attachModem(int port) {
+  setEnv("MIRVANDO_COM" + std::to_string(port), modem_.SlavePath);
+}
+
+void DoorHarness::attachModemAsDescriptor(int port, int fd) {
+  modem_descriptor_ = fd;
+  setEnv("MIRVANDO_COM" + std::to_string(port), "fd:" + std::to_string(fd));
+}
+
+void DoorHarness::setEnv(std::string_view name, std::string_view value) {
+  for (auto& [n, v] : env_) {
+    if (n == name) {
+      v = value;
+      return;
+    }
+  }
+  env_.emplace_back(name, value);
+}
+
+void DoorHarness::whenSeen(Stream seen, std::string text, Stream to, std::string keys) {
+  steps_.push_back(Step{seen, std::move(text), false, to, std::move(keys)});
+}
+
+void DoorHarness::hangUpWhenSeen(Stream seen, std::string text) {
+  steps_.push_back(Step{seen, std::move(text), true, Stream::Modem, ""});
+}
+
+std::vector<std::string> DoorHarness::buildEnvironment() const {
+  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TZ=UTC", "LANG=C",
+                                  "LC_ALL=C",
+                                  "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+  if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) {
+    env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
+  }
+  for (const auto& [name, value] : env_) {
+    env.push_back(name + "=" + value);
+  }
+  return env;
+}
+
+RunResult DoorHarness::run(std::chrono::milliseconds timeout) {
+  using Clock = std::chrono::steady_clock;
+
+  std::vector<std::string> env_strings = buildEnvironment();
+  std::vector<char*> envp;
+  for (auto& s : env_strings) {
+    envp.push_back(s.data());
+  }
+  envp.push_back(nullptr);
+  std::string faketime = kFaketime;
+  std::string binary = MIRVANDO_BINARY;
+  std::vector<char*> argv = {faketime.data(), clock_.data(), binary.data(), nullptr};
+  std::string local_path = local_.SlavePath;
+
+  pid_t pid = fork();
+  if (pid < 0) {
+    fail("fork");
+  }
+  if (pid == 0) {
+    setsid();
+    int tty = open(local_path.c_str(), O_RDWR);
+    if (tty < 0) {
+      _exit(126);
+    }
+    ioctl(tty, TIOCSCTTY, 0);
+    dup2(tty, 0);
+    dup2(tty, 1);
+    dup2(tty, 2);
+    if (tty > 2) {
+      close(tty);
+    }
+    if (modem_descriptor_ >= 0) {
+      dup2(modem_.Slave, modem_descriptor_);  // dup2 clears close-on-exec
+    }
+    if (chdir(dir_.c_str()) != 0) {
+      _exit(126);
+    }
+    signal(SIGPIPE, SIG_DFL);
+    execve(faketime.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+
+  RunResult result;
+  std::size_t search_from[2] = {0, 0};
+  std::string* streams[2] = {&result.Modem, &result.Local};
+  auto started = Clock::now();
+  auto last_output = started;
+  bool pause_broken = !break_pause_;
+  bool exited = false;
+  int status = 0;
+
+  for (;;) {
+    pollfd fds[2];
+    nfds_t count = 0;
+    fds[count++] = pollfd{local_.Master, POLLIN, 0};
+    if (modem_.Master >= 0) {
+      fds[count++] = pollfd{modem_.Master, POLLIN, 0};
+    }
+    poll(fds, count, 10);
+
+    std::size_t before = result.Modem.size() + result.Local.size();
+    drain(local_.Master, result.Local);
+    if (modem_.Master >= 0) {
+      drain(modem_.Master, result.Modem);
+    }
+    auto now = Clock::now();
+    if (result.Modem.size() + result.Local.size() != before) {
+      last_output = now;
+    }
+
+    while (result.StepsDone < steps_.size()) {
+      const Step& step = steps_[result.StepsDone];
+      int seen = step.Seen == Stream::Modem ? 0 : 1;
+      std::size_t at = streams[seen]->find(step.Text, search_from[seen]);
+      if (at == std::string::npos) {
+        break;
+      }
+      search_from[seen] = at + step.Text.size();
+      if (step.HangUp) {
+        if (modem_.Master >= 0) {
+          close(modem_.Master);
+          modem_.Master = -1;
+        }
+      } else {
+        int fd = step.To == Stream::Modem ? modem_.Master : local_.Master;
+        if (fd >= 0) {
+          writeAll(fd, step.Keys);
+        }
+      }
+      ++result.StepsDone;
+      last_output = now;
+    }
+
+    if (poll_hook_) {
+      poll_hook_();
+    }
+
+    if (!exited) {
+      pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid) {
+        exited = true;
+        last_output = Clock::now();
+      }
+    }
+    if (exited) {
+      // Bytes written just before the exit may still be on their way to the
+      // master; take them until both lines have been quiet for a while.
+      if (Clock::now() - last_output >= kQuiet) {
+        break;
+      }
+      continue;
+    }
+
+    if (!pause_broken && result.StepsDone == steps_.size() && now - last_output >= kQuiet) {
+      termios mode{};
+      if (tcgetattr(local_.Slave, &mode) == 0 && (mode.c_lflag & (ICANON | ECHO)) == 0) {
+        writeAll(local_.Master, " ");
+        pause_broken = true;
+      }
+    }
+
+    if (now - started > timeout) {
+      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result.TimedOut = true;
+      drain(local_.Master, result.Local);
+      if (modem_.Master >= 0) {
+        drain(modem_.Master, result.Modem);
+      }
+      break;
+    }
+  }
+
+  if (!result.TimedOut && WIFEXITED(status)) {
+    result.ExitStatus = WEXITSTATUS(status);
+  }
+  termios mode{};
+  if (tcgetattr(local_.Slave, &mode) == 0) {
+    result.LocalCookedAfter = (mode.c_lflag & ICANON) != 0 && (mode.c_lflag & ECHO) != 0;
+  }
+  return result;
+}
+
+std::string visible(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    auto u = static_cast<unsigned char>(c);
+    if (u >= 32 && u < 127 && c != '\\') {
+      out += c;
+    } else {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", u);
+      out += code;
+    }
+  }
+  return out;
+}
+
+}  // namespace mirvando::e2e

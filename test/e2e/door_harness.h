@@ -1,0 +1,131 @@
+#ifndef MIRVANDO_TEST_E2E_DOOR_HARNESS_H_
+#define MIRVANDO_TEST_E2E_DOOR_HARNESS_H_
+
+// Runs the real door binary once, the way a BBS node would, and records what
+// it did.
+//
+// How this works: each DoorHarness owns a scratch folder (removed again by
+// the destructor) and two pseudo-terminals. One plays the modem line: its
+// slave's path is handed to the door in MIRVANDO_COMn and the test plays the
+// caller on the master. The other plays the sysop's terminal: the child
+// becomes a session leader, takes that slave as its controlling terminal and
+// as standard input, output and error, and then runs the door under faketime,
+// so the door's clock starts at a fixed moment. The parent keeps a descriptor
+// of each slave open for the whole run, so that the terminal settings survive
+// the door's last close (and can be checked afterwards) and no byte written
+// just before the door exits is lost.
+//
+// While the door runs, the parent collects every byte from both masters and
+// works through a script of steps in order: when a step's text has appeared
+// on its stream (after the place where the previous step on that stream
+// matched), it writes the step's keys to a stream, or hangs up the modem
+// line. Once the script is done and the door has gone quiet with the local
+// keyboard in non-canonical mode, one blank is typed on the local keyboard to
+// cut the door's closing pause short; tests that care about local keys can
+// switch this off.
+//
+// The run ends when the door exits, or is killed after the timeout.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirvando::e2e {
+
+// The two lines the door talks on, as seen from the test.
+enum class Stream { Modem, Local };
+
+struct RunResult {
+  int ExitStatus = -1;     // the door's exit status; -1 when killed or signalled
+  bool TimedOut = false;   // the door did not end within the timeout and was killed
+  std::string Modem;       // every byte the door sent on the modem line
+  std::string Local;       // every byte the door wrote to the sysop's terminal
+  bool LocalCookedAfter = false;  // ICANON and ECHO on the local terminal after the run
+  std::size_t StepsDone = 0;      // how many script steps were carried out
+};
+
+class DoorHarness {
+ public:
+  // The moment the door's clock starts at unless a test says otherwise.
+  static constexpr const char* kDefaultClock = "2026-12-23 13:45:00";
+
+  DoorHarness();
+  ~DoorHarness();
+  DoorHarness(const DoorHarness&) = delete;
+  DoorHarness& operator=(const DoorHarness&) = delete;
+
+  // The scratch folder, and a name inside it.
+  const std::string& dir() const { return dir_; }
+  std::string path(std::string_view name) const;
+
+  // Files of the scratch folder, names relative to it.
+  void writeFile(std::string_view name, std::string_view bytes) const;
+  std::optional<std::string> readFile(std::string_view name) const;  // nullopt when missing
+  bool exists(std::string_view name) const;
+  void makeDir(std::string_view name) const;
+  // The names in the scratch folder (not recursive), sorted.
+  std::vector<std::string> listDir() const;
+
+  // Makes the modem pseudo-terminal port 1 to 4 (MIRVANDO_COMn = its slave).
+  void attachModem(int port);
+  // Hands the modem pseudo-terminal's slave to the door as descriptor `fd`
+  // and names it in MIRVANDO_COMn as "fd:N".
+  void attachModemAsDescriptor(int port, int fd);
+  // Adds or replaces one variable of the door's environment.
+  void setEnv(std::string_view name, std::string_view value);
+  // Where faketime starts the door's clock.
+  void setClock(std::string_view timestamp) { clock_ = timestamp; }
+  // Leaves the door's closing pause alone (no blank typed at the end).
+  void keepPause() { break_pause_ = false; }
+
+  // Script steps, carried out in the order given.
+  void whenSeen(Stream seen, std::string text, Stream to, std::string keys);
+  // Shorthand: the keys go to the stream on which the text was seen.
+  void answer(Stream seen, std::string text, std::string keys) {
+    whenSeen(seen, text, seen, std::move(keys));
+  }
+  void hangUpWhenSeen(Stream seen, std::string text);
+
+  // Called on every turn of the collecting loop (about every 10 ms).
+  void setPollHook(std::function<void()> hook) { poll_hook_ = std::move(hook); }
+
+  // Runs the door once in the scratch folder.
+  RunResult run(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+ private:
+  struct Step {
+    Stream Seen;
+    std::string Text;
+    bool HangUp;
+    Stream To;
+    std::string Keys;
+  };
+  struct Pty {
+    int Master = -1;
+    int Slave = -1;
+    std::string SlavePath;
+  };
+
+  std::vector<std::string> buildEnvironment() const;
+
+  std::string dir_;
+  Pty modem_;
+  Pty local_;
+  int modem_descriptor_ = -1;  // the slave's number in the child, or -1
+  std::vector<std::pair<std::string, std::string>> env_;
+  std::string clock_ = kDefaultClock;
+  bool break_pause_ = true;
+  std::vector<Step> steps_;
+  std::function<void()> poll_hook_;
+};
+
+// The bytes made readable in a failure message: printable ASCII as it is,
+// everything else as \xNN.
+std::string visible(std::string_view bytes);
+
+}  // namespace mirvando::e2e
+
+#endif  // MIRVANDO_TEST_E2E_DOOR_HARNESS_H_
