@@ -96,20 +96,20 @@ void DoorRun::steps() {
   startCommandInterpreter(platform_.environment, platform_.spawner);
 
   trap_.setSectionNumber(section::kSettings);
-  trap_.armHandler(Handler::Settings);
+  trap_.armHandler(Handler::SettingsHandler);
   settings_ = deriveSettings(readSettings(platform_.files.readFile(kSettingsFileName)));
   BbsName = bbsNameFrom(settings_.BbsNameLine, BbsName);
   // A list length below 1 or with a fraction would never stop the reading
   // back; the list keeps the whole part, and at least the newest caller.
   list_length_ = settings_.ListLength < 1 ? 1 : static_cast<int>(std::floor(settings_.ListLength));
 
-  trap_.armHandler(Handler::LevelList);
+  trap_.armHandler(Handler::LevelListHandler);
   trap_.guard([this] { parseLevelList(settings_.ExemptLevelText, exempt_levels_); });
-  trap_.armHandler(Handler::LevelList);
+  trap_.armHandler(Handler::LevelListHandler);
   trap_.guard([this] { parseLevelList(settings_.QuietLevelText, quiet_levels_); });
 
   trap_.setSectionNumber(section::kCaller);
-  trap_.armHandler(Handler::DropFile);
+  trap_.armHandler(Handler::DropFileHandler);
   drop_file_ = readDropFile(platform_.files.readFile(settings_.DropFilePath));
   takeNameAndFrom(drop_file_, record_);
   const Screening screening = screenCaller(drop_file_, exempt_levels_, quiet_levels_);
@@ -138,7 +138,7 @@ void DoorRun::recordCaller() {
 
 void DoorRun::readOldList() {
   trap_.setSectionNumber(section::kHistoryRecovery);
-  trap_.armHandler(Handler::History);
+  trap_.armHandler(Handler::HistoryHandler);
   bool composed = false;
   trap_.guard([this, &composed] {
     trap_.setSectionNumber(section::kListCompose);
@@ -176,7 +176,7 @@ void DoorRun::composePass(ListPass pass) {
 
 void DoorRun::writeAndShowPass(ListPass pass) {
   trap_.setSectionNumber(section::kListWrite);
-  trap_.armHandler(Handler::ErrorLog);
+  trap_.armHandler(Handler::ErrorLogHandler);
   platform_.files.replaceFile(
       pass == ListPass::Colour ? settings_.HistoryPath : settings_.PlainListPath, pass_text_);
   display_.maybeShowList(pass, settings_, drop_file_);
@@ -188,7 +188,7 @@ void DoorRun::endSession() {
     platform_.terminal.clear();
     platform_.terminal.pause(1000);
   });
-  trap_.armHandler(Handler::Closing);
+  trap_.armHandler(Handler::ClosingHandler);
   trap_.guard([this] {
     if (!link_.LocalMode && !drop_file_.QuietCaller && settings_.ShowToCaller) {
       link_.modemWriteLine(" ");
@@ -201,7 +201,7 @@ void DoorRun::endSession() {
 
 void DoorRun::finishRun() {
   trap_.setSectionNumber(section::kEnd);
-  trap_.armHandler(Handler::Final);
+  trap_.armHandler(Handler::FinalHandler);
   trap_.guard([this] {
     link_.closeConsole();
     link_.closeModem();
@@ -233,23 +233,23 @@ int DoorRun::untrapped(ErrorNumber number) {
 
 void DoorRun::dispatch(Handler handler, const TrappedError& error) {
   switch (handler) {
-    case Handler::Settings:
+    case Handler::SettingsHandler:
       settingsHandler();
-    case Handler::LevelList:
+    case Handler::LevelListHandler:
       return;
-    case Handler::DropFile:
+    case Handler::DropFileHandler:
       dropFileHandler();
-    case Handler::History:
+    case Handler::HistoryHandler:
       historyHandler();
       return;
-    case Handler::ErrorLog:
+    case Handler::ErrorLogHandler:
       errorLogHandler(error);
-    case Handler::PortDefinition:
+    case Handler::PortDefinitionHandler:
       portDefinitionHandler();
-    case Handler::Closing:
-      trap_.armHandler(Handler::Closing);
+    case Handler::ClosingHandler:
+      trap_.armHandler(Handler::ClosingHandler);
       return;
-    case Handler::Final:
+    case Handler::FinalHandler:
       throw RunEnds{0};
     case Handler::None:
       break;

@@ -203,7 +203,10 @@ TEST_F(RunDoorTest, LoggedFailuresCarryTheSectionOfTheFailingOperation) {
        },
        "Error  75 at line # 500 \r\n(Possibly in use on other Node ?)\r\n", 0},
       {"plain list cannot be written",
-       [](DoorCall& t) { t.fake.files.write_errors[kPlain] = ErrorNumber::PermissionDenied; },
+       [](DoorCall& t) {
+         t.fake.files.write_errors[kPlain] = ErrorNumber::PermissionDenied;
+         t.fake.files.files[kHistory] = "\xc7\r\n\xc8\r\n";
+       },
        "Error  70 at line # 500 \r\n(Possibly in use on other Node ?)\r\n", 1},
       {"list file gone between writing and showing",
        [](DoorCall& t) { t.fake.files.read_errors[kHistory] = ErrorNumber::FileNotFound; },

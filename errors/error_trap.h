@@ -14,14 +14,14 @@ namespace mirvando {
 /// The handlers a run arms, one at a time, in the order a run arms them.
 enum class Handler {
   None,
-  Settings,
-  LevelList,
-  DropFile,
-  History,
-  ErrorLog,
-  PortDefinition,
-  Closing,
-  Final,
+  SettingsHandler,
+  LevelListHandler,
+  DropFileHandler,
+  HistoryHandler,
+  ErrorLogHandler,
+  PortDefinitionHandler,
+  ClosingHandler,
+  FinalHandler,
 };
 
 /// The program sections an error is recorded under.

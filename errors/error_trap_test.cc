@@ -27,7 +27,7 @@ TEST_F(ErrorTrapTest, ErrorBeforeAnyArmingIsUntrapped) {
 }
 
 TEST_F(ErrorTrapTest, ArmedHandlerTakesTheErrorAndTrappingTurnsOff) {
-  trap.armHandler(Handler::LevelList);
+  trap.armHandler(Handler::LevelListHandler);
   bool went_on = false;
   trap.guard([&] {
     throw DoorError(ErrorNumber::Overflow);
@@ -35,7 +35,7 @@ TEST_F(ErrorTrapTest, ArmedHandlerTakesTheErrorAndTrappingTurnsOff) {
   });
   EXPECT_FALSE(went_on);
   ASSERT_EQ(1u, taken.size());
-  EXPECT_EQ(Handler::LevelList, taken[0].Armed);
+  EXPECT_EQ(Handler::LevelListHandler, taken[0].Armed);
   EXPECT_FALSE(trap.trapping());
   // A second error before the next arming is not given to the handler again.
   EXPECT_THROW(trap.guard([] { throw DoorError(ErrorNumber::Overflow); }), DoorError);
@@ -43,7 +43,7 @@ TEST_F(ErrorTrapTest, ArmedHandlerTakesTheErrorAndTrappingTurnsOff) {
 }
 
 TEST_F(ErrorTrapTest, ErrorCarriesTheSectionOfTheOperationNotOfItsCaller) {
-  trap.armHandler(Handler::ErrorLog);
+  trap.armHandler(Handler::ErrorLogHandler);
   trap.setSectionNumber(section::kListWrite);
   trap.guard([&] {
     {
@@ -59,7 +59,7 @@ TEST_F(ErrorTrapTest, ErrorCarriesTheSectionOfTheOperationNotOfItsCaller) {
 }
 
 TEST_F(ErrorTrapTest, RunningOutOfMemoryIsErrorSeven) {
-  trap.armHandler(Handler::ErrorLog);
+  trap.armHandler(Handler::ErrorLogHandler);
   trap.guard([] { throw std::bad_alloc(); });
   ASSERT_EQ(1u, taken.size());
   EXPECT_EQ(ErrorNumber::OutOfMemory, taken[0].Number);

@@ -54,29 +54,29 @@ TEST(DeviceString, ParsesSpeedFormatAndHandshake) {
 }
 
 const char* const kUnusable[] = {
-    "COM1:70000",                    // speed above 16 bits
+    "COM1:70000",  // speed above 16 bits
     "COM1:65536",
     "COM1:115200",
-    "COM1:2400,X",                   // no such parity
+    "COM1:2400,X",  // no such parity
     "COM1:2400,NN",
-    "COM1:2400 ",                    // stray blank
+    "COM1:2400 ",  // stray blank
     "COM1: 2400",
     "COM1:2400,N,8,1, CS",
     "COM1:-2400",
     "COM1:2400.5",
-    "COM1:2400,N,9",                 // data bits out of range
+    "COM1:2400,N,9",  // data bits out of range
     "COM1:2400,N,4",
-    "COM1:2400,N,8,3",               // stop bits
-    "COM1:2400,N,8,1,XX",            // unknown option
-    "COM1:2400,N,8,1,N",             // a parity where options stand
+    "COM1:2400,N,8,3",     // stop bits
+    "COM1:2400,N,8,1,XX",  // unknown option
+    "COM1:2400,N,8,1,N",   // a parity where options stand
     "COM1:2400,N,8,1,8",
-    "COM1:2400,N,8,1,CS70000",       // timeout above 16 bits
+    "COM1:2400,N,8,1,CS70000",  // timeout above 16 bits
     "COM1:2400,N,8,1,CSx",
-    "COM1:2400,N,8,1,",              // empty option
+    "COM1:2400,N,8,1,",  // empty option
     "COM1:2400,N,8,1,CS,,DS",
     "COM1:2400,N,8,1,C",
-    "COM1",                          // no colon
-    ":2400",                         // no name
+    "COM1",   // no colon
+    ":2400",  // no name
     "",
 };
 

@@ -49,7 +49,8 @@ class DefinitionItems {
       ++at_;
     }
     if (at_ >= text_.size()) {
-      throw DoorError(ErrorNumber::InputPastEndOfFile, "port definition file holds too few numbers");
+      throw DoorError(ErrorNumber::InputPastEndOfFile,
+                      "port definition file holds too few numbers");
     }
     std::size_t start = at_;
     while (at_ < text_.size() && !isSpace(text_[at_]) && text_[at_] != ',') {
@@ -88,8 +89,7 @@ std::uint16_t registerAddress(std::string_view item) {
 
 }  // namespace
 
-DoorLink::DoorLink(SerialPorts& ports, LocalTerminal& terminal, FileSystem& files,
-                   ErrorTrap& trap)
+DoorLink::DoorLink(SerialPorts& ports, LocalTerminal& terminal, FileSystem& files, ErrorTrap& trap)
     : ports_(ports), terminal_(terminal), files_(files), trap_(trap) {}
 
 DoorLink::~DoorLink() = default;
@@ -129,7 +129,7 @@ void DoorLink::openDoorLink(const DropFile& drop_file, bool use_locked_speed) {
     LineSettings = kNoneEightSuffix;
   }
 
-  trap_.armHandler(Handler::ErrorLog);
+  trap_.armHandler(Handler::ErrorLogHandler);
   {
     SectionScope port_open(trap_, section::kPortOpen);
     std::string device_string = PortName + ":" + PortSpeed + LineSettings;
@@ -155,7 +155,7 @@ void DoorLink::checkCarrier() {
 
 void DoorLink::readPortDefinition() {
   SectionScope port_definition(trap_, section::kDisplay);
-  trap_.armHandler(Handler::PortDefinition);
+  trap_.armHandler(Handler::PortDefinitionHandler);
   std::string text = files_.readFile(PortName + ".Def");
   DefinitionItems items(text);
   // The first address is kept even when the second is missing, so that DTR

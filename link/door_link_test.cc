@@ -44,7 +44,7 @@ class DoorLinkTest : public ::testing::Test {
   // As the driver does it: the error-log handler armed before the list was
   // written, section 500, and the link opened under the trap.
   std::optional<Trapped> openAsDriver(bool use_locked_speed = false) {
-    trap.armHandler(Handler::ErrorLog);
+    trap.armHandler(Handler::ErrorLogHandler);
     trap.setSectionNumber(section::kListWrite);
     trap.guard([&] { link.openDoorLink(drop, use_locked_speed); });
     if (trapped.empty()) {
@@ -106,7 +106,7 @@ TEST_F(DoorLinkTest, Com2OpensWithEightBitSuffixAndSendsOneCr) {
   EXPECT_EQ(0, open.Settings.CdTimeoutMs);
 
   EXPECT_EQ("\r", ports.line.sent);
-  EXPECT_EQ(Handler::ErrorLog, trap.armed());
+  EXPECT_EQ(Handler::ErrorLogHandler, trap.armed());
   EXPECT_EQ(section::kListWrite, trap.sectionNumber());
 }
 
@@ -186,7 +186,7 @@ TEST_F(DoorLinkTest, Com3ReadsItsAddressesFromTheDefinitionFile) {
   EXPECT_EQ(3, ports.opens[0].PortNumber);
   EXPECT_EQ(1004, ports.opens[0].ControlAddress);
   // The port-definition handler gave way to the error-log handler.
-  EXPECT_EQ(Handler::ErrorLog, trap.armed());
+  EXPECT_EQ(Handler::ErrorLogHandler, trap.armed());
 
   link.raiseDtrAgain();
   EXPECT_EQ((std::vector<std::pair<int, std::uint16_t>>{{3, 1004}}), ports.dtr_raised);
@@ -236,7 +236,7 @@ TEST_F(DoorLinkTest, MissingDefinitionFileGoesToThePortDefinitionHandler) {
   setDrop("COM4:");
   std::optional<Trapped> got = openAsDriver();
   ASSERT_TRUE(got);
-  EXPECT_EQ(Handler::PortDefinition, got->TakenBy);
+  EXPECT_EQ(Handler::PortDefinitionHandler, got->TakenBy);
   EXPECT_EQ(ErrorNumber::FileNotFound, got->Error.Number);
   EXPECT_EQ(section::kDisplay, got->Error.Section);
   EXPECT_EQ("Com4", link.PortName);
@@ -256,7 +256,7 @@ TEST_F(DoorLinkTest, TooFewNumbersIsInputPastEndButKeepsTheFirstAddress) {
       {"1004\r\n", 1004},
       {"1004", 1004},
       {"1004,", 1004},
-      {"1004\x1a" "1006", 1004},  // the end-of-file byte ends the file
+      {"1004\x1a,1006", 1004},  // the end-of-file byte ends the file
       {"", 0},
       {"  \r\n", 0},
   };
@@ -266,10 +266,10 @@ TEST_F(DoorLinkTest, TooFewNumbersIsInputPastEndButKeepsTheFirstAddress) {
     files.files["Com3.Def"] = c.content;
     DoorLink fresh{ports, terminal, files, trap};
     setDrop("COM3:");
-    trap.armHandler(Handler::ErrorLog);
+    trap.armHandler(Handler::ErrorLogHandler);
     trap.guard([&] { fresh.openDoorLink(drop, false); });
     ASSERT_EQ(1u, trapped.size());
-    EXPECT_EQ(Handler::PortDefinition, trapped[0].TakenBy);
+    EXPECT_EQ(Handler::PortDefinitionHandler, trapped[0].TakenBy);
     EXPECT_EQ(ErrorNumber::InputPastEndOfFile, trapped[0].Error.Number);
     EXPECT_EQ(section::kDisplay, trapped[0].Error.Section);
     EXPECT_EQ(c.control, fresh.ModemControlAddress);
@@ -286,7 +286,7 @@ TEST_F(DoorLinkTest, AddressOutOfSixteenBitsIsOverflow) {
     setDrop("COM3:");
     std::optional<Trapped> got = openAsDriver();
     ASSERT_TRUE(got);
-    EXPECT_EQ(Handler::PortDefinition, got->TakenBy);
+    EXPECT_EQ(Handler::PortDefinitionHandler, got->TakenBy);
     EXPECT_EQ(ErrorNumber::Overflow, got->Error.Number);
     EXPECT_EQ(section::kDisplay, got->Error.Section);
   }
@@ -298,11 +298,11 @@ TEST_F(DoorLinkTest, PortWordNamingNoPortIsIllegalFunctionCallInLinkSetUp) {
     trapped.clear();
     DoorLink fresh{ports, terminal, files, trap};
     setDrop(word);
-    trap.armHandler(Handler::ErrorLog);
+    trap.armHandler(Handler::ErrorLogHandler);
     trap.setSectionNumber(section::kListWrite);
     trap.guard([&] { fresh.openDoorLink(drop, false); });
     ASSERT_EQ(1u, trapped.size());
-    EXPECT_EQ(Handler::ErrorLog, trapped[0].TakenBy);
+    EXPECT_EQ(Handler::ErrorLogHandler, trapped[0].TakenBy);
     EXPECT_EQ(ErrorNumber::IllegalFunctionCall, trapped[0].Error.Number);
     EXPECT_EQ(section::kLinkSetUp, trapped[0].Error.Section);
     EXPECT_FALSE(fresh.localMode());
@@ -323,7 +323,7 @@ TEST_F(DoorLinkTest, OpenFailureIsLoggedUnderPortOpen) {
     setDrop(port_word);
     std::optional<Trapped> got = openAsDriver();
     ASSERT_TRUE(got);
-    EXPECT_EQ(Handler::ErrorLog, got->TakenBy);
+    EXPECT_EQ(Handler::ErrorLogHandler, got->TakenBy);
     EXPECT_EQ(ErrorNumber::DeviceTimeout, got->Error.Number);
     EXPECT_EQ(section::kPortOpen, got->Error.Section);
     EXPECT_FALSE(link.modemOpen());
@@ -334,7 +334,7 @@ TEST_F(DoorLinkTest, UnusableSpeedFailsTheOpenWithBadFileName) {
   setDrop("COM1:", "115200");
   std::optional<Trapped> got = openAsDriver();
   ASSERT_TRUE(got);
-  EXPECT_EQ(Handler::ErrorLog, got->TakenBy);
+  EXPECT_EQ(Handler::ErrorLogHandler, got->TakenBy);
   EXPECT_EQ(ErrorNumber::BadFileName, got->Error.Number);
   EXPECT_EQ(section::kPortOpen, got->Error.Section);
   EXPECT_TRUE(ports.opens.empty());
@@ -351,7 +351,7 @@ TEST_F(DoorLinkTest, CarrierIsPresentOnlyAbove128) {
     unsigned status;
     bool present;
   };
-  const Case cases[] = {{0xB0, true}, {0x81, true}, {0xFF, true},
+  const Case cases[] = {{0xB0, true},  {0x81, true},  {0xFF, true},
                         {0x80, false}, {0x30, false}, {0x00, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
@@ -377,7 +377,7 @@ TEST_F(DoorLinkTest, CarrierIsPresentOnlyAbove128) {
 TEST_F(DoorLinkTest, CarrierTestKeepsItsOwnSectionForAnError) {
   // Remote but never opened: the CR of the carrier test cannot be written.
   setDrop("COM1:");
-  trap.armHandler(Handler::ErrorLog);
+  trap.armHandler(Handler::ErrorLogHandler);
   trap.setSectionNumber(section::kDisplay);
   trap.guard([&] { link.checkCarrier(); });
   ASSERT_EQ(1u, trapped.size());

@@ -79,7 +79,7 @@ class ListDisplayTest : public ::testing::Test {
 
   // The pass as the driver runs it: error-log handler armed, section 500.
   std::optional<Trapped> runPass(ListPass pass) {
-    trap.armHandler(Handler::ErrorLog);
+    trap.armHandler(Handler::ErrorLogHandler);
     trap.setSectionNumber(section::kListWrite);
     trap.guard([&] { display.maybeShowList(pass, settings, drop); });
     if (trapped.empty()) {
@@ -177,8 +177,8 @@ TEST_F(ListDisplayTest, MorePromptAfterLine29ThenEvery21Lines) {
     std::set<int> prompts_after;
   };
   const Case cases[] = {
-      {1, {}},        {28, {}},           {29, {29}},         {30, {29}},         {49, {29}},
-      {50, {29, 50}}, {51, {29, 50}},     {71, {29, 50, 71}}, {72, {29, 50, 71}},
+      {1, {}},        {28, {}},       {29, {29}},         {30, {29}},         {49, {29}},
+      {50, {29, 50}}, {51, {29, 50}}, {71, {29, 50, 71}}, {72, {29, 50, 71}},
   };
   // A list that ends right after a prompt's line still gets the prompt,
   // then the end-of-list prompt.
@@ -245,7 +245,7 @@ TEST_F(ListDisplayTest, OtherAnswersContinue) {
 TEST_F(ListDisplayTest, HangUpAtMorePromptEndsTheSessionAndSendsNothingMore) {
   files.files[kColourPath] = numberedList(40);
   ports.line.hang_up_when_idle = true;
-  trap.armHandler(Handler::ErrorLog);
+  trap.armHandler(Handler::ErrorLogHandler);
   EXPECT_THROW(display.maybeShowList(ListPass::Colour, settings, drop), SessionEnds);
   EXPECT_FALSE(display.StopFlag);
   std::string expected = remoteColourStream(29, {});
@@ -321,7 +321,7 @@ TEST_F(ListDisplayTest, MissingListFileIsLoggedUnderTheDisplaySection) {
   callerKeys("");
   std::optional<Trapped> got = runPass(ListPass::Colour);
   ASSERT_TRUE(got);
-  EXPECT_EQ(Handler::ErrorLog, got->TakenBy);
+  EXPECT_EQ(Handler::ErrorLogHandler, got->TakenBy);
   EXPECT_EQ(ErrorNumber::FileNotFound, got->Error.Number);
   EXPECT_EQ(section::kDisplay, got->Error.Section);
   EXPECT_EQ("\r", ports.line.sent);  // only the carrier test of the opening
@@ -353,7 +353,7 @@ TEST_F(ListDisplayTest, EachPassOpensTheLinkButShowsOnlyTheCallersList) {
     bool plain_shown;
   };
   const Case cases[] = {
-      {"GR", true, false}, {"NG", false, true}, {"", false, false},
+      {"GR", true, false},  {"NG", false, true},  {"", false, false},
       {"gr", false, false}, {"7E", false, false}, {"NG ", false, false},
   };
   for (const Case& c : cases) {

@@ -1,10 +1,10 @@
 #ifndef MIRVANDO_SCREEN_PAGER_H_
 #define MIRVANDO_SCREEN_PAGER_H_
 
-// When the list display stops for a MORE prompt. The first page is longer
-// than the others because the list's first lines (clear screen, title, top
-// border, heading) scroll away: the prompt comes after the 29th line, then
-// after every further 21 lines.
+// When the list display stops for a MORE prompt. The count starts 8 below a
+// page, so the first page is 29 lines and every later one 21: the prompt comes
+// after the 29th line, the 50th, the 71st, ... even when that line is the
+// list's last.
 
 #include <string_view>
 

@@ -359,6 +359,9 @@ std::string visible(std::string_view bytes) {
       char code[8];
       std::snprintf(code, sizeof code, "\\x%02X", u);
       out += code;
+      if (c == '\n') {
+        out += '\n';  // so that a failure message shows a diff line by line
+      }
     }
   }
   return out;

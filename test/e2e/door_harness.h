@@ -123,7 +123,8 @@ class DoorHarness {
 };
 
 // The bytes made readable in a failure message: printable ASCII as it is,
-// everything else as \xNN.
+// everything else as \xNN, with a line break after each LF so that a failed
+// comparison shows its difference line by line.
 std::string visible(std::string_view bytes);
 
 }  // namespace mirvando::e2e

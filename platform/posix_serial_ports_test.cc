@@ -1,0 +1,392 @@
+#include "platform/posix_serial_ports.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "errors/door_error.h"
+#include "platform/platform_test_support.h"
+#include "platform/posix_environment.h"
+#include "platform/posix_local_terminal.h"
+
+namespace mirvando {
+namespace {
+
+using testing::PseudoTerminal;
+using testing::ScopedEnvironment;
+using testing::StandardStreamsSwap;
+using testing::Watchdog;
+
+constexpr unsigned kConnected = 0xB0;
+
+PortSettings rawEightBits() {
+  PortSettings settings;
+  settings.Speed = 9600;
+  settings.Parity = 'N';
+  settings.DataBits = 8;
+  settings.StopBits = 1;
+  settings.CtsTimeoutMs = 0;
+  settings.DsrTimeoutMs = 0;
+  settings.CdTimeoutMs = 0;
+  settings.OpenTimeoutMs = 0;
+  return settings;
+}
+
+// Ports built after the test has set its variables; no local screen unless
+// the test names one.
+class SerialPortsTest : public ::testing::Test {
+ protected:
+  SerialPortsTest() {
+    scoped_.clearDoorVariables();
+    scoped_.set("MIRVANDO_LOCAL", "none");
+  }
+
+  PosixSerialPorts& ports() {
+    if (!ports_) {
+      terminal_ = std::make_unique<PosixLocalTerminal>(environment_);
+      ports_ = std::make_unique<PosixSerialPorts>(environment_, *terminal_);
+    }
+    return *ports_;
+  }
+
+  std::unique_ptr<ModemLine> openCom1(const PortSettings& settings = rawEightBits()) {
+    return ports().open(1, settings, 0x3FC);
+  }
+
+  int openError(int port, const PortSettings& settings = rawEightBits()) {
+    try {
+      ports().open(port, settings, 0);
+    } catch (const DoorError& error) {
+      return static_cast<int>(error.number());
+    }
+    return 0;
+  }
+
+  Watchdog watchdog_;
+  ScopedEnvironment scoped_;
+  PosixEnvironment environment_;
+  std::unique_ptr<PosixLocalTerminal> terminal_;
+  std::unique_ptr<PosixSerialPorts> ports_;
+};
+
+class PtyLineTest : public SerialPortsTest {
+ protected:
+  PtyLineTest() { scoped_.set("MIRVANDO_COM1", pty_.slavePath()); }
+  PseudoTerminal pty_;
+};
+
+TEST_F(PtyLineTest, BytesReachTheCallerUnchangedOnlyWhenFlushed) {
+  const std::string bytes("\r\n\x1b[0;36m\xC9\xCD\xFF\0A\n\r\x7f\x03", 18);
+  auto line = openCom1();
+  line->write(bytes);
+  EXPECT_FALSE(pty_.anythingWithin(100));
+  line->flush();
+  EXPECT_EQ(bytes, pty_.received(bytes.size()));
+}
+
+TEST_F(PtyLineTest, PortDefaultsOpenALineWithoutModemLinesAtOnce) {
+  PortSettings defaults;  // 300 baud, E,7,1, CTS and DSR awaited 1000 ms
+  auto line = openCom1(defaults);
+  EXPECT_EQ(kConnected, line->modemStatus());
+  line->write("\xFF\xB3");
+  line->flush();
+  EXPECT_EQ("\xFF\xB3", pty_.received(2));
+}
+
+TEST_F(PtyLineTest, LineIsRawWithCarrierIgnoredAndHangUpOnClose) {
+  PortSettings settings = rawEightBits();
+  settings.StopBits = 2;
+  auto line = openCom1(settings);
+  termios applied{};
+  ASSERT_EQ(0, ::tcgetattr(pty_.slave(), &applied));
+  EXPECT_EQ(0u, applied.c_lflag & (ICANON | ECHO | ISIG | IEXTEN));
+  EXPECT_EQ(0u, applied.c_iflag & (ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP));
+  EXPECT_EQ(0u, applied.c_oflag & OPOST);
+  EXPECT_EQ(CLOCAL | CREAD | HUPCL | CSTOPB, applied.c_cflag & (CLOCAL | CREAD | HUPCL | CSTOPB));
+  EXPECT_EQ(0u, applied.c_cflag & CRTSCTS);
+  EXPECT_EQ(1, applied.c_cc[VMIN]);
+  EXPECT_EQ(0, applied.c_cc[VTIME]);
+  EXPECT_EQ(static_cast<speed_t>(B9600), ::cfgetospeed(&applied));
+}
+
+TEST_F(PtyLineTest, NonStandardSpeedKeepsTheSpeedTheLineHad) {
+  termios before{};
+  ASSERT_EQ(0, ::tcgetattr(pty_.slave(), &before));
+  ::cfsetispeed(&before, B2400);
+  ::cfsetospeed(&before, B2400);
+  ASSERT_EQ(0, ::tcsetattr(pty_.slave(), TCSANOW, &before));
+  PortSettings settings = rawEightBits();
+  settings.Speed = 14400;
+  auto line = openCom1(settings);
+  termios applied{};
+  ASSERT_EQ(0, ::tcgetattr(pty_.slave(), &applied));
+  EXPECT_EQ(static_cast<speed_t>(B2400), ::cfgetospeed(&applied));
+}
+
+TEST_F(PtyLineTest, ReadByteGivesEachKeyByteAsSent) {
+  auto line = openCom1();
+  pty_.type(std::string("y\r\x03\xFF\0", 5));
+  EXPECT_EQ('y', line->readByte());
+  EXPECT_EQ(0x0D, line->readByte());
+  EXPECT_EQ(0x03, line->readByte());
+  EXPECT_EQ(0xFF, line->readByte());
+  EXPECT_EQ(0x00, line->readByte());
+}
+
+TEST_F(PtyLineTest, ReadByteSendsWhatWasWrittenFirst) {
+  auto line = openCom1();
+  line->write("MORE (Y/n)? ");
+  pty_.type("n");
+  EXPECT_EQ('n', line->readByte());
+  EXPECT_EQ("MORE (Y/n)? ", pty_.received(12));
+}
+
+TEST_F(PtyLineTest, CallerHangingUpIsSeenByStatusAndRead) {
+  auto line = openCom1();
+  EXPECT_EQ(kConnected, line->modemStatus());
+  pty_.closeMaster();
+  EXPECT_EQ(0x00u, line->modemStatus());
+  EXPECT_EQ(-1, line->readByte());
+  line->write("lost");
+  EXPECT_NO_THROW(line->flush());
+  EXPECT_NO_THROW(line->close());
+}
+
+TEST_F(PtyLineTest, WaitingReadEndsWhenTheCallerHangsUp) {
+  auto line = openCom1();
+  std::thread hang_up([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pty_.closeMaster();
+  });
+  const int got = line->readByte();
+  hang_up.join();
+  EXPECT_EQ(-1, got);
+  EXPECT_EQ(0x00u, line->modemStatus());
+  EXPECT_EQ(-1, line->readByte());
+}
+
+TEST_F(PtyLineTest, CloseSendsPendingBytesAndThePortOpensAgain) {
+  auto first = openCom1();
+  first->write("pass one\r");
+  first->close();
+  EXPECT_EQ("pass one\r", pty_.received(9));
+  auto second = openCom1();
+  second->write("pass two\r");
+  second->close();
+  EXPECT_EQ("pass two\r", pty_.received(9));
+}
+
+TEST_F(PtyLineTest, ModemDeviceThatIsTheLocalScreenTakesItOver) {
+  scoped_.set("MIRVANDO_LOCAL", pty_.slavePath());
+  ports();
+  ASSERT_TRUE(terminal_->hasScreen());
+  terminal_->write("for the sysop");
+  auto line = openCom1();
+  EXPECT_FALSE(terminal_->hasScreen());
+  terminal_->message("now in the system log");
+  line->write("for the caller");
+  line->flush();
+  EXPECT_EQ("for the caller", pty_.received(100, 200));
+}
+
+TEST_F(PtyLineTest, LocalScreenOnAnotherDeviceStays) {
+  PseudoTerminal sysop;
+  scoped_.set("MIRVANDO_LOCAL", sysop.slavePath());
+  ports();
+  auto line = openCom1();
+  EXPECT_TRUE(terminal_->hasScreen());
+}
+
+TEST_F(PtyLineTest, RaiseDtrOnALineWithoutModemLinesIsQuietAndKeepsTheLineUp) {
+  auto line = openCom1();
+  line->close();
+  EXPECT_NO_THROW(ports().raiseDtr(1, 0x3FC));
+  termios after{};
+  ASSERT_EQ(0, ::tcgetattr(pty_.slave(), &after));
+  EXPECT_EQ(0u, after.c_cflag & HUPCL);
+}
+
+class SocketLineTest : public SerialPortsTest {
+ protected:
+  SocketLineTest() {
+    EXPECT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends_));
+  }
+  ~SocketLineTest() override {
+    for (int& fd : ends_) {
+      if (fd >= 0) {
+        ::close(fd);
+      }
+    }
+  }
+  int door() const { return ends_[0]; }
+  int caller() const { return ends_[1]; }
+  void callerHangsUp() {
+    ::close(ends_[1]);
+    ends_[1] = -1;
+  }
+  void callerTypes(const std::string& bytes) {
+    ASSERT_EQ(static_cast<ssize_t>(bytes.size()), ::write(caller(), bytes.data(), bytes.size()));
+  }
+
+  int ends_[2] = {-1, -1};
+};
+
+TEST_F(SocketLineTest, StdioLineUsesStandardInputAndOutputAndLeavesThemOpen) {
+  scoped_.set("MIRVANDO_COM1", "stdio");
+  callerTypes("z");
+  int key = 0;
+  unsigned status = 0;
+  bool input_open = false;
+  bool output_open = false;
+  {
+    StandardStreamsSwap swap(door(), door());
+    auto line = openCom1();
+    line->write("hello\r");
+    key = line->readByte();
+    status = line->modemStatus();
+    line->close();
+    input_open = ::fcntl(0, F_GETFD) >= 0;
+    output_open = ::fcntl(1, F_GETFD) >= 0;
+  }
+  EXPECT_EQ('z', key);
+  EXPECT_EQ(kConnected, status);
+  EXPECT_TRUE(input_open);
+  EXPECT_TRUE(output_open);
+  EXPECT_EQ("hello\r", PseudoTerminal::readWithTimeout(caller(), 6, 2000));
+}
+
+TEST_F(SocketLineTest, StdioLineSeesTheCallerHangUp) {
+  scoped_.set("MIRVANDO_COM1", "stdio");
+  unsigned connected = 0;
+  unsigned lost = 0;
+  int key = 0;
+  {
+    StandardStreamsSwap swap(door(), door());
+    auto line = openCom1();
+    connected = line->modemStatus();
+    callerHangsUp();
+    lost = line->modemStatus();
+    key = line->readByte();
+    line->write("nobody there");
+    line->flush();  // no SIGPIPE, no error: the carrier test finds the loss
+    line->close();
+  }
+  EXPECT_EQ(kConnected, connected);
+  EXPECT_EQ(0x00u, lost);
+  EXPECT_EQ(-1, key);
+}
+
+TEST_F(SocketLineTest, InheritedDescriptorCarriesBothWaysAndSurvivesClose) {
+  scoped_.set("MIRVANDO_COM2", "fd:" + std::to_string(door()));
+  auto line = ports().open(2, rawEightBits(), 0x2FC);
+  line->write("list\n\r");
+  line->flush();
+  EXPECT_EQ("list\n\r", PseudoTerminal::readWithTimeout(caller(), 6, 2000));
+  callerTypes("Y");
+  EXPECT_EQ('Y', line->readByte());
+  line->close();
+  EXPECT_GE(::fcntl(door(), F_GETFD), 0);
+
+  auto again = ports().open(2, rawEightBits(), 0x2FC);
+  EXPECT_EQ(kConnected, again->modemStatus());
+  callerHangsUp();
+  EXPECT_EQ(0x00u, again->modemStatus());
+  EXPECT_EQ(-1, again->readByte());
+  EXPECT_NO_THROW(ports().raiseDtr(2, 0x2FC));
+}
+
+TEST_F(SerialPortsTest, InheritedTerminalGetsItsSettingsBackOnClose) {
+  PseudoTerminal pty;
+  termios before{};
+  ASSERT_EQ(0, ::tcgetattr(pty.slave(), &before));
+  ASSERT_NE(0u, before.c_lflag & ICANON);
+  scoped_.set("MIRVANDO_COM1", "fd:" + std::to_string(pty.slave()));
+  auto line = openCom1();
+  termios during{};
+  ASSERT_EQ(0, ::tcgetattr(pty.slave(), &during));
+  EXPECT_EQ(0u, during.c_lflag & (ICANON | ECHO));
+  line->close();
+  termios after{};
+  ASSERT_EQ(0, ::tcgetattr(pty.slave(), &after));
+  EXPECT_EQ(before.c_iflag, after.c_iflag);
+  EXPECT_EQ(before.c_oflag, after.c_oflag);
+  EXPECT_EQ(before.c_lflag, after.c_lflag);
+  EXPECT_EQ(before.c_cflag, after.c_cflag);
+}
+
+TEST_F(SerialPortsTest, PortsThatCannotBeOpenedRaiseTheirNumbers) {
+  const int closed_fd = ::open("/dev/null", O_RDONLY);
+  ::close(closed_fd);
+  struct Case {
+    const char* Name;
+    std::string Value;
+    ErrorNumber Expected;
+  };
+  const Case cases[] = {
+      {"letters after fd:", "fd:x", ErrorNumber::BadFileName},
+      {"no number after fd:", "fd:", ErrorNumber::BadFileName},
+      {"negative descriptor", "fd:-1", ErrorNumber::BadFileName},
+      {"trailing junk", "fd:12x", ErrorNumber::BadFileName},
+      {"number too long", "fd:99999999999", ErrorNumber::BadFileName},
+      {"descriptor not open", "fd:" + std::to_string(closed_fd), ErrorNumber::DeviceUnavailable},
+      {"missing device", "/dev/mirvando-no-such-tty", ErrorNumber::DeviceUnavailable},
+      {"missing folder", "/no/such/folder/ttyS0", ErrorNumber::DeviceUnavailable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    scoped_.set("MIRVANDO_COM1", c.Value);
+    EXPECT_EQ(static_cast<int>(c.Expected), openError(1));
+  }
+}
+
+TEST_F(SerialPortsTest, SettingsAndPortNumbersThePortCannotTakeAreBadFileName) {
+  PseudoTerminal pty;
+  scoped_.set("MIRVANDO_COM1", pty.slavePath());
+  struct Case {
+    const char* Name;
+    int Port;
+    std::function<void(PortSettings&)> Change;
+  };
+  const Case cases[] = {
+      {"port 0", 0, [](PortSettings&) {}},
+      {"port 5", 5, [](PortSettings&) {}},
+      {"nine data bits", 1, [](PortSettings& s) { s.DataBits = 9; }},
+      {"four data bits", 1, [](PortSettings& s) { s.DataBits = 4; }},
+      {"three stop bits", 1, [](PortSettings& s) { s.StopBits = 3; }},
+      {"parity X", 1, [](PortSettings& s) { s.Parity = 'X'; }},
+      {"parity lower case", 1, [](PortSettings& s) { s.Parity = 'n'; }},
+      {"parity NUL", 1, [](PortSettings& s) { s.Parity = '\0'; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PortSettings settings = rawEightBits();
+    c.Change(settings);
+    EXPECT_EQ(static_cast<int>(ErrorNumber::BadFileName), openError(c.Port, settings));
+  }
+}
+
+TEST_F(SerialPortsTest, RaiseDtrNeedsTheDeviceOnlyWhenOneIsNamed) {
+  scoped_.set("MIRVANDO_COM1", "stdio");
+  EXPECT_NO_THROW(ports().raiseDtr(1, 0x3FC));
+  scoped_.set("MIRVANDO_COM1", "fd:x");
+  EXPECT_NO_THROW(ports().raiseDtr(1, 0x3FC));
+  scoped_.set("MIRVANDO_COM1", "/dev/mirvando-no-such-tty");
+  try {
+    ports().raiseDtr(1, 0x3FC);
+    ADD_FAILURE() << "raiseDtr on a missing device succeeded";
+  } catch (const DoorError& error) {
+    EXPECT_EQ(ErrorNumber::DeviceUnavailable, error.number());
+  }
+}
+
+}  // namespace
+}  // namespace mirvando

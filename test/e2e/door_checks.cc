@@ -1,0 +1,80 @@
+#include "test/e2e/door_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace mirvando::e2e {
+
+std::string adaBody() {
+  return rowBody("Ada Lovelace", "London, UK", " Dec.23", " 1:45p", " 38.4", "  1 ");
+}
+
+void setUpDoor(const DoorHarness& h, const ConfigFile& config, const DropFileText& drop,
+               std::string_view eol) {
+  h.writeFile("Mirvando.cfg", config.text(eol));
+  h.writeFile("DOOR.SYS", drop.text(eol));
+}
+
+std::vector<Row> sampleRows(int n) {
+  std::vector<Row> rows;
+  for (int i = 0; i < n; ++i) {
+    // Walking back through the colour cycle (0, 31) ... (0, 37), (1, 31) ...
+    // (1, 37) from (1, 33), its tenth place.
+    int place = ((9 - i) % 14 + 14) % 14;
+    int intensity = place / 7;
+    int colour = 31 + place % 7;
+    char name[32];
+    char from[32];
+    char date[16];
+    char time[16];
+    char node[8];
+    std::snprintf(name, sizeof name, "Caller %02d", i + 1);
+    std::snprintf(from, sizeof from, "Town %02d, ST", i + 1);
+    std::snprintf(date, sizeof date, " Dec.%2d", 22 - i % 20);
+    std::snprintf(time, sizeof time, "%2d:%02dp", 1 + i % 11, (i * 7) % 60);
+    std::snprintf(node, sizeof node, "  %d ", 1 + i % 9);
+    rows.push_back(Row{rowColour(intensity, colour), rowBody(name, from, date, time, " 2400", node)});
+  }
+  return rows;
+}
+
+std::string historyFile(const std::vector<Row>& rows) {
+  ListScreen screen;
+  screen.BbsName = "Old Name";
+  screen.Count = static_cast<int>(rows.size());
+  screen.Credit = "| an earlier credit text, worded otherwise" + repeat(' ', 16) + " /";
+  screen.Rows = rows;
+  return colourList(screen);
+}
+
+std::string expectListFiles(const DoorHarness& h, ListScreen screen,
+                            const std::string& colour_name, const std::string& plain_name) {
+  std::optional<std::string> colour = h.readFile(colour_name);
+  std::optional<std::string> plain = h.readFile(plain_name);
+  if (!colour || !plain) {
+    ADD_FAILURE() << "list files missing: " << colour_name << (colour ? " present" : " missing")
+                  << ", " << plain_name << (plain ? " present" : " missing");
+    return "";
+  }
+  screen.Credit = creditTextOf(*colour, *plain, screen.LetterColour);
+  EXPECT_EQ(visible(*colour), visible(colourList(screen))) << colour_name;
+  EXPECT_EQ(visible(*plain), visible(plainList(screen))) << plain_name;
+  return *colour;
+}
+
+ListScreen defaultScreen(std::vector<Row> rows) {
+  ListScreen screen;
+  screen.Count = static_cast<int>(rows.size());
+  screen.Rows = std::move(rows);
+  return screen;
+}
+
+std::string describe(const RunResult& result) {
+  return "\nexit status " + std::to_string(result.ExitStatus) +
+         (result.TimedOut ? " (timed out)" : "") + ", steps done " +
+         std::to_string(result.StepsDone) + "\nmodem:\n" + visible(result.Modem) + "\nlocal:\n" +
+         visible(result.Local);
+}
+
+}  // namespace mirvando::e2e

@@ -1,0 +1,44 @@
+#ifndef MIRVANDO_TEST_E2E_DOOR_CHECKS_H_
+#define MIRVANDO_TEST_E2E_DOOR_CHECKS_H_
+
+// Set-ups and checks that the end-to-end tests share.
+
+#include <string>
+#include <vector>
+
+#include "test/e2e/door_harness.h"
+#include "test/e2e/list_model.h"
+
+namespace mirvando::e2e {
+
+// The default caller's row body at the default clock (23 December, 13:45).
+std::string adaBody();
+
+// Writes Mirvando.cfg and DOOR.SYS into the scratch folder.
+void setUpDoor(const DoorHarness& h, const ConfigFile& config, const DropFileText& drop,
+               std::string_view eol = "\r\n");
+
+// `n` rows of earlier callers, newest first; the newest has the colour
+// (1, 33), the others other colours of the cycle.
+std::vector<Row> sampleRows(int n);
+
+// A colour list holding `rows`, as an earlier run of the door leaves it.
+std::string historyFile(const std::vector<Row>& rows);
+
+// Compares both list files of the scratch folder with the screen, byte for
+// byte; the credit text is taken from the files after its shape has been
+// checked. Gives the colour file's text.
+std::string expectListFiles(const DoorHarness& h, ListScreen screen,
+                            const std::string& colour_name = "LASTCALL.ANS",
+                            const std::string& plain_name = "LASTCALL.TXT");
+
+// The colour list the default settings give for `rows`, with the credit text
+// of the files in the scratch folder.
+ListScreen defaultScreen(std::vector<Row> rows);
+
+// Failure text with the run's streams, for the end of an assertion.
+std::string describe(const RunResult& result);
+
+}  // namespace mirvando::e2e
+
+#endif  // MIRVANDO_TEST_E2E_DOOR_CHECKS_H_
