@@ -182,7 +182,14 @@ int DoorLink::modemReadByte() {
     throw DoorError(ErrorNumber::BadFileNameOrNumber, "modem channel is not open");
   }
   modem_->flush();
-  return modem_->readByte();
+  const int byte = modem_->readByte();
+  if (byte < 0) {
+    // The caller hung up while the door waited for a key: that is a lost
+    // carrier, found at once rather than after a wait that would never end.
+    terminal_.clear();
+    throw SessionEnds{};
+  }
+  return byte;
 }
 
 void DoorLink::closeModem() {

@@ -46,8 +46,9 @@ class DoorLink {
   bool modemOpen() const { return static_cast<bool>(modem_); }
   void modemWrite(std::string_view bytes);
   void modemWriteLine(std::string_view text);  // text, then CR
-  /// Waits for one byte from the caller (the output is flushed first). Gives
-  /// -1 once the caller has hung up.
+  /// Waits for one byte from the caller (the output is flushed first). A
+  /// hang-up during the wait is a lost carrier: the local screen is cleared
+  /// and SessionEnds is thrown.
   int modemReadByte();
   /// Flushes, waits until sent and closes `ModemChannel` if it is open.
   void closeModem();

@@ -418,7 +418,8 @@ TEST_F(DoorLinkTest, ModemOutputIsBufferedUntilAKeyIsAwaited) {
   EXPECT_EQ('a', link.modemReadByte());
   EXPECT_EQ("\rline\nmore\r", ports.line.flushed);
   EXPECT_EQ('S', link.modemReadByte());
-  EXPECT_EQ(-1, link.modemReadByte());  // the caller has gone
+  // The caller has gone: a lost carrier, found by the wait itself.
+  EXPECT_THROW(link.modemReadByte(), SessionEnds);
 
   link.closeModem();
   EXPECT_FALSE(link.modemOpen());

@@ -250,20 +250,21 @@ TEST_F(ListDisplayTest, HangUpAtMorePromptEndsTheSessionAndSendsNothingMore) {
   EXPECT_FALSE(display.StopFlag);
   std::string expected = remoteColourStream(29, {});
   expected.resize(expected.size() - (std::string("\r\n\r") + kEnd + kAnsiClear + "\r").size());
-  // The carrier test before the prompt, the prompt, then the carrier test
-  // that finds the line gone.
-  EXPECT_EQ(expected + "\r" + "\r" + kMore + "\r", ports.line.sent);
+  // The carrier test before the prompt, then the prompt, whose wait meets
+  // the hang-up: nothing follows.
+  EXPECT_EQ(expected + "\r" + "\r" + kMore, ports.line.sent);
   EXPECT_EQ(std::string::npos, terminal.screen.find("line 30"));
   EXPECT_EQ("<CLS>", terminal.screen.substr(terminal.screen.size() - 5));
-  EXPECT_EQ(section::kCarrier, trap.sectionNumber());
 }
 
-TEST_F(ListDisplayTest, FailedReadWithCarrierStillUpIsNoStop) {
-  files.files[kColourPath] = numberedList(30);
-  ports.line.incoming = {-1, 'x'};
-  EXPECT_EQ(std::nullopt, runPass(ListPass::Colour));
-  EXPECT_FALSE(display.StopFlag);
-  EXPECT_EQ(remoteColourStream(30, {29}), ports.line.sent);
+TEST_F(ListDisplayTest, HangUpAtEndOfListPromptEndsTheSession) {
+  files.files[kColourPath] = numberedList(3);
+  ports.line.hang_up_when_idle = true;
+  trap.armHandler(Handler::ErrorLogHandler);
+  EXPECT_THROW(display.maybeShowList(ListPass::Colour, settings, drop), SessionEnds);
+  std::string expected = remoteColourStream(3, {});
+  expected.resize(expected.size() - (std::string(kAnsiClear) + "\r").size());
+  EXPECT_EQ(expected, ports.line.sent);
 }
 
 TEST_F(ListDisplayTest, LocalGraphicsDisplayUsesOnlyTheConsoleAndKeyboard) {
