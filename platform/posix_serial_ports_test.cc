@@ -304,6 +304,20 @@ TEST_F(SocketLineTest, InheritedDescriptorCarriesBothWaysAndSurvivesClose) {
   EXPECT_NO_THROW(ports().raiseDtr(2, 0x2FC));
 }
 
+// The door must not die of SIGPIPE when the caller's connection is gone
+// before the door notices; the loss is left to the carrier test.
+TEST_F(SocketLineTest, WritingToAGoneCallerNeitherRaisesNorSignals) {
+  scoped_.set("MIRVANDO_COM1", "fd:" + std::to_string(door()));
+  auto line = openCom1();
+  callerHangsUp();
+  line->write("anyone there?");
+  EXPECT_NO_THROW(line->flush());
+  line->write("still?");
+  EXPECT_NO_THROW(line->flush());
+  EXPECT_EQ(0x00u, line->modemStatus());
+  EXPECT_NO_THROW(line->close());
+}
+
 TEST_F(SerialPortsTest, InheritedTerminalGetsItsSettingsBackOnClose) {
   PseudoTerminal pty;
   termios before{};
