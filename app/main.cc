@@ -1,9 +1,12 @@
 // The door's entry point: builds the real platform objects and runs one call.
 
+#include <syslog.h>
+
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "app/run_door.h"
 #include "platform/posix_platform.h"
@@ -40,6 +43,15 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGHUP, SIG_IGN);
 
-  mirvando::PosixPlatform platform;
-  return mirvando::runDoor(platform.platform());
+  try {
+    mirvando::PosixPlatform platform;
+    return mirvando::runDoor(platform.platform());
+  } catch (const std::exception& error) {
+    // The run catches everything it raises; this is the last guard, so that
+    // nothing ends the door with an abort and a raw exception text.
+    // Standard error may be the caller's own line, so the system log is told.
+    openlog("mirvando", LOG_PID, LOG_USER);
+    syslog(LOG_ERR, "door ended: %s", error.what());
+    return 255;
+  }
 }

@@ -63,6 +63,24 @@ std::string expectListFiles(const DoorHarness& h, ListScreen screen,
   return *colour;
 }
 
+std::string expectColourFile(const DoorHarness& h, ListScreen screen,
+                             const std::string& colour_name) {
+  std::optional<std::string> colour = h.readFile(colour_name);
+  if (!colour) {
+    ADD_FAILURE() << colour_name << " missing";
+    return "";
+  }
+  // The credit line without its colour sequences lies between the letter
+  // colour and the reset.
+  std::string line = creditLineOf(*colour);
+  std::size_t around = screen.LetterColour.size() + kReset.size();
+  if (line.size() >= around) {
+    screen.Credit = creditTextOfLine(line.substr(screen.LetterColour.size(), line.size() - around));
+  }
+  EXPECT_EQ(visible(*colour), visible(colourList(screen))) << colour_name;
+  return *colour;
+}
+
 ListScreen defaultScreen(std::vector<Row> rows) {
   ListScreen screen;
   screen.Count = static_cast<int>(rows.size());

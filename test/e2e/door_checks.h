@@ -32,6 +32,11 @@ std::string expectListFiles(const DoorHarness& h, ListScreen screen,
                             const std::string& colour_name = "LASTCALL.ANS",
                             const std::string& plain_name = "LASTCALL.TXT");
 
+// The same for the colour list file alone (for runs that leave the plain
+// list as it was).
+std::string expectColourFile(const DoorHarness& h, ListScreen screen,
+                             const std::string& colour_name = "LASTCALL.ANS");
+
 // The colour list the default settings give for `rows`, with the credit text
 // of the files in the scratch folder.
 ListScreen defaultScreen(std::vector<Row> rows);

@@ -186,22 +186,27 @@ std::string plainList(const ListScreen& s) {
   return out + joinLines(lines, "\r\n");
 }
 
-std::string creditTextOf(const std::string& colour_file, const std::string& plain_file,
-                         const std::string& letter_colour) {
-  std::string plain = lineAfter(plain_file, kBottomLeft);
-  std::string colour = lineAfter(colour_file, kBottomLeft);
-  EXPECT_EQ(plain.size(), 76u) << "credit line: " << plain;
-  if (plain.size() != 76) {
+std::string creditTextOfLine(const std::string& plain_line) {
+  EXPECT_EQ(plain_line.size(), 76u) << "credit line: " << plain_line;
+  if (plain_line.size() != 76) {
     return "";
   }
-  EXPECT_EQ(plain.substr(0, kCreditStart.size()), kCreditStart);
-  EXPECT_EQ(plain[1], '\\');
-  EXPECT_EQ(plain[75], '/');
-  std::string credit = plain.substr(kCreditStart.size());
+  EXPECT_EQ(plain_line.substr(0, kCreditStart.size()), kCreditStart);
+  EXPECT_EQ(plain_line[1], '\\');
+  EXPECT_EQ(plain_line[75], '/');
+  std::string credit = plain_line.substr(kCreditStart.size());
   EXPECT_EQ(credit.front(), '|');
   EXPECT_EQ(credit.substr(credit.size() - 2), " /");
-  EXPECT_EQ(colour, letter_colour + plain + kReset) << "colour credit line";
   return credit;
+}
+
+std::string creditLineOf(const std::string& file) { return lineAfter(file, kBottomLeft); }
+
+std::string creditTextOf(const std::string& colour_file, const std::string& plain_file,
+                         const std::string& letter_colour) {
+  std::string plain = creditLineOf(plain_file);
+  EXPECT_EQ(creditLineOf(colour_file), letter_colour + plain + kReset) << "colour credit line";
+  return creditTextOfLine(plain);
 }
 
 std::vector<std::string> fileLines(const std::string& text) {

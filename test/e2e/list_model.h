@@ -95,8 +95,16 @@ std::string plainTitle(std::string_view count, std::string_view bbs_name);
 std::string colourList(const ListScreen& screen);
 std::string plainList(const ListScreen& screen);
 
+// Checks the shape of a credit line without colour sequences (76 columns,
+// "\" in column 2, "/" in column 76) and gives its credit text, empty when
+// the shape is wrong.
+std::string creditTextOfLine(const std::string& plain_line);
+
+// The line after the bottom border of a list file.
+std::string creditLineOf(const std::string& file);
+
 // Checks the shape of the credit lines of both list files and gives the
-// credit text of the colour file (empty when the shape is wrong).
+// credit text (empty when the shape is wrong).
 std::string creditTextOf(const std::string& colour_file, const std::string& plain_file,
                          const std::string& letter_colour);
 
