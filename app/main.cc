@@ -42,6 +42,9 @@ int main(int argc, char** argv) {
   // kill the door mid-write: a broken pipe or a hang-up is seen as a lost line.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGHUP, SIG_IGN);
+  // Started from a background process group, setting up the sysop's
+  // terminal would otherwise stop the door.
+  std::signal(SIGTTOU, SIG_IGN);
 
   try {
     mirvando::PosixPlatform platform;

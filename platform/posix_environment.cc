@@ -70,7 +70,8 @@ class SpawnSetup {
       error = ::posix_spawnattr_setsigmask(&attributes_, &empty);
     }
     if (error == 0) {
-      error = ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+      error = ::posix_spawnattr_setflags(&attributes_,
+                                         POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     }
     return error;
   }

@@ -85,7 +85,8 @@ TEST_F(PosixSpawnerTest, ChildStandardStreamsAreNull) {
     testing::StandardStreamsSwap swap(pipe_ends[0], pipe_ends[1]);
     const int saved_error = ::dup(2);
     ::dup2(pipe_ends[1], 2);
-    PosixSpawner().runAndWait("/bin/sh", {"-c", "echo out; echo err >&2; read x; echo \"[$x]\" > " + marker});
+    PosixSpawner().runAndWait(
+        "/bin/sh", {"-c", "echo out; echo err >&2; read x; echo \"[$x]\" > " + marker});
     ::dup2(saved_error, 2);
     ::close(saved_error);
   }

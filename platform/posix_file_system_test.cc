@@ -20,6 +20,13 @@ namespace {
 
 using testing::ScratchFolder;
 
+// One error-log entry of the concurrency test; lengths vary so that the
+// entries straddle page and buffer boundaries differently.
+std::string logEntry(int writer, int entry) {
+  return "writer " + std::to_string(writer) + " entry " + std::to_string(entry) + " " +
+         std::string(500 + 37 * (entry % 20), static_cast<char>('a' + writer)) + "\r\n";
+}
+
 class PosixFileSystemTest : public ::testing::Test {
  protected:
   // The number raised by `operation`, or 0 when it succeeds.
@@ -143,11 +150,8 @@ TEST_F(PosixFileSystemTest, ConcurrentAppendsFromManyProcessesNeverInterleave) {
     if (child == 0) {
       PosixFileSystem own;
       for (int entry = 0; entry < kEntries; ++entry) {
-        std::string text = "writer " + std::to_string(writer) + " entry " + std::to_string(entry) +
-                           " " + std::string(500 + 37 * (entry % 20), static_cast<char>('a' + writer)) +
-                           "\r\n";
         try {
-          own.appendFile(path, text);
+          own.appendFile(path, logEntry(writer, entry));
         } catch (...) {
           ::_exit(1);
         }
@@ -174,11 +178,7 @@ TEST_F(PosixFileSystemTest, ConcurrentAppendsFromManyProcessesNeverInterleave) {
     ASSERT_EQ(2, std::sscanf(line.c_str(), "writer %d entry %d ", &writer, &entry)) << line;
     ASSERT_GE(writer, 0);
     ASSERT_LT(writer, kWriters);
-    const std::string expected = "writer " + std::to_string(writer) + " entry " +
-                                 std::to_string(entry) + " " +
-                                 std::string(500 + 37 * (entry % 20), static_cast<char>('a' + writer)) +
-                                 "\r";
-    ASSERT_EQ(expected, line);
+    ASSERT_EQ(logEntry(writer, entry), line + "\n");
     EXPECT_EQ(next_entry[writer], entry);  // each writer's entries stay in order
     next_entry[writer] = entry + 1;
   }

@@ -195,7 +195,8 @@ void enterKeyboardMode(PosixLocalTerminal::State& state) {
   }
   state.saved_valid = true;
   termios keyboard = state.saved;
-  keyboard.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ISIG | IEXTEN);
+  keyboard.c_lflag &=
+      ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ISIG | IEXTEN);
   keyboard.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
   keyboard.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   // Polled: a read gives what is there and never waits.
@@ -209,13 +210,17 @@ void enterKeyboardMode(PosixLocalTerminal::State& state) {
   registerForExit(&state);
 }
 
-// Reads what the keyboard has, waiting up to `timeout_ms` for the first
-// byte. True when bytes were added to the input.
-bool readAvailable(PosixLocalTerminal::State& state, int timeout_ms) {
+enum class ReadResult { Bytes, TimedOut, Nothing };
+
+// Reads what the keyboard has, waiting up to `timeout_ms` for the first byte.
+ReadResult readAvailable(PosixLocalTerminal::State& state, int timeout_ms) {
   pollfd entry{state.fd, POLLIN, 0};
   const int ready = ::poll(&entry, 1, timeout_ms);
-  if (ready <= 0) {
-    return false;
+  if (ready == 0) {
+    return ReadResult::TimedOut;
+  }
+  if (ready < 0) {
+    return ReadResult::Nothing;
   }
   if (entry.revents & POLLIN) {
     char chunk[64];
@@ -223,21 +228,21 @@ bool readAvailable(PosixLocalTerminal::State& state, int timeout_ms) {
     if (got > 0) {
       state.input.append(chunk, static_cast<std::size_t>(got));
       state.empty_reads = 0;
-      return true;
+      return ReadResult::Bytes;
     }
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
-      return false;
+      return ReadResult::Nothing;
     }
     // Readable yet nothing to read, again and again, is an end of file.
     if (got < 0 || (entry.revents & POLLHUP) || ++state.empty_reads >= 3) {
       state.gone = true;
     }
-    return false;
+    return ReadResult::Nothing;
   }
   if (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) {
     state.gone = true;
   }
-  return false;
+  return ReadResult::Nothing;
 }
 
 // Takes one key off the input: one byte, or a whole ESC [ ... / ESC O x
@@ -245,7 +250,7 @@ bool readAvailable(PosixLocalTerminal::State& state, int timeout_ms) {
 std::string takeKey(PosixLocalTerminal::State& state) {
   const auto have = [&state](std::size_t count) {
     while (state.input.size() < count && !state.gone &&
-           readAvailable(state, kSequenceGraceMs)) {
+           readAvailable(state, kSequenceGraceMs) == ReadResult::Bytes) {
     }
     return state.input.size() >= count;
   };
@@ -415,7 +420,10 @@ void PosixLocalTerminal::pause(int milliseconds) {
     if (left <= 0) {
       return;
     }
-    readAvailable(*state_, static_cast<int>(left));
+    // The poll's own timeout ends the pause, whatever the clock says.
+    if (readAvailable(*state_, static_cast<int>(left)) == ReadResult::TimedOut) {
+      return;
+    }
   }
   // No keyboard (or it went away meanwhile): the pause still lasts its time.
   const long long left = deadline - monotonicMs();

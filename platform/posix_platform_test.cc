@@ -22,7 +22,8 @@ TEST(PosixPlatform, BuildsWithoutALocalTerminalAndEveryPartWorks) {
   Platform& platform = real.platform();
   EXPECT_FALSE(platform.terminal.hasScreen());
   EXPECT_EQ("", platform.terminal.waitKey());
-  EXPECT_EQ(std::optional<std::string>("here"), platform.environment.variable("MIRVANDO_TEST_MARK"));
+  EXPECT_EQ(std::optional<std::string>("here"),
+            platform.environment.variable("MIRVANDO_TEST_MARK"));
   platform.files.replaceFile(folder.file("f"), "x\r\n");
   EXPECT_EQ("x\r\n", platform.files.readFile(folder.file("f")));
   const LocalTime now = platform.clock.now();

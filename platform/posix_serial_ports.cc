@@ -139,7 +139,8 @@ PortChoice choosePort(const Environment& environment, int port_number,
 }
 
 void checkSettings(const PortSettings& settings) {
-  const bool parity_known = std::strchr("NEOMS", settings.Parity) != nullptr && settings.Parity != 0;
+  const bool parity_known =
+      settings.Parity != 0 && std::strchr("NEOMS", settings.Parity) != nullptr;
   if (!parity_known || settings.DataBits < 5 || settings.DataBits > 8 ||
       (settings.StopBits != 1 && settings.StopBits != 2)) {
     throw DoorError(ErrorNumber::BadFileName, "line settings the port cannot take");

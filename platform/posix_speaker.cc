@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cmath>
 #include <ctime>
+#include <fstream>
+#include <string>
 
 namespace mirvando {
 namespace {
@@ -18,6 +20,25 @@ constexpr const char* kConsoles[] = {"/dev/console", "/dev/tty0", "/dev/tty"};
 
 // The programmable interval timer's input clock; KIOCSOUND takes its divisor.
 constexpr long kTimerHz = 1193180;
+
+// Every virtual console accepts KIOCSOUND, but the tone only sounds through
+// an input device that can beep (pcspkr, some sound cards). Without one the
+// speaker counts as missing, so that silent tones take no time.
+bool someInputDeviceCanBeep() {
+  std::ifstream devices("/proc/bus/input/devices");
+  if (!devices) {
+    return true;  // cannot tell: trust the console
+  }
+  const std::string sound_bits = "B: SND=";
+  std::string line;
+  while (std::getline(devices, line)) {
+    if (line.rfind(sound_bits, 0) == 0 &&
+        line.find_first_not_of("0 ", sound_bits.size()) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
 
 void sleepSeconds(double seconds) {
   timespec left{};
@@ -41,6 +62,9 @@ void PosixSpeaker::find() {
   fd_ = ::open(kInputDevice, O_WRONLY | O_CLOEXEC);
   if (fd_ >= 0) {
     kind_ = Kind::InputDevice;
+    return;
+  }
+  if (!someInputDeviceCanBeep()) {
     return;
   }
   for (const char* console : kConsoles) {

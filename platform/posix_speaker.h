@@ -3,10 +3,12 @@
 
 // The PC speaker on Linux. On the first tone the speaker is looked for once:
 // the pcspkr input device (EV_SND / SND_TONE), else KIOCSOUND on a virtual
-// console (/dev/console, /dev/tty0, /dev/tty). A tone sounds for
-// ticks / 18.2 seconds and tone() returns when it has ended. Where no speaker
-// is found every tone is silent and returns at once, without waiting out its
-// length, so a machine without a speaker does not slow the door down.
+// console (/dev/console, /dev/tty0, /dev/tty), provided some input device
+// can beep (a console takes KIOCSOUND even with nothing to sound it). A
+// tone sounds for ticks / 18.2 seconds and tone() returns when it has ended.
+// Where no speaker is found every tone is silent and returns at once,
+// without waiting out its length, so a machine without a speaker does not
+// slow the door down.
 
 #include "platform/speaker.h"
 

@@ -61,14 +61,21 @@ TEST(Display, GraphicsCallerGetsTheColourListOnTheModem) {
     const char* DefinitionFile;
     const char* Definition;
     bool AsDescriptor;
+    const char* LocalScreen;  // MIRVANDO_LOCAL, or null to leave it unset
+    bool Mirrored;            // whether the sysop's screen shows the list
   };
   const Case cases[] = {
-      {"COM1", "COM1:", 1, "", "", false},
-      {"COM2", "COM2:", 2, "", "", false},
-      {"COM3 with decimal addresses", "COM3:", 3, "Com3.Def", "1004\r\n1006\r\n", false},
-      {"COM4 with hexadecimal addresses", "COM4:", 4, "Com4.Def", "&H2EC,&H2EE\r\n", false},
-      {"COM1 handed over as a descriptor", "COM1:", 1, "", "", true},
-      {"graphics word 7E", "COM1:", 1, "", "", false},
+      {"COM1", "COM1:", 1, "", "", false, nullptr, true},
+      {"COM2", "COM2:", 2, "", "", false, nullptr, true},
+      {"COM3 with decimal addresses", "COM3:", 3, "Com3.Def", "1004\r\n1006\r\n", false, nullptr,
+       true},
+      {"COM4 with hexadecimal addresses", "COM4:", 4, "Com4.Def", "&H2EC,&H2EE\r\n", false,
+       nullptr, true},
+      // A line handed over by the BBS has no sysop screen unless one is named.
+      {"COM1 handed over as a descriptor", "COM1:", 1, "", "", true, nullptr, false},
+      {"descriptor with the sysop screen named", "COM1:", 1, "", "", true, "/dev/tty", true},
+      {"sysop screen switched off", "COM1:", 1, "", "", false, "none", false},
+      {"graphics word 7E", "COM1:", 1, "", "", false, nullptr, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -83,6 +90,9 @@ TEST(Display, GraphicsCallerGetsTheColourListOnTheModem) {
     } else {
       h.attachModem(c.Port);
     }
+    if (c.LocalScreen != nullptr) {
+      h.setEnv("MIRVANDO_LOCAL", c.LocalScreen);
+    }
     h.answer(Stream::Modem, kEndPrompt, "x");
     RunResult result = h.run();
     expectCleanEnd(result);
@@ -94,8 +104,10 @@ TEST(Display, GraphicsCallerGetsTheColourListOnTheModem) {
     // Carrier test of the colour pass, the showing, the carrier test of the
     // plain pass, the closing texts.
     EXPECT_EQ(visible(result.Modem), visible("\r" + show.Modem + "\r" + kClosingTexts));
-    EXPECT_EQ(visible(result.Local), visible(repeatText(kClearLocal, 2) + show.Local +
-                                             repeatText(kClearLocal, 2)));
+    EXPECT_EQ(visible(result.Local),
+              visible(c.Mirrored ? repeatText(kClearLocal, 2) + show.Local +
+                                       repeatText(kClearLocal, 2)
+                                 : ""));
     EXPECT_FALSE(h.exists("Mirvando.Err"));
   }
 }

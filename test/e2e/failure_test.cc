@@ -1,0 +1,331 @@
+// Failures: the error log, the port-definition message and the errors that
+// end a run with exit status 255.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <regex>
+
+#include "test/e2e/door_checks.h"
+
+namespace mirvando::e2e {
+namespace {
+
+const std::string kInUseHint = "(Possibly in use on other Node ?)\r\n";
+
+DropFileText callerOn(const std::string& port_word, const std::string& graphics = "GR") {
+  DropFileText drop = defaultDropFile();
+  drop.line(1) = port_word;
+  drop.line(3) = "8";
+  drop.line(20) = graphics;
+  return drop;
+}
+
+// Escapes a text for use inside a regular expression.
+std::string literal(const std::string& text) {
+  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(text, special, R"(\$&)");
+}
+
+// A small tmpfs, unmounted again when the test ends.
+class TmpfsMount {
+ public:
+  TmpfsMount(const std::string& path, const std::string& size) : path_(path) {
+    mkdir(path.c_str(), 0755);
+    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+  }
+  ~TmpfsMount() {
+    if (mounted_) {
+      umount2(path_.c_str(), MNT_DETACH);
+    }
+  }
+  TmpfsMount(const TmpfsMount&) = delete;
+  TmpfsMount& operator=(const TmpfsMount&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+// Makes a file immutable (not even root may write it) until the test ends.
+class ImmutableFile {
+ public:
+  explicit ImmutableFile(const std::string& path) : path_(path) {
+    set_ = std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) == 0;
+  }
+  ~ImmutableFile() {
+    if (set_) {
+      int ignored = std::system(("chattr -i '" + path_ + "'").c_str());
+      (void)ignored;
+    }
+  }
+  ImmutableFile(const ImmutableFile&) = delete;
+  ImmutableFile& operator=(const ImmutableFile&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  std::string path_;
+  bool set_ = false;
+};
+
+TEST(ErrorLog, FailuresAfterTheListsAreWrittenAreLogged) {
+  struct Case {
+    const char* Name;
+    std::string PortWord;
+    std::string Graphics;
+    std::function<void(DoorHarness&)> Prepare;
+    std::string LogPattern;
+    std::string Modem;
+    bool FirstCall;  // no earlier list: the plain list is left as recreated
+  };
+  auto bad_port = literal("Error  5 at line # 600 \r\n");
+  const Case cases[] = {
+      {"port word COM5:", "COM5:", "GR", nullptr, bad_port, "", true},
+      {"port word in lower case", "com1:", "GR", nullptr, bad_port, "", true},
+      {"port word without its colon", "COM1", "NG", nullptr, bad_port, "", true},
+      {"empty port word", "", "GR", nullptr, bad_port, "", true},
+      {"modem device missing", "COM1:", "GR",
+       [](DoorHarness& h) { h.setEnv("MIRVANDO_COM1", h.path("no-such-tty")); },
+       R"(Error  \d+ at line # 700 \r\n)" + literal("(Could not open Modem)\r\n"), "", true},
+      {"plain list path is a folder", "COM1:", "NG",
+       [](DoorHarness& h) {
+         h.writeFile("LASTCALL.ANS", historyFile(sampleRows(2)));
+         h.makeDir("LASTCALL.TXT");
+       },
+       literal("Error  75 at line # 500 \r\n" + kInUseHint), "\r", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DoorHarness h;
+    setUpDoor(h, defaultConfig(), callerOn(c.PortWord, c.Graphics));
+    h.attachModem(1);
+    if (c.Prepare) {
+      c.Prepare(h);
+    }
+    RunResult result = h.run();
+    EXPECT_FALSE(result.TimedOut) << describe(result);
+    EXPECT_EQ(result.ExitStatus, 0);
+    EXPECT_TRUE(result.LocalCookedAfter);
+    std::string log = h.readFile("Mirvando.Err").value_or("missing");
+    EXPECT_TRUE(std::regex_match(log, std::regex(c.LogPattern)))
+        << "log:\n" << visible(log) << "\npattern: " << c.LogPattern;
+    EXPECT_EQ(visible(result.Modem), visible(c.Modem));
+    if (c.FirstCall) {
+      // The colour list is complete; the run ended before the plain pass, so
+      // the plain list holds what the first call's recovery put there.
+      expectColourFile(h, defaultScreen({Row{rowColour(1, 35), adaBody()}}));
+      EXPECT_EQ(h.readFile("LASTCALL.TXT").value_or("missing"), "\r\n");
+    }
+  }
+}
+
+TEST(ErrorLog, EntriesAreAppendedToWhatIsThere) {
+  DoorHarness h;
+  setUpDoor(h, defaultConfig(), callerOn("COM5:"));
+  const std::string earlier = "Error  70 at line # 500 \r\n" + kInUseHint + "a sysop's note";
+  h.writeFile("Mirvando.Err", earlier);
+  for (int run = 0; run < 2; ++run) {
+    RunResult result = h.run();
+    EXPECT_EQ(result.ExitStatus, 0) << describe(result);
+  }
+  EXPECT_EQ(visible(h.readFile("Mirvando.Err").value_or("missing")),
+            visible(earlier + "Error  5 at line # 600 \r\nError  5 at line # 600 \r\n"));
+}
+
+TEST(ErrorLog, ColourListThatCannotBeWrittenIsLoggedInSection500) {
+  DoorHarness h;
+  setUpDoor(h, defaultConfig(), callerOn("COM1:"));
+  h.attachModem(1);
+  const std::string history = historyFile(sampleRows(3));
+  h.writeFile("LASTCALL.ANS", history);
+  ImmutableFile locked(h.path("LASTCALL.ANS"));
+  if (!locked.set()) {
+    GTEST_SKIP() << "chattr +i is not available here";
+  }
+  RunResult result = h.run();
+  EXPECT_FALSE(result.TimedOut) << describe(result);
+  EXPECT_EQ(result.ExitStatus, 0);
+  std::string log = h.readFile("Mirvando.Err").value_or("missing");
+  EXPECT_TRUE(std::regex_match(
+      log, std::regex(R"(Error  7[05] at line # 500 \r\n)" + literal(kInUseHint))))
+      << visible(log);
+  EXPECT_EQ(visible(result.Modem), "");
+  EXPECT_EQ(h.readFile("LASTCALL.ANS").value_or("missing"), history);
+  EXPECT_FALSE(h.exists("LASTCALL.TXT"));
+}
+
+TEST(ErrorLog, FullDiskIsLoggedInSection500) {
+  DoorHarness h;
+  ConfigFile config = defaultConfig();
+  config.line(3) = "full/LASTCALL.TXT";
+  config.line(13) = "N";
+  setUpDoor(h, config, defaultDropFile());
+  std::vector<Row> old = sampleRows(2);
+  h.writeFile("LASTCALL.ANS", historyFile(old));
+  TmpfsMount full(h.path("full"), "8k");
+  if (!full.mounted()) {
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  {
+    int fd = open(h.path("full/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    std::string block(512, 'x');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    close(fd);
+  }
+  RunResult result = h.run();
+  EXPECT_FALSE(result.TimedOut) << describe(result);
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_EQ(visible(h.readFile("Mirvando.Err").value_or("missing")),
+            visible("Error  61 at line # 500 \r\n" + kInUseHint));
+  std::vector<Row> rows = {Row{rowColour(1, 34), adaBody()}, old[0], old[1]};
+  expectColourFile(h, defaultScreen(rows));
+}
+
+TEST(ErrorLog, ListGoneBetweenWritingAndShowingIsLoggedInSection910) {
+  DoorHarness h;
+  ConfigFile config = defaultConfig();
+  config.line(6) = "100";
+  setUpDoor(h, config, callerOn("COM1:", "NG"));
+  std::vector<Row> old = sampleRows(60);
+  h.writeFile("LASTCALL.ANS", historyFile(old));
+  // The plain list is a FIFO with a one-page buffer, so the door cannot finish
+  // writing it before the test has read it; the test takes the name away as
+  // soon as the first bytes arrive, and the door then shows a file that is gone.
+  const std::string plain_path = h.path("LASTCALL.TXT");
+  ASSERT_EQ(mkfifo(plain_path.c_str(), 0644), 0);
+  int fifo = open(plain_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  fcntl(fifo, F_SETPIPE_SZ, 4096);
+  std::string written;
+  bool removed = false;
+  h.setPollHook([&] {
+    pollfd p{fifo, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) {
+      return;
+    }
+    if (!removed) {
+      unlink(plain_path.c_str());
+      removed = true;
+    }
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fifo, buffer, sizeof buffer)) > 0) {
+      written.append(buffer, static_cast<std::size_t>(n));
+    }
+  });
+  h.attachModem(1);
+  h.answer(Stream::Modem, kEndPrompt, "x");  // should the door show a list after all
+  RunResult result = h.run();
+  close(fifo);
+  if (!removed) {
+    GTEST_SKIP() << "the door did not write the plain list through its name";
+  }
+  EXPECT_FALSE(result.TimedOut) << describe(result);
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_EQ(visible(h.readFile("Mirvando.Err").value_or("missing")),
+            visible("Error  53 at line # 910 \r\n"));
+  // The carrier tests of both passes, and nothing of the list.
+  EXPECT_EQ(visible(result.Modem), "\\x0D\\x0D");
+  std::vector<Row> rows = {Row{rowColour(1, 34), adaBody()}};
+  rows.insert(rows.end(), old.begin(), old.end());
+  ListScreen screen = defaultScreen(rows);
+  screen.Credit = creditTextOfLine(creditLineOf(written));
+  EXPECT_EQ(visible(written), visible(plainList(screen)));
+}
+
+TEST(PortDefinition, BadDefinitionFileShowsTheMessageAndEndsTheRun) {
+  struct Case {
+    const char* Name;
+    const char* PortWord;
+    int Port;
+    const char* File;  // written when not empty
+    const char* Content;
+    const char* PortName;
+  };
+  const Case cases[] = {
+      {"Com3.Def with one number", "COM3:", 3, "Com3.Def", "1004\r\n", "Com3"},
+      {"empty Com3.Def", "COM3:", 3, "Com3.Def", "", "Com3"},
+      {"no Com4.Def", "COM4:", 4, "", "", "Com4"},
+      {"only COM4.DEF in capitals", "COM4:", 4, "COM4.DEF", "1004 1006\r\n", "Com4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DoorHarness h;
+    setUpDoor(h, defaultConfig(), callerOn(c.PortWord));
+    if (*c.File != '\0') {
+      h.writeFile(c.File, c.Content);
+    }
+    h.attachModem(c.Port);
+    RunResult result = h.run();
+    EXPECT_FALSE(result.TimedOut) << describe(result);
+    EXPECT_EQ(result.ExitStatus, 0);
+    EXPECT_TRUE(result.LocalCookedAfter);
+    EXPECT_EQ(visible(result.Modem), "");
+    EXPECT_FALSE(h.exists("Mirvando.Err"));
+    const std::string message =
+        "ERROR!!_____ " + std::string(c.PortName) + ".DEF  not defined properly or missing..\r\n";
+    std::size_t at = result.Local.find(message);
+    ASSERT_NE(at, std::string::npos) << describe(result);
+    EXPECT_NE(result.Local.rfind('\a', at), std::string::npos) << "no bell before the message";
+    // The end of the run clears the screen right after the message.
+    EXPECT_EQ(visible(result.Local.substr(at)), visible(message + kClearLocal));
+    expectColourFile(h, defaultScreen({Row{rowColour(1, 35), adaBody()}}));
+    EXPECT_EQ(h.readFile("LASTCALL.TXT").value_or("missing"), "\r\n");
+  }
+}
+
+TEST(UntrappedError, ReportedOnTheSysopScreenWithExitStatus255) {
+  struct Case {
+    const char* Name;
+    std::function<void(DoorHarness&, ConfigFile&)> Prepare;
+    std::string Text;
+    bool WithSection;
+  };
+  const Case cases[] = {
+      {"history in a missing folder",
+       [](DoorHarness&, ConfigFile& config) { config.line(4) = "missing/LASTCALL.ANS"; },
+       "Path not found in line 300", true},
+      {"history path is a folder",
+       [](DoorHarness& h, ConfigFile&) { h.makeDir("LASTCALL.ANS"); },
+       "Path/File access error in line 300", true},
+      {"command interpreter missing",
+       [](DoorHarness& h, ConfigFile&) { h.setEnv("COMSPEC", h.path("no-such-shell")); },
+       "File not found", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DoorHarness h;
+    ConfigFile config = defaultConfig();
+    c.Prepare(h, config);
+    setUpDoor(h, config, callerOn("COM1:"));
+    h.attachModem(1);
+    const std::string hit_key = "Hit any key to return to system";
+    h.answer(Stream::Local, hit_key, "k");
+    RunResult result = h.run();
+    EXPECT_FALSE(result.TimedOut) << describe(result);
+    EXPECT_EQ(result.ExitStatus, 255) << describe(result);
+    EXPECT_EQ(result.StepsDone, 1u);
+    EXPECT_TRUE(result.LocalCookedAfter);
+    std::size_t text_at = result.Local.find(c.Text);
+    ASSERT_NE(text_at, std::string::npos) << describe(result);
+    EXPECT_LT(text_at, result.Local.find(hit_key));
+    if (!c.WithSection) {
+      EXPECT_EQ(result.Local.find(" in line "), std::string::npos) << describe(result);
+    }
+    EXPECT_EQ(visible(result.Modem), "");
+    EXPECT_FALSE(h.exists("Mirvando.Err"));
+  }
+}
+
+}  // namespace
+}  // namespace mirvando::e2e
