@@ -184,6 +184,19 @@ termios lineSettings(const termios& original, const PortSettings& settings, bool
   return line;
 }
 
+// A pseudo-terminal is always eight bits without parity: once it has
+// refused a data size or parity it refuses every request that still asks for
+// one. Such a line keeps the framing it has and takes the rest of the set-up.
+bool keepFraming(int fd, termios& wanted) {
+  termios current{};
+  if (::tcgetattr(fd, &current) != 0) {
+    return false;
+  }
+  constexpr tcflag_t kFraming = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+  wanted.c_cflag = (wanted.c_cflag & ~kFraming) | (current.c_cflag & kFraming);
+  return ::tcsetattr(fd, TCSANOW, &wanted) == 0;
+}
+
 long long monotonicMs() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -273,6 +286,9 @@ std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSet
       terminals.push_back(fd);
     }
   }
+  int bits = 0;
+  const bool has_modem_lines =
+      ::isatty(descriptors.ReadFd) && ::ioctl(descriptors.ReadFd, TIOCMGET, &bits) == 0;
   for (int fd : terminals) {
     termios original{};
     if (::tcgetattr(fd, &original) != 0) {
@@ -281,15 +297,13 @@ std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSet
     if (!opened_here) {
       line->restoreOnClose(fd, original);
     }
-    const termios wanted = lineSettings(original, settings, opened_here);
-    if (::tcsetattr(fd, TCSANOW, &wanted) != 0) {
+    termios wanted = lineSettings(original, settings, opened_here);
+    if (::tcsetattr(fd, TCSANOW, &wanted) != 0 && !(errno == EINVAL && !has_modem_lines &&
+                                                     keepFraming(fd, wanted))) {
       throwDeviceError(errno, "set line settings");
     }
   }
 
-  int bits = 0;
-  const bool has_modem_lines =
-      ::isatty(descriptors.ReadFd) && ::ioctl(descriptors.ReadFd, TIOCMGET, &bits) == 0;
   line->setHasModemLines(has_modem_lines);
   if (has_modem_lines) {
     if (opened_here) {

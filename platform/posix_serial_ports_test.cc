@@ -175,14 +175,22 @@ TEST_F(PtyLineTest, WaitingReadEndsWhenTheCallerHangsUp) {
 }
 
 TEST_F(PtyLineTest, CloseSendsPendingBytesAndThePortOpensAgain) {
-  auto first = openCom1();
-  first->write("pass one\r");
-  first->close();
-  EXPECT_EQ("pass one\r", pty_.received(9));
-  auto second = openCom1();
-  second->write("pass two\r");
-  second->close();
-  EXPECT_EQ("pass two\r", pty_.received(9));
+  // Both list passes open the line; a pseudo-terminal, which cannot take
+  // seven bits with parity, must open the second time as well.
+  PortSettings seven_even = rawEightBits();
+  seven_even.Parity = 'E';
+  seven_even.DataBits = 7;
+  for (const PortSettings& settings : {rawEightBits(), seven_even, PortSettings{}}) {
+    SCOPED_TRACE(settings.DataBits);
+    auto first = openCom1(settings);
+    first->write("pass one\r");
+    first->close();
+    EXPECT_EQ("pass one\r", pty_.received(9));
+    auto second = openCom1(settings);
+    second->write("pass two\r");
+    second->close();
+    EXPECT_EQ("pass two\r", pty_.received(9));
+  }
 }
 
 TEST_F(PtyLineTest, ModemDeviceThatIsTheLocalScreenTakesItOver) {

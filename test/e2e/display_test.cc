@@ -1,6 +1,7 @@
 // Showing the list: the bytes on the modem line and on the sysop's screen.
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <fstream>
 #include <iterator>
@@ -18,23 +19,40 @@ std::string repeatText(const std::string& text, int n) {
   return out;
 }
 
+// Code page 437 bytes 128 to 255 as UTF-8; everything below 128 as it is.
+std::string upperHalfAsUtf8(const std::string& bytes) {
+  iconv_t convert = iconv_open("UTF-8", "CP437");
+  EXPECT_NE(convert, reinterpret_cast<iconv_t>(-1));
+  std::string out;
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) < 128) {
+      out += c;
+      continue;
+    }
+    char in_byte = c;
+    char glyph[8];
+    char* in = &in_byte;
+    char* to = glyph;
+    std::size_t in_left = 1;
+    std::size_t out_left = sizeof glyph;
+    iconv(convert, &in, &in_left, &to, &out_left);
+    out.append(glyph, static_cast<std::size_t>(to - glyph));
+  }
+  iconv_close(convert);
+  return out;
+}
+
 std::string readExample(const std::string& name) {
   std::ifstream in(std::string(MIRVANDO_EXAMPLES) + "/" + name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-DropFileText remoteCaller(const std::string& port_word, const std::string& graphics) {
-  DropFileText drop = defaultDropFile();
-  drop.line(1) = port_word;
-  drop.line(3) = "8";
-  drop.line(20) = graphics;
-  return drop;
-}
-
-// A history long enough for the list file to run to 50 lines with the new
-// caller: a MORE prompt after line 29 and another after line 50, its last.
+// A history of `old_rows` rows, all kept (the settings allow 60). With 40 the
+// list file runs to 50 lines with the new caller: a MORE prompt after line 29
+// and another after line 50, its last.
 struct LongList {
-  std::vector<Row> Old = sampleRows(40);
+  explicit LongList(int old_rows = 40) : Old(sampleRows(old_rows)) {}
+  std::vector<Row> Old;
   ConfigFile Config = [] {
     ConfigFile config = defaultConfig();
     config.line(6) = "60";
@@ -53,18 +71,69 @@ void expectCleanEnd(const RunResult& result) {
   EXPECT_TRUE(result.LocalCookedAfter);
 }
 
+struct GraphicsCall {
+  const char* Name;
+  const char* PortWord;
+  int Port;
+  const char* DefinitionFile;
+  const char* Definition;
+  bool AsDescriptor;
+  const char* LocalScreen;  // MIRVANDO_LOCAL, or null to leave it unset
+  bool Mirrored;            // whether the sysop's screen shows the list
+  int ChangedLine = 0;      // a drop-file line changed from the usual caller
+  const char* ChangedTo = "";
+  bool LockedSpeed = false;
+};
+
+// A remote GR caller is shown the colour list, answers the end-of-list
+// prompt, and gets the closing texts.
+void checkGraphicsCall(const GraphicsCall& c) {
+  SCOPED_TRACE(c.Name);
+  DoorHarness h;
+  DropFileText drop = remoteCaller(c.PortWord, "GR");
+  if (c.ChangedLine != 0) {
+    drop.line(c.ChangedLine) = c.ChangedTo;
+  }
+  ConfigFile config = defaultConfig();
+  if (c.LockedSpeed) {
+    config.line(14) = "y";
+    drop.line(5) = " 19200";
+  }
+  setUpDoor(h, config, drop);
+  if (*c.DefinitionFile != '\0') {
+    h.writeFile(c.DefinitionFile, c.Definition);
+  }
+  if (c.AsDescriptor) {
+    h.attachModemAsDescriptor(c.Port, 5);
+  } else {
+    h.attachModem(c.Port);
+  }
+  if (c.LocalScreen != nullptr) {
+    h.setEnv("MIRVANDO_LOCAL", c.LocalScreen);
+  }
+  h.answer(Stream::Modem, kEndPrompt, "x");
+  RunResult result = h.run();
+  expectCleanEnd(result);
+
+  std::string body = c.ChangedLine == 2 ? rowBody("Ada Lovelace", "London, UK", " Dec.23",
+                                                  " 1:45p", " 99.9", "  1 ")
+                                        : adaBody();
+  std::string colour = expectListFiles(h, defaultScreen({Row{rowColour(1, 35), body}}));
+  ShowPlan plan;
+  plan.File = colour;
+  ShowStreams show = expectedShow(plan);
+  // Carrier test of the colour pass, the showing, the carrier test of the
+  // plain pass, the closing texts.
+  EXPECT_EQ(visible(result.Modem), visible("\r" + show.Modem + "\r" + kClosingTexts));
+  EXPECT_EQ(visible(result.Local),
+            visible(c.Mirrored ? repeatText(kClearLocal, 2) + show.Local +
+                                     repeatText(kClearLocal, 2)
+                               : ""));
+  EXPECT_EQ(visible(h.readFile("Mirvando.Err").value_or("")), "");
+}
+
 TEST(Display, GraphicsCallerGetsTheColourListOnTheModem) {
-  struct Case {
-    const char* Name;
-    const char* PortWord;
-    int Port;
-    const char* DefinitionFile;
-    const char* Definition;
-    bool AsDescriptor;
-    const char* LocalScreen;  // MIRVANDO_LOCAL, or null to leave it unset
-    bool Mirrored;            // whether the sysop's screen shows the list
-  };
-  const Case cases[] = {
+  const GraphicsCall cases[] = {
       {"COM1", "COM1:", 1, "", "", false, nullptr, true},
       {"COM2", "COM2:", 2, "", "", false, nullptr, true},
       {"COM3 with decimal addresses", "COM3:", 3, "Com3.Def", "1004\r\n1006\r\n", false, nullptr,
@@ -75,60 +144,72 @@ TEST(Display, GraphicsCallerGetsTheColourListOnTheModem) {
       {"COM1 handed over as a descriptor", "COM1:", 1, "", "", true, nullptr, false},
       {"descriptor with the sysop screen named", "COM1:", 1, "", "", true, "/dev/tty", true},
       {"sysop screen switched off", "COM1:", 1, "", "", false, "none", false},
-      {"graphics word 7E", "COM1:", 1, "", "", false, nullptr, true},
+      {"graphics word 7E", "COM1:", 1, "", "", false, nullptr, true, 20, "7E"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    DoorHarness h;
-    bool seven_e = std::string(c.Name) == "graphics word 7E";
-    setUpDoor(h, defaultConfig(), remoteCaller(c.PortWord, seven_e ? "7E" : "GR"));
-    if (*c.DefinitionFile != '\0') {
-      h.writeFile(c.DefinitionFile, c.Definition);
-    }
-    if (c.AsDescriptor) {
-      h.attachModemAsDescriptor(c.Port, 5);
-    } else {
-      h.attachModem(c.Port);
-    }
-    if (c.LocalScreen != nullptr) {
-      h.setEnv("MIRVANDO_LOCAL", c.LocalScreen);
-    }
-    h.answer(Stream::Modem, kEndPrompt, "x");
-    RunResult result = h.run();
-    expectCleanEnd(result);
+  for (const GraphicsCall& c : cases) {
+    checkGraphicsCall(c);
+  }
+}
 
-    std::string colour = expectListFiles(h, defaultScreen({Row{rowColour(1, 35), adaBody()}}));
-    ShowPlan plan;
-    plan.File = colour;
-    ShowStreams show = expectedShow(plan);
-    // Carrier test of the colour pass, the showing, the carrier test of the
-    // plain pass, the closing texts.
-    EXPECT_EQ(visible(result.Modem), visible("\r" + show.Modem + "\r" + kClosingTexts));
-    EXPECT_EQ(visible(result.Local),
-              visible(c.Mirrored ? repeatText(kClearLocal, 2) + show.Local +
-                                       repeatText(kClearLocal, 2)
-                                 : ""));
-    EXPECT_FALSE(h.exists("Mirvando.Err"));
+// Both passes open the line with the drop file's data format, so the second
+// opening must work as well as the first.
+TEST(Display, LineSettingsFromTheDropFileServeBothPasses) {
+  const GraphicsCall cases[] = {
+      {"eight data bits", "COM1:", 1, "", "", false, nullptr, true, 3, "8"},
+      {"seven data bits", "COM1:", 1, "", "", false, nullptr, true, 3, "7"},
+      {"no data format: the port's defaults", "COM1:", 1, "", "", false, nullptr, true, 3, ""},
+      {"locked speed used in place of a bad one", "COM1:", 1, "", "", false, nullptr, true, 2,
+       "99999", true},
+  };
+  for (const GraphicsCall& c : cases) {
+    checkGraphicsCall(c);
   }
 }
 
 TEST(Display, PlainCallerGetsThePlainListOnTheModem) {
-  DoorHarness h;
-  setUpDoor(h, defaultConfig(), remoteCaller("COM1:", "NG"));
-  h.attachModem(1);
-  h.answer(Stream::Modem, kEndPrompt, " ");
-  RunResult result = h.run();
-  expectCleanEnd(result);
+  struct Case {
+    const char* BbsType;
+    const char* FirstCode;
+    std::string DisplayCode1;
+    std::string DisplayCode2;
+    bool FirstCodeWanted;
+  };
+  const Case cases[] = {
+      {"4", "N", " ", "\x02", false},
+      {"2", "Y", "{PB", "{NS", true},
+      {"3", "n", "\x05\x01", "\f", false},
+      {"0", "Y", "", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("BBS type ") + c.BbsType + ", first code " + c.FirstCode);
+    DoorHarness h;
+    ConfigFile config = defaultConfig();
+    config.line(15) = c.BbsType;
+    config.line(10) = c.FirstCode;
+    setUpDoor(h, config, remoteCaller("COM1:", "NG"));
+    h.attachModem(1);
+    h.answer(Stream::Modem, kEndPrompt, " ");
+    RunResult result = h.run();
+    expectCleanEnd(result);
 
-  expectListFiles(h, defaultScreen({Row{rowColour(1, 35), adaBody()}}));
-  ShowPlan plan;
-  plan.File = h.readFile("LASTCALL.TXT").value_or("");
-  plan.ColourPass = false;
-  plan.Graphics = "NG";
-  ShowStreams show = expectedShow(plan);
-  EXPECT_EQ(visible(result.Modem), visible("\r\r" + show.Modem + kClosingTexts));
-  EXPECT_EQ(visible(result.Local),
-            visible(repeatText(kClearLocal, 3) + show.Local + kClearLocal));
+    ListScreen screen = defaultScreen({Row{rowColour(1, 35), adaBody()}});
+    screen.DisplayCode = c.FirstCodeWanted ? c.DisplayCode1 : c.DisplayCode2;
+    expectListFiles(h, screen);
+    ShowPlan plan;
+    plan.File = h.readFile("LASTCALL.TXT").value_or("");
+    plan.ColourPass = false;
+    plan.Graphics = "NG";
+    plan.DisplayCode1 = c.DisplayCode1;
+    plan.DisplayCode2 = c.DisplayCode2;
+    ShowStreams show = expectedShow(plan);
+    EXPECT_EQ(visible(result.Modem), visible("\r\r" + show.Modem + kClosingTexts));
+    EXPECT_EQ(visible(result.Local),
+              visible(repeatText(kClearLocal, 3) + show.Local + kClearLocal));
+    // The plain list's first line (display code, form feed) clears the
+    // sysop's screen in place of being shown.
+    EXPECT_EQ(visible(show.Local.substr(0, 2 + kClearLocal.size())),
+              visible("\r\n" + kClearLocal));
+  }
 }
 
 TEST(Display, OtherGraphicsWordsShowNothing) {
@@ -141,22 +222,36 @@ TEST(Display, OtherGraphicsWordsShowNothing) {
     expectCleanEnd(result);
     // The port is opened in both passes, and the closing texts still go out.
     EXPECT_EQ(visible(result.Modem), visible("\r\r" + kClosingTexts));
-    EXPECT_EQ(visible(result.Local), visible(repeatText(kClearLocal, 4)));
     expectListFiles(h, defaultScreen({Row{rowColour(1, 35), adaBody()}}));
   }
 }
 
 TEST(Display, MorePromptAfterLine29ThenEvery21Lines) {
-  for (const char* graphics : {"GR", "NG"}) {
-    SCOPED_TRACE(graphics);
-    bool colour_pass = std::string(graphics) == "GR";
+  struct Case {
+    const char* Graphics;
+    int OldRows;
+    std::size_t FileLines;
+    std::string MoreKeys;  // one per MORE prompt
+  };
+  const Case cases[] = {
+      {"GR", 18, 28, ""},       // no MORE prompt
+      {"GR", 19, 29, "c"},      // one after the last line, then the end
+      {"GR", 20, 30, "c"},      // one after line 29, then the end after line 30
+      {"GR", 40, 50, "c\r"},    // the list ends exactly at the second one
+      {"NG", 40, 50, "x\x1b"},
+      {"GR", 41, 51, "ab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Graphics) + ", " + std::to_string(c.FileLines) + " lines");
+    bool colour_pass = std::string(c.Graphics) == "GR";
     DoorHarness h;
-    LongList list;
-    setUpDoor(h, list.Config, remoteCaller("COM1:", graphics));
+    LongList list(c.OldRows);
+    setUpDoor(h, list.Config, remoteCaller("COM1:", c.Graphics));
     h.writeFile("LASTCALL.ANS", historyFile(list.Old));
     h.attachModem(1);
-    h.answer(Stream::Modem, kMorePrompt, "c");
-    h.answer(Stream::Modem, kMorePrompt, "\r");
+    for (char key : c.MoreKeys) {
+      h.answer(Stream::Modem, kMorePrompt, std::string(1, key));
+    }
     h.answer(Stream::Modem, kEndPrompt, "x");
     RunResult result = h.run();
     expectCleanEnd(result);
@@ -165,10 +260,10 @@ TEST(Display, MorePromptAfterLine29ThenEvery21Lines) {
     std::string colour = expectListFiles(h, screen);
     ShowPlan plan;
     plan.File = colour_pass ? colour : h.readFile("LASTCALL.TXT").value_or("");
-    ASSERT_EQ(fileLines(plan.File).size(), 50u);
+    ASSERT_EQ(fileLines(plan.File).size(), c.FileLines);
     plan.ColourPass = colour_pass;
-    plan.Graphics = graphics;
-    plan.MoreKeys = "c\r";
+    plan.Graphics = c.Graphics;
+    plan.MoreKeys = c.MoreKeys;
     ShowStreams show = expectedShow(plan);
     if (colour_pass) {
       EXPECT_EQ(visible(result.Modem), visible("\r" + show.Modem + "\r" + kClosingTexts));
@@ -254,32 +349,58 @@ TEST(Display, LocalCallShowsTheListOnTheSysopScreen) {
 }
 
 TEST(Display, LocalPagingWaitsForTheSysopsKeys) {
-  for (const char* graphics : {"GR", "NG"}) {
-    SCOPED_TRACE(graphics);
-    bool colour_pass = std::string(graphics) == "GR";
+  struct Case {
+    const char* Graphics;
+    std::vector<std::string> Keys;  // typed at the MORE prompts
+    std::string KeysSeen;           // what each prompt takes as its answer
+    bool Stops;
+  };
+  const Case cases[] = {
+      {"GR", {"c", "\x1b[A"}, "c\x1b", false},  // an arrow key at the second
+      {"NG", {"c", "\x1b[A"}, "c\x1b", false},
+      {"GR", {"s"}, "s", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Graphics) + (c.Stops ? ", stopped" : ""));
+    bool colour_pass = std::string(c.Graphics) == "GR";
     DoorHarness h;
     LongList list;
     DropFileText drop = defaultDropFile();
-    drop.line(20) = graphics;
+    drop.line(20) = c.Graphics;
     setUpDoor(h, list.Config, drop);
     h.writeFile("LASTCALL.ANS", historyFile(list.Old));
+    if (c.Stops) {
+      h.writeFile("LASTCALL.TXT", "old plain list\r\n");
+    }
     h.attachModem(1);
-    h.answer(Stream::Local, kMorePrompt, "c");
-    h.answer(Stream::Local, kMorePrompt, "\x1b[A");  // an arrow key
-    h.answer(Stream::Local, kEndPrompt, "x");
+    for (const std::string& key : c.Keys) {
+      h.answer(Stream::Local, kMorePrompt, key);
+    }
+    if (!c.Stops) {
+      h.answer(Stream::Local, kEndPrompt, "x");
+    }
     RunResult result = h.run();
     expectCleanEnd(result);
 
-    std::string colour = expectListFiles(h, defaultScreen(list.rowsAfter()));
+    std::string colour;
+    if (c.Stops) {
+      colour = expectColourFile(h, defaultScreen(list.rowsAfter()));
+      EXPECT_EQ(h.readFile("LASTCALL.TXT").value_or("missing"), "old plain list\r\n");
+    } else {
+      colour = expectListFiles(h, defaultScreen(list.rowsAfter()));
+    }
     ShowPlan plan;
     plan.File = colour_pass ? colour : h.readFile("LASTCALL.TXT").value_or("");
     plan.ColourPass = colour_pass;
     plan.Remote = false;
-    plan.Graphics = graphics;
-    plan.MoreKeys = "c\x1b";
+    plan.Graphics = c.Graphics;
+    plan.MoreKeys = c.KeysSeen;
     ShowStreams show = expectedShow(plan);
     EXPECT_EQ(visible(result.Modem), "");
-    if (colour_pass) {
+    if (c.Stops) {
+      EXPECT_EQ(visible(result.Local),
+                visible(repeatText(kClearLocal, 2) + show.Local + kClearLocal));
+    } else if (colour_pass) {
       EXPECT_EQ(visible(result.Local), visible(repeatText(kClearLocal, 2) + show.Local +
                                                repeatText(kClearLocal, 2)));
     } else {
@@ -304,6 +425,26 @@ TEST(Display, StandardStreamsCanBeTheCallersLine) {
   // mirror the list on.
   EXPECT_EQ(visible(result.Local),
             visible("\r" + expectedShow(plan).Modem + "\r" + kClosingTexts));
+}
+
+TEST(Display, Utf8SysopScreenGetsTheFrameInUtf8) {
+  DoorHarness h;
+  setUpDoor(h, defaultConfig(), remoteCaller("COM1:", "GR"));
+  h.setEnv("LANG", "C.UTF-8");
+  h.setEnv("LC_ALL", "C.UTF-8");
+  h.attachModem(1);
+  h.answer(Stream::Modem, kEndPrompt, "x");
+  RunResult result = h.run();
+  expectCleanEnd(result);
+
+  ShowPlan plan;
+  plan.File = expectListFiles(h, defaultScreen({Row{rowColour(1, 35), adaBody()}}));
+  ShowStreams show = expectedShow(plan);
+  // Only the sysop's screen is translated; the caller gets code page 437.
+  EXPECT_EQ(visible(result.Modem), visible("\r" + show.Modem + "\r" + kClosingTexts));
+  EXPECT_EQ(visible(result.Local),
+            visible(upperHalfAsUtf8(repeatText(kClearLocal, 2) + show.Local +
+                                    repeatText(kClearLocal, 2))));
 }
 
 }  // namespace

@@ -10,6 +10,14 @@ std::string adaBody() {
   return rowBody("Ada Lovelace", "London, UK", " Dec.23", " 1:45p", " 38.4", "  1 ");
 }
 
+DropFileText remoteCaller(const std::string& port_word, const std::string& graphics) {
+  DropFileText drop = defaultDropFile();
+  drop.line(1) = port_word;
+  drop.line(3) = "8";
+  drop.line(20) = graphics;
+  return drop;
+}
+
 void setUpDoor(const DoorHarness& h, const ConfigFile& config, const DropFileText& drop,
                std::string_view eol) {
   h.writeFile("Mirvando.cfg", config.text(eol));
@@ -34,7 +42,8 @@ std::vector<Row> sampleRows(int n) {
     std::snprintf(date, sizeof date, " Dec.%2d", 22 - i % 20);
     std::snprintf(time, sizeof time, "%2d:%02dp", 1 + i % 11, (i * 7) % 60);
     std::snprintf(node, sizeof node, "  %d ", 1 + i % 9);
-    rows.push_back(Row{rowColour(intensity, colour), rowBody(name, from, date, time, " 2400", node)});
+    rows.push_back(
+        Row{rowColour(intensity, colour), rowBody(name, from, date, time, " 2400", node)});
   }
   return rows;
 }

@@ -14,6 +14,10 @@ namespace mirvando::e2e {
 // The default caller's row body at the default clock (23 December, 13:45).
 std::string adaBody();
 
+// The default caller on a modem port: `port_word` in line 1, 8 data bits,
+// `graphics` in line 20.
+DropFileText remoteCaller(const std::string& port_word, const std::string& graphics = "GR");
+
 // Writes Mirvando.cfg and DOOR.SYS into the scratch folder.
 void setUpDoor(const DoorHarness& h, const ConfigFile& config, const DropFileText& drop,
                std::string_view eol = "\r\n");

@@ -193,13 +193,27 @@ void DoorHarness::hangUpWhenSeen(Stream seen, std::string text) {
 }
 
 std::vector<std::string> DoorHarness::buildEnvironment() const {
-  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TZ=UTC", "LANG=C",
-                                  "LC_ALL=C",
-                                  "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+  std::vector<std::pair<std::string, std::string>> vars = {
+      {"PATH", "/usr/local/bin:/usr/bin:/bin"},
+      {"TZ", "UTC"},
+      {"LANG", "C"},
+      {"LC_ALL", "C"},
+      {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"},
+  };
   if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) {
-    env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
+    vars.emplace_back("UBSAN_OPTIONS", ubsan);
   }
   for (const auto& [name, value] : env_) {
+    auto same = std::find_if(vars.begin(), vars.end(),
+                             [&name = name](const auto& var) { return var.first == name; });
+    if (same != vars.end()) {
+      same->second = value;
+    } else {
+      vars.emplace_back(name, value);
+    }
+  }
+  std::vector<std::string> env;
+  for (const auto& [name, value] : vars) {
     env.push_back(name + "=" + value);
   }
   return env;
@@ -236,8 +250,10 @@ RunResult DoorHarness::run(std::chrono::milliseconds timeout) {
     if (tty > 2) {
       close(tty);
     }
-    if (modem_descriptor_ >= 0) {
-      dup2(modem_.Slave, modem_descriptor_);  // dup2 clears close-on-exec
+    if (modem_descriptor_ == modem_.Slave) {
+      fcntl(modem_.Slave, F_SETFD, 0);  // already in place: only keep it across exec
+    } else if (modem_descriptor_ >= 0) {
+      dup2(modem_.Slave, modem_descriptor_);  // the copy is kept across exec
     }
     if (chdir(dir_.c_str()) != 0) {
       _exit(126);

@@ -74,7 +74,8 @@ class DoorHarness {
   // Hands the modem pseudo-terminal's slave to the door as descriptor `fd`
   // and names it in MIRVANDO_COMn as "fd:N".
   void attachModemAsDescriptor(int port, int fd);
-  // Adds or replaces one variable of the door's environment.
+  // Adds or replaces one variable of the door's environment (which otherwise
+  // holds PATH, TZ=UTC, LANG=C, LC_ALL=C and the sanitizer options).
   void setEnv(std::string_view name, std::string_view value);
   // Where faketime starts the door's clock.
   void setClock(std::string_view timestamp) { clock_ = timestamp; }

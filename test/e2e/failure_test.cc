@@ -20,14 +20,6 @@ namespace {
 
 const std::string kInUseHint = "(Possibly in use on other Node ?)\r\n";
 
-DropFileText callerOn(const std::string& port_word, const std::string& graphics = "GR") {
-  DropFileText drop = defaultDropFile();
-  drop.line(1) = port_word;
-  drop.line(3) = "8";
-  drop.line(20) = graphics;
-  return drop;
-}
-
 // Escapes a text for use inside a regular expression.
 std::string literal(const std::string& text) {
   static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
@@ -95,6 +87,26 @@ TEST(ErrorLog, FailuresAfterTheListsAreWrittenAreLogged) {
       {"modem device missing", "COM1:", "GR",
        [](DoorHarness& h) { h.setEnv("MIRVANDO_COM1", h.path("no-such-tty")); },
        R"(Error  \d+ at line # 700 \r\n)" + literal("(Could not open Modem)\r\n"), "", true},
+      {"modem descriptor not open", "COM1:", "GR",
+       [](DoorHarness& h) { h.setEnv("MIRVANDO_COM1", "fd:200"); },
+       R"(Error  \d+ at line # 700 \r\n)" + literal("(Could not open Modem)\r\n"), "", true},
+      {"speed too large for the port", "COM1:", "GR",
+       [](DoorHarness& h) {
+         DropFileText drop = remoteCaller("COM1:");
+         drop.line(2) = "99999";
+         h.writeFile("DOOR.SYS", drop.text());
+       },
+       literal("Error  64 at line # 700 \r\n(Could not open Modem)\r\n"), "", false},
+      {"stray character in the locked speed", "COM1:", "GR",
+       [](DoorHarness& h) {
+         ConfigFile config = defaultConfig();
+         config.line(14) = "Y";
+         h.writeFile("Mirvando.cfg", config.text());
+         DropFileText drop = remoteCaller("COM1:");
+         drop.line(5) = "2400x";
+         h.writeFile("DOOR.SYS", drop.text());
+       },
+       literal("Error  64 at line # 700 \r\n(Could not open Modem)\r\n"), "", true},
       {"plain list path is a folder", "COM1:", "NG",
        [](DoorHarness& h) {
          h.writeFile("LASTCALL.ANS", historyFile(sampleRows(2)));
@@ -105,7 +117,7 @@ TEST(ErrorLog, FailuresAfterTheListsAreWrittenAreLogged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     DoorHarness h;
-    setUpDoor(h, defaultConfig(), callerOn(c.PortWord, c.Graphics));
+    setUpDoor(h, defaultConfig(), remoteCaller(c.PortWord, c.Graphics));
     h.attachModem(1);
     if (c.Prepare) {
       c.Prepare(h);
@@ -129,7 +141,7 @@ TEST(ErrorLog, FailuresAfterTheListsAreWrittenAreLogged) {
 
 TEST(ErrorLog, EntriesAreAppendedToWhatIsThere) {
   DoorHarness h;
-  setUpDoor(h, defaultConfig(), callerOn("COM5:"));
+  setUpDoor(h, defaultConfig(), remoteCaller("COM5:"));
   const std::string earlier = "Error  70 at line # 500 \r\n" + kInUseHint + "a sysop's note";
   h.writeFile("Mirvando.Err", earlier);
   for (int run = 0; run < 2; ++run) {
@@ -142,7 +154,7 @@ TEST(ErrorLog, EntriesAreAppendedToWhatIsThere) {
 
 TEST(ErrorLog, ColourListThatCannotBeWrittenIsLoggedInSection500) {
   DoorHarness h;
-  setUpDoor(h, defaultConfig(), callerOn("COM1:"));
+  setUpDoor(h, defaultConfig(), remoteCaller("COM1:"));
   h.attachModem(1);
   const std::string history = historyFile(sampleRows(3));
   h.writeFile("LASTCALL.ANS", history);
@@ -195,7 +207,7 @@ TEST(ErrorLog, ListGoneBetweenWritingAndShowingIsLoggedInSection910) {
   DoorHarness h;
   ConfigFile config = defaultConfig();
   config.line(6) = "100";
-  setUpDoor(h, config, callerOn("COM1:", "NG"));
+  setUpDoor(h, config, remoteCaller("COM1:", "NG"));
   std::vector<Row> old = sampleRows(60);
   h.writeFile("LASTCALL.ANS", historyFile(old));
   // The plain list is a FIFO with a one-page buffer, so the door cannot finish
@@ -261,7 +273,7 @@ TEST(PortDefinition, BadDefinitionFileShowsTheMessageAndEndsTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     DoorHarness h;
-    setUpDoor(h, defaultConfig(), callerOn(c.PortWord));
+    setUpDoor(h, defaultConfig(), remoteCaller(c.PortWord));
     if (*c.File != '\0') {
       h.writeFile(c.File, c.Content);
     }
@@ -307,7 +319,7 @@ TEST(UntrappedError, ReportedOnTheSysopScreenWithExitStatus255) {
     DoorHarness h;
     ConfigFile config = defaultConfig();
     c.Prepare(h, config);
-    setUpDoor(h, config, callerOn("COM1:"));
+    setUpDoor(h, config, remoteCaller("COM1:"));
     h.attachModem(1);
     const std::string hit_key = "Hit any key to return to system";
     h.answer(Stream::Local, hit_key, "k");

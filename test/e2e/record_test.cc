@@ -144,7 +144,8 @@ TEST(Recording, UntidyHistoryIsTidiedWhenWrittenBack) {
   Row first{rowColour(0, 36), rowBody("First Row", "Alpha", " Dec.20", " 9:00a", " 2400", "  3 ")};
   Row second{rowColour(1, 31), rowBody("Second Row", "Beta", " Dec.19", "10:30p", " 14.4", " 10 ")};
   Row third{rowColour(0, 32), rowBody("Third Row", "Gamma", "  Dec.5", " 1:05p", " 9600", "  4 ")};
-  Row fourth{rowColour(1, 33), rowBody("Fourth Row", "Delta", " Nov.30", "12:00a", "  300", "  5 ")};
+  Row fourth{rowColour(1, 33),
+             rowBody("Fourth Row", "Delta", " Nov.30", "12:00a", "  300", "  5 ")};
   std::string separator = kFrameColour + kTeeLeft + repeat(kSingleHorizontal, 75) + kFrameColour +
                           kTeeRight;
   h.writeFile("LASTCALL.ANS", "whatever came first\r\n\r\nsecond line of the head\r\n" +
@@ -385,6 +386,48 @@ TEST(Recording, TitleLineFitsTheFrame) {
     EXPECT_EQ(plain[2], " /" + repeat(' ', static_cast<std::size_t>(c.Before)) +
                             "These are the last 1 Callers to visit  " + c.BbsName +
                             repeat(' ', static_cast<std::size_t>(c.After)) + "\\");
+  }
+}
+
+TEST(Recording, HeadOfTheListFollowsTheSettings) {
+  struct Case {
+    const char* Name;
+    const char* FirstCode;   // settings line 10
+    const char* HeadBreaks;  // settings line 11
+    const char* BbsType;     // settings line 15
+    int LineEnds;
+    std::string DisplayCode;
+  };
+  const Case cases[] = {
+      {"one line end", "N", "1", "4", 1, "\x02"},
+      {"no line ends asked for", "N", "0", "4", 1, "\x02"},
+      {"negative line ends", "N", "-3", "4", 1, "\x02"},
+      {"text for line ends", "N", "many", "4", 1, "\x02"},
+      {"a fraction of line ends", "N", "2.5", "4", 2, "\x02"},
+      {"four line ends", "N", "4", "4", 4, "\x02"},
+      {"type A, first code", "Y", "2", "1", 2, "\x05\x10"},
+      {"type A, second code", "N", "2", "1", 2, "\x02"},
+      {"type B, first code", "y", "2", "2", 2, "{PB"},
+      {"type B, second code", "N", "2", "2", 2, "{NS"},
+      {"type C, first code", "Y", "2", "3", 2, "\x05\x01"},
+      {"type C, second code", "Yes", "2", "3", 2, "\f"},
+      {"type D, first code", "Y", "2", "4", 2, " "},
+      {"a month name for the type", "Y", "2", "5", 2, ""},
+      {"no type", "N", "2", "0", 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DoorHarness h;
+    ConfigFile config = quietDisplayConfig();
+    config.line(10) = c.FirstCode;
+    config.line(11) = c.HeadBreaks;
+    config.line(15) = c.BbsType;
+    setUpDoor(h, config, defaultDropFile());
+    runChecked(h);
+    ListScreen screen = defaultScreen({Row{rowColour(1, 35), adaBody()}});
+    screen.HeadBreaks = c.LineEnds;
+    screen.DisplayCode = c.DisplayCode;
+    expectListFiles(h, screen);
   }
 }
 
