@@ -1,5 +1,6 @@
 // The door's entry point: builds the real platform objects and runs one call.
 
+#include <signal.h>
 #include <syslog.h>
 
 #include <clocale>
@@ -7,12 +8,34 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 
 #include "app/run_door.h"
+#include "platform/posix_local_terminal.h"
 #include "platform/posix_platform.h"
 #include "screen/list_screen.h"
 
 namespace {
+
+// A BBS ends a door that overstays with a signal, and a fault ends it with
+// one too; neither may leave the sysop's terminal without echo. The handler
+// puts the terminal back and lets the signal end the process as it would have.
+void restoreTerminalAndDie(int signal_number) {
+  mirvando::PosixLocalTerminal::restoreAll();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+// Only signals that would end the door as they stand: one the BBS chose to
+// ignore stays ignored, and a handler already there (a sanitizer's) stays.
+void restoreTerminalOnFatalSignals() {
+  for (int signal_number : {SIGTERM, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+      std::signal(signal_number, restoreTerminalAndDie);
+    }
+  }
+}
 
 void printUsage() {
   std::printf(
@@ -43,8 +66,10 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGHUP, SIG_IGN);
   // Started from a background process group, setting up the sysop's
-  // terminal would otherwise stop the door.
+  // terminal, or a key read from it, would otherwise stop the door.
   std::signal(SIGTTOU, SIG_IGN);
+  std::signal(SIGTTIN, SIG_IGN);
+  restoreTerminalOnFatalSignals();
 
   try {
     mirvando::PosixPlatform platform;

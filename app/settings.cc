@@ -25,6 +25,12 @@ constexpr int kMonthGroupStart = 19;
 // the door has ever been able to reserve.
 constexpr float kLargestRowTable = 16383.0f;
 
+// The list head holds one line end for each head break, and a head longer than
+// this cannot be built. Refusing such a value with the settings keeps the list
+// files safe: a head that fails while the old list is read back would have
+// the list files recreated empty.
+constexpr float kMostHeadBreaks = 16383.0f;
+
 std::string settingText(std::string line) {
   if (std::size_t comment = line.find(';'); comment != std::string::npos) {
     line.erase(comment);
@@ -106,6 +112,9 @@ Settings deriveSettings(const SettingsLines& lines) {
   settings.HeadBreaks = numericValue(lines[11]);
   if (settings.HeadBreaks < 1.0f) {
     settings.HeadBreaks = 1.0f;
+  }
+  if (settings.HeadBreaks > kMostHeadBreaks) {
+    throw DoorError(ErrorNumber::OutOfStringSpace);
   }
   settings.TitleColourNumber = numericValue(lines[12]);
   settings.ShowToCaller = yesSetting(lines[13]);

@@ -51,9 +51,10 @@ struct Settings {
 /// lines.
 SettingsLines readSettings(std::string_view file_text);
 
-/// The settings values and derived values. Raises DoorError when line 12 or
-/// line 15 walks past the end of the choice list (4) or the row tables would
-/// have a size below 1 or above 16383 (9).
+/// The settings values and derived values. Raises DoorError when line 11 asks
+/// for more than 16383 head breaks (14), when line 12 or line 15 walks past
+/// the end of the choice list (4) or the row tables would have a size below 1
+/// or above 16383 (9).
 Settings deriveSettings(const SettingsLines& lines);
 
 /// Picks from the choice list: `group_start` 1, 15 or 19, `number` the count.

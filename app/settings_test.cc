@@ -131,6 +131,15 @@ TEST_F(SettingsFile, HeadBreaksAreAtLeastOne) {
   EXPECT_EQ(2.5f, withLine(11, "2.5").HeadBreaks);
 }
 
+TEST_F(SettingsFile, HeadBreaksBeyondTheLongestHeadFail) {
+  EXPECT_EQ(16383.0f, withLine(11, "16383").HeadBreaks);
+  for (const char* line : {"16384", "1E30"}) {
+    SCOPED_TRACE(std::string("line 11 \"") + line + "\"");
+    lines[10] = line;
+    expectError(ErrorNumber::OutOfStringSpace, [&] { derive(); });
+  }
+}
+
 TEST_F(SettingsFile, TitleLetterIsPickedFromTheFirstGroupOn) {
   struct Case {
     const char* line;

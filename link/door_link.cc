@@ -148,7 +148,8 @@ void DoorLink::checkCarrier() {
   if (modem_->modemStatus() > kCarrierThreshold) {
     return;
   }
-  // Clearing the terminal also resets any scrolling region to the whole screen.
+  // The door never narrows the local text window, so putting it back to the
+  // whole screen comes down to clearing it with the cursor at the top.
   terminal_.clear();
   throw SessionEnds{};
 }

@@ -125,11 +125,8 @@ void ListDisplay::morePrompt(ListPass pass, Pager& pager) {
     link_.consoleWrite(pass == ListPass::Plain ? std::string_view("\r\n") : kEraseLocalPrompt);
   } else {
     link_.modemWrite("\r" + std::string(kMorePrompt));
-    int byte = link_.modemReadByte();
-    // A hang-up (-1) is no answer at all; the carrier test below ends the run.
-    if (byte >= 0) {
-      key.assign(1, static_cast<char>(byte));
-    }
+    // A hang-up during the wait ends the session there, so a byte always comes.
+    key.assign(1, static_cast<char>(link_.modemReadByte()));
   }
   link_.checkCarrier();
   if (isStopAnswer(key)) {
