@@ -182,6 +182,9 @@ int DoorLink::modemReadByte() {
   if (!modem_) {
     throw DoorError(ErrorNumber::BadFileNameOrNumber, "modem channel is not open");
   }
+  // The sysop's mirror is sent too, so the local screen shows the page and
+  // the prompt while the caller is deciding, not after.
+  terminal_.flush();
   modem_->flush();
   const int byte = modem_->readByte();
   if (byte < 0) {

@@ -415,8 +415,11 @@ TEST_F(DoorLinkTest, ModemOutputIsBufferedUntilAKeyIsAwaited) {
   link.modemWriteLine("more");
   EXPECT_EQ("\rline\nmore\r", ports.line.sent);
   EXPECT_EQ("", ports.line.flushed);
+  const int local_flushes = terminal.flushes;
   EXPECT_EQ('a', link.modemReadByte());
   EXPECT_EQ("\rline\nmore\r", ports.line.flushed);
+  // The sysop's mirror is sent before the wait as well.
+  EXPECT_EQ(local_flushes + 1, terminal.flushes);
   EXPECT_EQ('S', link.modemReadByte());
   // The caller has gone: a lost carrier, found by the wait itself.
   EXPECT_THROW(link.modemReadByte(), SessionEnds);

@@ -24,8 +24,12 @@ class LocalTerminal {
   /// Whether there is a local screen.
   virtual bool hasScreen() const = 0;
 
-  /// Writes bytes to the local screen (dropped when there is none).
+  /// Writes bytes to the local screen (dropped when there is none). Writes
+  /// may be held back until `flush`, a clearing, a message or a key wait.
   virtual void write(std::string_view bytes) = 0;
+
+  /// Sends what was written so far to the screen.
+  virtual void flush() = 0;
 
   /// Clears the local screen and puts the cursor home.
   virtual void clear() = 0;

@@ -56,11 +56,13 @@ class SpawnSetup {
     if (error == 0) {
       error = ::posix_spawn_file_actions_adddup2(&actions_, 1, 2);
     }
-    // An ignored SIGPIPE would be inherited across exec; the child gets the
-    // default, and an empty signal mask.
+    // The signals the door ignores would stay ignored across exec; the child
+    // gets their defaults, and an empty signal mask.
     sigset_t defaults;
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
+    for (int signal_number : {SIGPIPE, SIGHUP, SIGTTOU, SIGTTIN}) {
+      sigaddset(&defaults, signal_number);
+    }
     sigset_t empty;
     sigemptyset(&empty);
     if (error == 0) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,6 +95,29 @@ TEST_F(PosixSpawnerTest, ChildStandardStreamsAreNull) {
   EXPECT_EQ("", testing::PseudoTerminal::readWithTimeout(pipe_ends[0], 1, 100));
   ::close(pipe_ends[0]);
   EXPECT_EQ("[]\n", PosixFileSystem().readFile(marker));
+}
+
+// The door ignores these signals for itself; the interpreter it starts must
+// not inherit that.
+TEST_F(PosixSpawnerTest, SignalsTheDoorIgnoresAreDefaultInTheChild) {
+  const int signals[] = {SIGPIPE, SIGHUP, SIGTTOU, SIGTTIN};
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction saved[4] {};
+  for (int i = 0; i < 4; ++i) {
+    ::sigaction(signals[i], &ignore, &saved[i]);
+  }
+  const std::string out = folder_.file("ignored");
+  PosixSpawner().runAndWait("/bin/sh",
+                            {"-c", "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > " + out});
+  for (int i = 0; i < 4; ++i) {
+    ::sigaction(signals[i], &saved[i], nullptr);
+  }
+  const unsigned long long ignored = std::stoull(PosixFileSystem().readFile(out), nullptr, 16);
+  for (int signal_number : signals) {
+    SCOPED_TRACE(signal_number);
+    EXPECT_EQ(0u, ignored & (1ull << (signal_number - 1)));
+  }
 }
 
 TEST_F(PosixSpawnerTest, ProgramThatCannotBeRunIsFileNotFound) {

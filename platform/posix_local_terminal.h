@@ -42,6 +42,7 @@ class PosixLocalTerminal : public LocalTerminal {
 
   bool hasScreen() const override;
   void write(std::string_view bytes) override;
+  void flush() override { flushOutput(); }
   void clear() override;
   void message(std::string_view line) override;
   void bell() override;

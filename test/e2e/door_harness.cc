@@ -192,6 +192,10 @@ void DoorHarness::hangUpWhenSeen(Stream seen, std::string text) {
   steps_.push_back(Step{seen, std::move(text), true, Stream::Modem, ""});
 }
 
+void DoorHarness::signalWhenSeen(Stream seen, std::string text, int signal_number) {
+  steps_.push_back(Step{seen, std::move(text), false, Stream::Modem, "", signal_number});
+}
+
 std::vector<std::string> DoorHarness::buildEnvironment() const {
   std::vector<std::pair<std::string, std::string>> vars = {
       {"PATH", "/usr/local/bin:/usr/bin:/bin"},
@@ -299,7 +303,9 @@ RunResult DoorHarness::run(std::chrono::milliseconds timeout) {
         break;
       }
       search_from[seen] = at + step.Text.size();
-      if (step.HangUp) {
+      if (step.Signal != 0) {
+        kill(-pid, step.Signal);  // the whole group: faketime and the door it runs
+      } else if (step.HangUp) {
         if (modem_.Master >= 0) {
           close(modem_.Master);
           modem_.Master = -1;
@@ -357,6 +363,9 @@ RunResult DoorHarness::run(std::chrono::milliseconds timeout) {
 
   if (!result.TimedOut && WIFEXITED(status)) {
     result.ExitStatus = WEXITSTATUS(status);
+  }
+  if (!result.TimedOut && WIFSIGNALED(status)) {
+    result.EndSignal = WTERMSIG(status);
   }
   termios mode{};
   if (tcgetattr(local_.Slave, &mode) == 0) {

@@ -45,6 +45,7 @@ struct RunResult {
   std::string Local;       // every byte the door wrote to the sysop's terminal
   bool LocalCookedAfter = false;  // ICANON and ECHO on the local terminal after the run
   std::size_t StepsDone = 0;      // how many script steps were carried out
+  int EndSignal = 0;              // the signal that ended the door, if one did
 };
 
 class DoorHarness {
@@ -89,6 +90,8 @@ class DoorHarness {
     whenSeen(seen, text, seen, std::move(keys));
   }
   void hangUpWhenSeen(Stream seen, std::string text);
+  // Sends the door a signal, as a BBS ending an overstaying door does.
+  void signalWhenSeen(Stream seen, std::string text, int signal_number);
 
   // Called on every turn of the collecting loop (about every 10 ms).
   void setPollHook(std::function<void()> hook) { poll_hook_ = std::move(hook); }
@@ -103,6 +106,7 @@ class DoorHarness {
     bool HangUp;
     Stream To;
     std::string Keys;
+    int Signal = 0;
   };
   struct Pty {
     int Master = -1;

@@ -69,6 +69,7 @@ class FakeTerminal : public LocalTerminal {
  public:
   bool hasScreen() const override { return has_screen; }
   void write(std::string_view bytes) override;
+  void flush() override { ++flushes; }
   void clear() override;
   void message(std::string_view line) override;
   void bell() override;
@@ -84,6 +85,7 @@ class FakeTerminal : public LocalTerminal {
   std::deque<std::string> keys;
   std::vector<int> pauses;
   int key_waits = 0;
+  int flushes = 0;
 };
 
 /// The caller's side of the modem line. `sent` keeps every byte the door
