@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
-#include <regex>
 
 #include "test/e2e/door_checks.h"
 
@@ -19,12 +18,6 @@ namespace mirvando::e2e {
 namespace {
 
 const std::string kInUseHint = "(Possibly in use on other Node ?)\r\n";
-
-// Escapes a text for use inside a regular expression.
-std::string literal(const std::string& text) {
-  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-  return std::regex_replace(text, special, R"(\$&)");
-}
 
 // A small tmpfs, unmounted again when the test ends.
 class TmpfsMount {
@@ -74,11 +67,13 @@ TEST(ErrorLog, FailuresAfterTheListsAreWrittenAreLogged) {
     std::string PortWord;
     std::string Graphics;
     std::function<void(DoorHarness&)> Prepare;
-    std::string LogPattern;
+    std::string Log;
     std::string Modem;
     bool FirstCall;  // no earlier list: the plain list is left as recreated
   };
-  auto bad_port = literal("Error  5 at line # 600 \r\n");
+  const std::string bad_port = "Error  5 at line # 600 \r\n";
+  // A modem device that is not there is "Device unavailable".
+  const std::string no_modem = "Error  68 at line # 700 \r\n(Could not open Modem)\r\n";
   const Case cases[] = {
       {"port word COM5:", "COM5:", "GR", nullptr, bad_port, "", true},
       {"port word in lower case", "com1:", "GR", nullptr, bad_port, "", true},
@@ -86,17 +81,16 @@ TEST(ErrorLog, FailuresAfterTheListsAreWrittenAreLogged) {
       {"empty port word", "", "GR", nullptr, bad_port, "", true},
       {"modem device missing", "COM1:", "GR",
        [](DoorHarness& h) { h.setEnv("MIRVANDO_COM1", h.path("no-such-tty")); },
-       R"(Error  \d+ at line # 700 \r\n)" + literal("(Could not open Modem)\r\n"), "", true},
+       no_modem, "", true},
       {"modem descriptor not open", "COM1:", "GR",
-       [](DoorHarness& h) { h.setEnv("MIRVANDO_COM1", "fd:200"); },
-       R"(Error  \d+ at line # 700 \r\n)" + literal("(Could not open Modem)\r\n"), "", true},
+       [](DoorHarness& h) { h.setEnv("MIRVANDO_COM1", "fd:200"); }, no_modem, "", true},
       {"speed too large for the port", "COM1:", "GR",
        [](DoorHarness& h) {
          DropFileText drop = remoteCaller("COM1:");
          drop.line(2) = "99999";
          h.writeFile("DOOR.SYS", drop.text());
        },
-       literal("Error  64 at line # 700 \r\n(Could not open Modem)\r\n"), "", false},
+       "Error  64 at line # 700 \r\n(Could not open Modem)\r\n", "", false},
       {"stray character in the locked speed", "COM1:", "GR",
        [](DoorHarness& h) {
          ConfigFile config = defaultConfig();
@@ -106,13 +100,13 @@ TEST(ErrorLog, FailuresAfterTheListsAreWrittenAreLogged) {
          drop.line(5) = "2400x";
          h.writeFile("DOOR.SYS", drop.text());
        },
-       literal("Error  64 at line # 700 \r\n(Could not open Modem)\r\n"), "", true},
+       "Error  64 at line # 700 \r\n(Could not open Modem)\r\n", "", true},
       {"plain list path is a folder", "COM1:", "NG",
        [](DoorHarness& h) {
          h.writeFile("LASTCALL.ANS", historyFile(sampleRows(2)));
          h.makeDir("LASTCALL.TXT");
        },
-       literal("Error  75 at line # 500 \r\n" + kInUseHint), "\r", false},
+       "Error  75 at line # 500 \r\n" + kInUseHint, "\r", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -127,8 +121,7 @@ TEST(ErrorLog, FailuresAfterTheListsAreWrittenAreLogged) {
     EXPECT_EQ(result.ExitStatus, 0);
     EXPECT_TRUE(result.LocalCookedAfter);
     std::string log = h.readFile("Mirvando.Err").value_or("missing");
-    EXPECT_TRUE(std::regex_match(log, std::regex(c.LogPattern)))
-        << "log:\n" << visible(log) << "\npattern: " << c.LogPattern;
+    EXPECT_EQ(visible(log), visible(c.Log));
     EXPECT_EQ(visible(result.Modem), visible(c.Modem));
     if (c.FirstCall) {
       // The colour list is complete; the run ended before the plain pass, so
@@ -166,9 +159,8 @@ TEST(ErrorLog, ColourListThatCannotBeWrittenIsLoggedInSection500) {
   EXPECT_FALSE(result.TimedOut) << describe(result);
   EXPECT_EQ(result.ExitStatus, 0);
   std::string log = h.readFile("Mirvando.Err").value_or("missing");
-  EXPECT_TRUE(std::regex_match(
-      log, std::regex(R"(Error  7[05] at line # 500 \r\n)" + literal(kInUseHint))))
-      << visible(log);
+  // An immutable file refuses the writer with EPERM: "Path/File access error".
+  EXPECT_EQ(visible(log), visible("Error  75 at line # 500 \r\n" + kInUseHint));
   EXPECT_EQ(visible(result.Modem), "");
   EXPECT_EQ(h.readFile("LASTCALL.ANS").value_or("missing"), history);
   EXPECT_FALSE(h.exists("LASTCALL.TXT"));
