@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -71,6 +72,42 @@ int openDevice(const std::string& path) {
   return fd;
 }
 
+// One line of a small system file, or nothing when it cannot be read.
+std::optional<std::string> firstLineOf(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  char buffer[64];
+  ssize_t got;
+  do {
+    got = ::read(fd, buffer, sizeof buffer - 1);
+  } while (got < 0 && errno == EINTR);
+  ::close(fd);
+  if (got <= 0) {
+    return std::nullopt;
+  }
+  std::string line(buffer, static_cast<std::size_t>(got));
+  return line.substr(0, line.find('\n'));
+}
+
+// Whether /dev/ttyS<number> is a UART at `base`, from /sys/class/tty; nothing
+// when the system does not say.
+std::optional<bool> uartIsAt(int number, unsigned base) {
+  const std::string folder = "/sys/class/tty/ttyS" + std::to_string(number) + "/";
+  const std::optional<std::string> port = firstLineOf(folder + "port");
+  const std::optional<std::string> type = firstLineOf(folder + "type");
+  if (!port || !type) {
+    return std::nullopt;
+  }
+  char* end = nullptr;
+  const unsigned long address = std::strtoul(port->c_str(), &end, 0);
+  if (end == port->c_str()) {
+    return std::nullopt;
+  }
+  return *type != "0" && address == base;
+}
+
 // The /dev/ttyS* whose UART sits at `base`, in the order of their numbers.
 std::optional<std::string> findUartAt(unsigned base) {
   std::vector<int> numbers;
@@ -88,6 +125,14 @@ std::optional<std::string> findUartAt(unsigned base) {
   std::sort(numbers.begin(), numbers.end());
   for (int number : numbers) {
     const std::string path = "/dev/ttyS" + std::to_string(number);
+    // The kernel tells each port's address without the port being opened:
+    // opening another node's port, or an idle one, would raise its DTR.
+    if (std::optional<bool> known = uartIsAt(number, base)) {
+      if (*known) {
+        return path;
+      }
+      continue;
+    }
     const int fd = openDevice(path);
     if (fd < 0) {
       continue;
@@ -103,15 +148,6 @@ std::optional<std::string> findUartAt(unsigned base) {
   return std::nullopt;
 }
 
-std::string defaultDevice(int port_number, std::uint16_t control_address) {
-  if (port_number >= 3 && control_address > 4) {
-    if (std::optional<std::string> found = findUartAt(control_address - 4u)) {
-      return *found;
-    }
-  }
-  return "/dev/ttyS" + std::to_string(port_number - 1);
-}
-
 PortChoice choosePort(const Environment& environment, int port_number,
                       std::uint16_t control_address) {
   if (port_number < 1 || port_number > 4) {
@@ -121,7 +157,7 @@ PortChoice choosePort(const Environment& environment, int port_number,
   const std::optional<std::string> value = environment.variable(name);
   PortChoice choice;
   if (!value || value->empty()) {
-    choice.path = defaultDevice(port_number, control_address);
+    choice.path = defaultModemDevice(port_number, control_address);
   } else if (*value == "stdio") {
     choice.kind = PortChoice::Kind::Stdio;
   } else if (value->rfind("fd:", 0) == 0) {
@@ -234,6 +270,15 @@ void awaitHandshake(int fd, const PortSettings& settings) {
 }
 
 }  // namespace
+
+std::string defaultModemDevice(int port_number, std::uint16_t control_address) {
+  if (port_number >= 3 && control_address > 4) {
+    if (std::optional<std::string> found = findUartAt(control_address - 4u)) {
+      return *found;
+    }
+  }
+  return "/dev/ttyS" + std::to_string(port_number - 1);
+}
 
 PosixSerialPorts::PosixSerialPorts(const Environment& environment, PosixLocalTerminal& terminal)
     : environment_(environment), terminal_(terminal) {}

@@ -7,8 +7,9 @@
 // "stdio" (keys from descriptor 0, bytes out on descriptor 1) or "fd:N" (an
 // inherited descriptor; the line works on a copy, so N stays open for a
 // second opening). Unset, COM1 and COM2 are /dev/ttyS0 and /dev/ttyS1; COM3
-// and COM4 are the /dev/ttyS* whose UART base (TIOCGSERIAL) is the control
-// register address minus 4, else /dev/ttyS2 and /dev/ttyS3.
+// and COM4 are the /dev/ttyS* whose UART base is the control register
+// address minus 4 (from /sys/class/tty without opening the ports, else from
+// TIOCGSERIAL), else /dev/ttyS2 and /dev/ttyS3.
 //
 // A terminal line is set up once, as one value applied with tcsetattr: raw
 // (no translation, echo or signals; VMIN=1, VTIME=0), CLOCAL (the door reads
@@ -22,12 +23,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/posix_local_terminal.h"
 #include "platform/process_environment.h"
 #include "platform/serial_port.h"
 
 namespace mirvando {
+
+/// The device of port 1 to 4 when no MIRVANDO_COMn names one.
+std::string defaultModemDevice(int port_number, std::uint16_t control_address);
 
 class PosixSerialPorts : public SerialPorts {
  public:

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -408,6 +409,32 @@ TEST_F(SerialPortsTest, RaiseDtrNeedsTheDeviceOnlyWhenOneIsNamed) {
   } catch (const DoorError& error) {
     EXPECT_EQ(ErrorNumber::DeviceUnavailable, error.number());
   }
+}
+
+}  // namespace
+}  // namespace mirvando
+
+namespace mirvando {
+namespace {
+
+TEST(DefaultModemDevice, FirstPortsAreFixedAndTheOthersFollowTheirUart) {
+  EXPECT_EQ("/dev/ttyS0", defaultModemDevice(1, 0x3FC));
+  EXPECT_EQ("/dev/ttyS1", defaultModemDevice(2, 0x2FC));
+  // No UART at this address: the port's own default.
+  EXPECT_EQ("/dev/ttyS2", defaultModemDevice(3, 0x1234));
+  EXPECT_EQ("/dev/ttyS3", defaultModemDevice(4, 0));
+
+  // Where this machine lists a UART of its own, COM3 at that UART's
+  // registers is that device, found without opening any port.
+  std::ifstream port("/sys/class/tty/ttyS0/port");
+  std::ifstream type("/sys/class/tty/ttyS0/type");
+  std::string address_text;
+  std::string type_text;
+  if (!(port >> address_text) || !(type >> type_text) || type_text == "0") {
+    GTEST_SKIP() << "no UART listed for ttyS0 here";
+  }
+  const unsigned long base = std::stoul(address_text, nullptr, 16);
+  EXPECT_EQ("/dev/ttyS0", defaultModemDevice(3, static_cast<std::uint16_t>(base + 4)));
 }
 
 }  // namespace
