@@ -121,6 +121,18 @@ TEST_F(RunDoorTest, QuietCallerIsRecordedButShownNothing) {
   EXPECT_TRUE(fake.ports.dtr_raised.empty());
 }
 
+// A level that overflows ends the parsing of its list only: the levels
+// before it count, and the run goes on.
+TEST_F(RunDoorTest, LevelListThatOverflowsKeepsItsEarlierLevels) {
+  settings[5] = "1E39 30";
+  settings[16] = "30 1E39";
+  EXPECT_EQ(0, run());
+  EXPECT_TRUE(fake.files.exists(kHistory));
+  EXPECT_TRUE(fake.files.exists(kPlain));
+  EXPECT_TRUE(fake.ports.opens.empty());  // quiet: level 30 is on the quiet list
+  EXPECT_TRUE(fake.terminal.messages.empty());
+}
+
 TEST_F(RunDoorTest, FirstCallRecreatesBothFilesThenWritesTheList) {
   settings[13] = "N";
   settings[9] = "1";
