@@ -225,8 +225,6 @@ void DoorLink::consoleWriteLine(std::string_view text) {
 
 void DoorLink::clearLocalScreen() { terminal_.clear(); }
 
-std::string DoorLink::pollLocalKey() { return terminal_.pollKey(); }
-
 std::string DoorLink::waitLocalKey() { return terminal_.waitKey(); }
 
 void DoorLink::raiseDtrAgain() {

@@ -62,9 +62,7 @@ class DoorLink {
 
   // The local screen and keyboard, used directly.
   void clearLocalScreen();
-  std::string pollLocalKey();
   std::string waitLocalKey();
-  LocalTerminal& terminal() { return terminal_; }
 
   /// Raises DTR on the port again when a control register address was set.
   void raiseDtrAgain();

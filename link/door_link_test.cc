@@ -441,7 +441,7 @@ TEST_F(DoorLinkTest, DtrIsRaisedAgainOnTheSelectedPort) {
 
 TEST_F(DoorLinkTest, LocalKeysAndClearingGoToTheTerminal) {
   terminal.keys = {"x", std::string("\0H", 2)};
-  EXPECT_EQ("x", link.pollLocalKey());
+  EXPECT_EQ("x", link.waitLocalKey());
   EXPECT_EQ(std::string("\0H", 2), link.waitLocalKey());
   EXPECT_EQ("", link.waitLocalKey());  // no key left: the wait does not hang
   link.clearLocalScreen();
