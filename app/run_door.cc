@@ -1,11 +1,11 @@
 #include "app/run_door.h"
 
-#include <cmath>
 #include <new>
 #include <stdexcept>
 #include <string>
 
 #include "app/command_interpreter.h"
+#include "app/error_log_file.h"
 #include "app/settings.h"
 #include "callers/caller_record.h"
 #include "callers/drop_file.h"
@@ -15,8 +15,8 @@
 #include "link/door_link.h"
 #include "platform/platform.h"
 #include "screen/colour_codes.h"
-#include "screen/list_display.h"
 #include "screen/list_screen.h"
+#include "show/list_display.h"
 
 namespace mirvando {
 namespace {
@@ -29,7 +29,9 @@ class DoorRun {
   explicit DoorRun(Platform& platform)
       : platform_(platform),
         trap_([this](Handler handler, const TrappedError& error) { dispatch(handler, error); }),
-        link_(platform.ports, platform.terminal, platform.files, trap_),
+        link_(platform.ports, platform.terminal, platform.files, trap_,
+              LinkHandlers{[this] { trap_.armHandler(Handler::PortDefinitionHandler); },
+                           [this] { trap_.armHandler(Handler::ErrorLogHandler); }}),
         display_(link_, platform.files, trap_) {}
 
   int execute();
@@ -37,6 +39,7 @@ class DoorRun {
  private:
   void steps();
   void recordCaller();
+  ShowRequest showRequest() const;
   void readOldList();
   void composePass(ListPass pass);
   void writeAndShowPass(ListPass pass);
@@ -67,6 +70,7 @@ class DoorRun {
   int row_intensity_ = 1;
   int row_colour_ = 35;
   std::string pass_text_;
+  ShowRequest show_request_;
 };
 
 int DoorRun::execute() {
@@ -99,9 +103,7 @@ void DoorRun::steps() {
   trap_.armHandler(Handler::SettingsHandler);
   settings_ = deriveSettings(readSettings(platform_.files.readFile(kSettingsFileName)));
   BbsName = bbsNameFrom(settings_.BbsNameLine, BbsName);
-  // A list length below 1 or with a fraction would never stop the reading
-  // back; the list keeps the whole part, and at least the newest caller.
-  list_length_ = settings_.ListLength < 1 ? 1 : static_cast<int>(std::floor(settings_.ListLength));
+  list_length_ = usableListLength(settings_.ListLength);
 
   trap_.armHandler(Handler::LevelListHandler);
   trap_.guard([this] { parseLevelList(settings_.ExemptLevelText, exempt_levels_); });
@@ -118,6 +120,7 @@ void DoorRun::steps() {
     throw SessionEnds{};
   }
   drop_file_.QuietCaller = screening == Screening::Quiet;
+  show_request_ = showRequest();
   recordCaller();
 
   readOldList();
@@ -130,10 +133,28 @@ void DoorRun::steps() {
 }
 
 void DoorRun::recordCaller() {
-  buildCallerRecord(drop_file_, settings_, platform_.clock.now(), record_);
+  buildCallerRecord(drop_file_, {settings_.ColumnAChoice, settings_.ColumnBChoice},
+                    platform_.clock.now(), record_);
   platform_.terminal.clear();
   soundArrivalAlert(settings_.AlertCount, platform_.speaker);
   finishColumns(record_);
+}
+
+ShowRequest DoorRun::showRequest() const {
+  ShowRequest request;
+  request.QuietCaller = drop_file_.QuietCaller;
+  request.ShowToCaller = settings_.ShowToCaller;
+  request.GraphicsMode = drop_file_.GraphicsMode;
+  request.DisplayCode1 = settings_.DisplayCode1;
+  request.DisplayCode2 = settings_.DisplayCode2;
+  request.HistoryPath = settings_.HistoryPath;
+  request.PlainListPath = settings_.PlainListPath;
+  request.Link.PortWord = drop_file_.line(1);
+  request.Link.Speed = drop_file_.line(2);
+  request.Link.DataFormat = drop_file_.line(3);
+  request.Link.LockedSpeed = drop_file_.line(5);
+  request.Link.UseLockedSpeed = settings_.UseLockedSpeed;
+  return request;
 }
 
 void DoorRun::readOldList() {
@@ -179,7 +200,7 @@ void DoorRun::writeAndShowPass(ListPass pass) {
   trap_.armHandler(Handler::ErrorLogHandler);
   platform_.files.replaceFile(
       pass == ListPass::Colour ? settings_.HistoryPath : settings_.PlainListPath, pass_text_);
-  display_.maybeShowList(pass, settings_, drop_file_);
+  display_.maybeShowList(pass, show_request_);
 }
 
 void DoorRun::endSession() {

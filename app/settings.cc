@@ -3,23 +3,22 @@
 #include <cmath>
 #include <vector>
 
-#include "app/numeric_value.h"
-#include "app/text_lines.h"
+#include "text/numeric_value.h"
+#include "text/text_lines.h"
 #include "errors/door_error.h"
+#include "text/month_names.h"
 
 namespace mirvando {
 namespace {
 
 constexpr int kSettingsLineCount = 16;
 
-// Lines 12 and 15 pick from this list by walking on from a group start; the
-// third group doubles as the month table of the visit date.
-constexpr int kChoiceCount = 30;
-constexpr const char* kChoiceList[kChoiceCount] = {
-    "a",   "b",   "c",   "d",   "e",   "f",   "g",    "h",   "i",   "j",
-    "k",   "l",   "m",   "n",   "a",   "b",   "c",    "d",   "Jan", "Feb",
-    "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sept", "Oct", "Nov", "Dec"};
-constexpr int kMonthGroupStart = 19;
+// Lines 12 and 15 pick from this list by walking on from a group start: two
+// groups of letters, then the month names, which the walk may run into.
+constexpr int kLetterCount = 18;
+constexpr const char* kChoiceLetters[kLetterCount] = {"a", "b", "c", "d", "e", "f", "g", "h", "i",
+                                                     "j", "k", "l", "m", "n", "a", "b", "c", "d"};
+constexpr int kChoiceCount = kLetterCount + static_cast<int>(kMonthNames.size());
 
 // The row tables are indexed by a 16-bit subscript; 16383 entries is the most
 // the door has ever been able to reserve.
@@ -143,10 +142,12 @@ std::string pickChoice(int group_start, float number) {
   if (group_start < 1 || last > kChoiceCount) {
     throw DoorError(ErrorNumber::OutOfData);
   }
-  return kChoiceList[static_cast<int>(last) - 1];
+  const int position = static_cast<int>(last);
+  if (position <= kLetterCount) {
+    return kChoiceLetters[position - 1];
+  }
+  return std::string(monthName(position - kLetterCount));
 }
-
-std::string monthName(int month) { return pickChoice(kMonthGroupStart, static_cast<float>(month)); }
 
 std::string bbsNameFrom(const std::string& line1, const std::string& current) {
   if (line1 == "0") {

@@ -61,10 +61,6 @@ Settings deriveSettings(const SettingsLines& lines);
 /// Raises DoorError 4 when the walk would go past position 30.
 std::string pickChoice(int group_start, float number);
 
-/// The month name of month 1 to 12 ("Jan" ... "Sept" ... "Dec"), taken from
-/// the third group of the choice list.
-std::string monthName(int month);
-
 /// The BBS name from settings line 1: the default for "0" or a line without a
 /// backslash, else the text after the first backslash.
 std::string bbsNameFrom(const std::string& line1, const std::string& current);

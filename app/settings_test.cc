@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "errors/door_error.h"
+#include "text/month_names.h"
 
 namespace mirvando {
 namespace {
@@ -280,6 +281,7 @@ TEST(Settings, MonthNamesComeFromTheThirdGroup) {
   for (int month = 1; month <= 12; ++month) {
     SCOPED_TRACE(month);
     EXPECT_EQ(kNames[month - 1], monthName(month));
+    EXPECT_EQ(kNames[month - 1], pickChoice(19, static_cast<float>(month)));
   }
 }
 

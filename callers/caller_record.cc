@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/numeric_value.h"
-#include "app/settings.h"
+#include "text/month_names.h"
+#include "text/numeric_value.h"
 #include "callers/drop_file.h"
 #include "platform/speaker.h"
 
@@ -98,7 +98,7 @@ void takeNameAndFrom(const DropFile& drop_file, CallerRecord& record) {
   record.From = fixedWidth(drop_file.line(kFromLine), kFromWidth);
 }
 
-void buildCallerRecord(const DropFile& drop_file, const Settings& settings, const LocalTime& now,
+void buildCallerRecord(const DropFile& drop_file, const ColumnChoices& settings, const LocalTime& now,
                        CallerRecord& record) {
   chooseColumnA(drop_file, settings.ColumnAChoice, record);
   chooseColumnB(drop_file, settings.ColumnBChoice, record);
@@ -108,7 +108,7 @@ void buildCallerRecord(const DropFile& drop_file, const Settings& settings, cons
 
 std::string visitDate(int month, int day) {
   // Month names are padded in front to the width of "Sept", the one long name.
-  std::string name = monthName(month);
+  std::string name(monthName(month));
   if (name.empty() || name.front() != 'S') {
     name = " " + name;
   }

@@ -9,7 +9,12 @@
 namespace mirvando {
 
 struct DropFile;
-struct Settings;
+
+/// What the two narrow columns of the row show (settings lines 7 and 8).
+struct ColumnChoices {
+  float ColumnAChoice = 0;
+  float ColumnBChoice = 0;
+};
 class Speaker;
 
 /// The texts of the caller's row, each in its final width.
@@ -34,7 +39,7 @@ void takeNameAndFrom(const DropFile& drop_file, CallerRecord& record);
 
 /// The column texts and labels (from the two column choices), the visit date
 /// and the visit time.
-void buildCallerRecord(const DropFile& drop_file, const Settings& settings, const LocalTime& now,
+void buildCallerRecord(const DropFile& drop_file, const ColumnChoices& settings, const LocalTime& now,
                        CallerRecord& record);
 
 /// `VisitDate` for a month and day ("\x20Jan.\x205", "Sept.15").

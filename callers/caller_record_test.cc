@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "app/settings.h"
 #include "callers/drop_file.h"
 #include "test/fakes/fake_platform.h"
 
@@ -50,7 +49,7 @@ class CallerColumns : public ::testing::Test {
   }
 
   DropFile drop;
-  Settings settings;
+  ColumnChoices settings;
 };
 
 TEST_F(CallerColumns, ColumnAShowsTheChosenValue) {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/numeric_value.h"
-#include "app/text_lines.h"
+#include "text/numeric_value.h"
+#include "text/text_lines.h"
 
 namespace mirvando {
 namespace {

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <utility>
 
-#include "app/numeric_value.h"
 #include "callers/caller_record.h"
 #include "errors/door_error.h"
+#include "text/code_page_437.h"
+#include "text/numeric_value.h"
+#include "text/text_lines.h"
 
 namespace mirvando {
 
@@ -18,36 +20,14 @@ constexpr std::string_view kCrLf = "\r\n";
 constexpr std::size_t kPrefixLength = 9;
 constexpr std::size_t kBodyLength = 73;
 
-// Walks the list text a line at a time. CR LF, LF alone and CR alone each
-// end a line; a last line without a line end still counts.
-class LineReader {
- public:
-  explicit LineReader(std::string_view text) : text_(text) {}
-
-  bool atEnd() const { return position_ >= text_.size(); }
-
-  std::string_view next() {
-    if (atEnd()) {
-      throw DoorError(ErrorNumber::InputPastEndOfFile, "list file read past its end");
-    }
-    const std::size_t start = position_;
-    std::size_t end = start;
-    while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') {
-      ++end;
-    }
-    position_ = end;
-    if (position_ < text_.size()) {
-      const bool crlf =
-          text_[position_] == '\r' && position_ + 1 < text_.size() && text_[position_ + 1] == '\n';
-      position_ += crlf ? 2 : 1;
-    }
-    return text_.substr(start, end - start);
+// The list read back must hold every line it is read for; running past its
+// end is the fault that sends the run to the recovery.
+std::string_view nextLine(LineReader& reader) {
+  if (reader.atEnd()) {
+    throw DoorError(ErrorNumber::InputPastEndOfFile, "list file read past its end");
   }
-
- private:
-  std::string_view text_;
-  std::size_t position_ = 0;
-};
+  return reader.next();
+}
 
 bool contains(std::string_view line, char byte) {
   return line.find(byte) != std::string_view::npos;
@@ -77,24 +57,28 @@ int seedNumber(std::string_view prefix, std::size_t start, std::size_t length) {
 
 }  // namespace
 
+int usableListLength(float list_length) {
+  // A length below 1 would never stop the reading back; the list keeps the
+  // whole part, and at least the newest caller.
+  return list_length < 1 ? 1 : static_cast<int>(std::floor(list_length));
+}
+
 void readHistory(std::string_view file_text, int list_length, History& history) {
   history.Rows.clear();
   history.SeedIntensity = 1;
   history.SeedColour = 34;
-  // A length below 1 would never stop the reading; one row is the least a list holds.
-  const std::size_t most_rows_kept =
-      list_length < 1 ? 0 : static_cast<std::size_t>(list_length - 1);
+  const std::size_t most_rows_kept = static_cast<std::size_t>(list_length - 1);
 
   LineReader reader(file_text);
-  while (!contains(reader.next(), cp437::kSeparatorLeft)) {
+  while (!contains(nextLine(reader), cp437::kSeparatorLeft)) {
   }
 
   while (!reader.atEnd()) {
-    std::string_view line = reader.next();
+    std::string_view line = nextLine(reader);
     // Empty lines between rows are skipped; the line after one is read
     // straight away, so an empty last line runs past the end.
     while (line.empty()) {
-      line = reader.next();
+      line = nextLine(reader);
     }
     if (contains(line, cp437::kBottomLeft)) {
       break;

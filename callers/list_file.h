@@ -25,9 +25,14 @@ struct History {
   int SeedColour = 34;
 };
 
+/// The number of rows a list keeps for settings line 6: its whole part, and
+/// at least 1. A length below 1 or with a fraction would otherwise never stop
+/// the reading back.
+int usableListLength(float list_length);
+
 /// Reads the old rows back from the colour list's text into `history`,
-/// keeping at most `list_length` - 1 of them (`list_length` as the door uses
-/// it, at least 1). Lines end at CR LF, LF alone or CR alone. Raises DoorError
+/// keeping at most `list_length` - 1 of them (`list_length` as
+/// `usableListLength` gives it). Lines end at CR LF, LF alone or CR alone. Raises DoorError
 /// 62 when the text ends before the separator line, when a row line holds no
 /// frame byte 186, or when an empty line is the last line; `history.Rows`
 /// then holds the rows read before the fault (a faulty row line is not kept).

@@ -1,7 +1,5 @@
 #include "errors/error_log.h"
 
-#include "platform/file_system.h"
-
 namespace mirvando {
 
 std::string signedNumberText(int number) {
@@ -21,10 +19,6 @@ std::string errorLogEntry(ErrorNumber number, int section_number) {
     entry += "(Could not open Modem)\r\n";
   }
   return entry;
-}
-
-void appendErrorLog(FileSystem& files, ErrorNumber number, int section_number) {
-  files.appendFile(kErrorLogFileName, errorLogEntry(number, section_number));
 }
 
 std::vector<std::string> settingsMessage() {

@@ -9,8 +9,6 @@
 
 namespace mirvando {
 
-class FileSystem;
-
 /// The error log, in the current directory, only ever appended to.
 inline constexpr const char* kErrorLogFileName = "Mirvando.Err";
 
@@ -21,9 +19,6 @@ std::string signedNumberText(int number);
 /// One log entry: "Error  70 at line # 500 " and, for sections 500 and 700,
 /// its hint line; every line ends with CR LF.
 std::string errorLogEntry(ErrorNumber number, int section_number);
-
-/// Appends the entry to the error log in one write.
-void appendErrorLog(FileSystem& files, ErrorNumber number, int section_number);
 
 /// The lines of the local messages.
 std::vector<std::string> settingsMessage();

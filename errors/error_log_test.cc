@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "test/fakes/fake_platform.h"
-
 namespace mirvando {
 namespace {
 
@@ -25,13 +23,6 @@ TEST(ErrorLog, EntryHasSignBlanksAndTheHintOfItsSection) {
     SCOPED_TRACE(c.Expected);
     EXPECT_EQ(c.Expected, errorLogEntry(c.Number, c.Section));
   }
-}
-
-TEST(ErrorLog, AppendsAndNeverShortens) {
-  testing::FakeFileSystem files;
-  files.files[kErrorLogFileName] = "older entry\r\n";
-  appendErrorLog(files, ErrorNumber::IllegalFunctionCall, 600);
-  EXPECT_EQ("older entry\r\nError  5 at line # 600 \r\n", files.files[kErrorLogFileName]);
 }
 
 TEST(ErrorLog, LocalMessagesAreExact) {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <utility>
 
-#include "app/numeric_value.h"
-#include "callers/drop_file.h"
 #include "link/device_string.h"
+#include "text/numeric_value.h"
+#include "text/text_lines.h"
 
 namespace mirvando {
 namespace {
@@ -38,39 +38,47 @@ std::string withoutLeadingBlanks(const std::string& text) {
 }
 
 // Reads the items of a port definition file one at a time. An item ends at a
-// comma, a blank or a line break (CR LF, LF or CR); blanks and line breaks
-// before an item are skipped, and an end-of-file byte (26) ends the text.
+// comma, a blank or a line end; blanks and line ends before an item are
+// skipped, and an end-of-file byte (26) ends the text.
 class DefinitionItems {
  public:
-  explicit DefinitionItems(std::string_view text) : text_(text.substr(0, text.find('\x1a'))) {}
+  explicit DefinitionItems(std::string_view text) : lines_(withoutEndOfFile(text)) {}
 
   std::string_view next() {
-    while (at_ < text_.size() && isSpace(text_[at_])) {
+    for (;;) {
+      while (at_ < line_.size() && isBlank(line_[at_])) {
+        ++at_;
+      }
+      if (at_ < line_.size()) {
+        break;
+      }
+      if (lines_.atEnd()) {
+        throw DoorError(ErrorNumber::InputPastEndOfFile,
+                        "port definition file holds too few numbers");
+      }
+      line_ = lines_.next();
+      at_ = 0;
+    }
+    const std::size_t start = at_;
+    while (at_ < line_.size() && !isBlank(line_[at_]) && line_[at_] != ',') {
       ++at_;
     }
-    if (at_ >= text_.size()) {
-      throw DoorError(ErrorNumber::InputPastEndOfFile,
-                      "port definition file holds too few numbers");
-    }
-    std::size_t start = at_;
-    while (at_ < text_.size() && !isSpace(text_[at_]) && text_[at_] != ',') {
-      ++at_;
-    }
-    std::string_view item = text_.substr(start, at_ - start);
+    const std::string_view item = line_.substr(start, at_ - start);
     // A blank may stand before the comma that ends the item.
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) {
+    while (at_ < line_.size() && isBlank(line_[at_])) {
       ++at_;
     }
-    if (at_ < text_.size() && text_[at_] == ',') {
+    if (at_ < line_.size() && line_[at_] == ',') {
       ++at_;
     }
     return item;
   }
 
  private:
-  static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+  static bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-  std::string_view text_;
+  LineReader lines_;
+  std::string_view line_;
   std::size_t at_ = 0;
 };
 
@@ -89,17 +97,22 @@ std::uint16_t registerAddress(std::string_view item) {
 
 }  // namespace
 
-DoorLink::DoorLink(SerialPorts& ports, LocalTerminal& terminal, FileSystem& files, ErrorTrap& trap)
-    : ports_(ports), terminal_(terminal), files_(files), trap_(trap) {}
+DoorLink::DoorLink(SerialPorts& ports, LocalTerminal& terminal, FileSystem& files, ErrorTrap& trap,
+                   LinkHandlers handlers)
+    : ports_(ports),
+      terminal_(terminal),
+      files_(files),
+      trap_(trap),
+      handlers_(std::move(handlers)) {}
 
 DoorLink::~DoorLink() = default;
 
-void DoorLink::openDoorLink(const DropFile& drop_file, bool use_locked_speed) {
+void DoorLink::openDoorLink(const LinkRequest& request) {
   SectionScope link_set_up(trap_, section::kLinkSetUp);
   closeModem();
 
   LocalMode = false;
-  const std::string& port_word = drop_file.line(1);
+  const std::string& port_word = request.PortWord;
   if (port_word == kLocalPortWord) {
     LocalMode = true;
     return;
@@ -118,18 +131,18 @@ void DoorLink::openDoorLink(const DropFile& drop_file, bool use_locked_speed) {
     }
   }
   if (PortNumber < 1 || PortNumber > 4) {
-    throw DoorError(ErrorNumber::IllegalFunctionCall, "drop-file line 1 names no port");
+    throw DoorError(ErrorNumber::IllegalFunctionCall, "the port word names no port");
   }
 
-  PortSpeed = withoutLeadingBlanks(drop_file.line(use_locked_speed ? 5 : 2));
-  const std::string& data_format = drop_file.line(3);
+  PortSpeed = withoutLeadingBlanks(request.UseLockedSpeed ? request.LockedSpeed : request.Speed);
+  const std::string& data_format = request.DataFormat;
   if (!data_format.empty() && data_format[0] == '7') {
     LineSettings = kEvenSevenSuffix;
   } else if (!data_format.empty() && data_format[0] == '8') {
     LineSettings = kNoneEightSuffix;
   }
 
-  trap_.armHandler(Handler::ErrorLogHandler);
+  handlers_.BeforePortOpen();
   {
     SectionScope port_open(trap_, section::kPortOpen);
     std::string device_string = PortName + ":" + PortSpeed + LineSettings;
@@ -156,7 +169,7 @@ void DoorLink::checkCarrier() {
 
 void DoorLink::readPortDefinition() {
   SectionScope port_definition(trap_, section::kDisplay);
-  trap_.armHandler(Handler::PortDefinitionHandler);
+  handlers_.BeforePortDefinition();
   std::string text = files_.readFile(PortName + ".Def");
   DefinitionItems items(text);
   // The first address is kept even when the second is missing, so that DTR

@@ -2,6 +2,7 @@
 #define MIRVANDO_LINK_DOOR_LINK_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,15 +12,30 @@
 
 namespace mirvando {
 
-struct DropFile;
+/// What the link needs of the call: the port word, the two speeds and the
+/// data format word of the drop file, and whether the locked speed is used.
+struct LinkRequest {
+  std::string PortWord;     // "COM0:" for a local call, "COM1:" ... "COM4:"
+  std::string Speed;        // the connection speed
+  std::string DataFormat;   // its first character "7" or "8" picks the data bits
+  std::string LockedSpeed;  // the port's locked speed
+  bool UseLockedSpeed = false;
+};
+
+/// The run's part in the set-up: at two points of it, the failure handler in
+/// force changes, and arming handlers is the run's business.
+struct LinkHandlers {
+  std::function<void()> BeforePortDefinition;  // before Com3.Def or Com4.Def is read
+  std::function<void()> BeforePortOpen;        // just before the modem port is opened
+};
 
 /// The door's link to the caller and to the sysop: local or remote mode, the
 /// modem port with its register addresses, and the two output streams,
 /// `ModemChannel` (line end CR alone) and `LocalConsole` (line end CR LF).
 ///
-/// How this works: `openDoorLink` decides from drop-file line 1 whether the
-/// call is local ("COM0:") or which port to open, builds the device string,
-/// opens `ModemChannel` and tests the carrier. Every write to the caller goes
+/// How this works: `openDoorLink` decides from the port word whether the call
+/// is local ("COM0:") or which port to open, builds the device string, opens
+/// `ModemChannel` and tests the carrier. Every write to the caller goes
 /// through `ModemChannel`, which is buffered by the platform line and flushed
 /// before each wait for a key. `checkCarrier` sends one CR and reads the modem
 /// status; when the carrier is gone it clears the local screen and throws
@@ -27,14 +43,15 @@ struct DropFile;
 /// that is not open raises error 52.
 class DoorLink {
  public:
-  DoorLink(SerialPorts& ports, LocalTerminal& terminal, FileSystem& files, ErrorTrap& trap);
+  DoorLink(SerialPorts& ports, LocalTerminal& terminal, FileSystem& files, ErrorTrap& trap,
+           LinkHandlers handlers);
   ~DoorLink();
   DoorLink(const DoorLink&) = delete;
   DoorLink& operator=(const DoorLink&) = delete;
 
-  /// Sets every field from the drop file and, in remote mode, opens
+  /// Sets every field from the request and, in remote mode, opens
   /// `ModemChannel` and tests the carrier.
-  void openDoorLink(const DropFile& drop_file, bool use_locked_speed);
+  void openDoorLink(const LinkRequest& request);
 
   /// Returns when the call is local or the carrier is present; otherwise
   /// clears the local screen and throws SessionEnds.
@@ -83,6 +100,7 @@ class DoorLink {
   LocalTerminal& terminal_;
   FileSystem& files_;
   ErrorTrap& trap_;
+  LinkHandlers handlers_;
   std::unique_ptr<ModemLine> modem_;
   bool console_open_ = false;
 };

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "callers/drop_file.h"
 #include "test/fakes/fake_platform.h"
 
 namespace mirvando {
@@ -35,10 +34,11 @@ class DoorLinkTest : public ::testing::Test {
  protected:
   void setDrop(const std::string& port_word, const std::string& speed = "2400",
                const std::string& data_format = "8", const std::string& locked_speed = "") {
-    drop.DropLines[1] = port_word;
-    drop.DropLines[2] = speed;
-    drop.DropLines[3] = data_format;
-    drop.DropLines[5] = locked_speed;
+    request.PortWord = port_word;
+    request.Speed = speed;
+    request.DataFormat = data_format;
+    request.LockedSpeed = locked_speed;
+    request.UseLockedSpeed = false;
   }
 
   // As the driver does it: the error-log handler armed before the list was
@@ -46,7 +46,8 @@ class DoorLinkTest : public ::testing::Test {
   std::optional<Trapped> openAsDriver(bool use_locked_speed = false) {
     trap.armHandler(Handler::ErrorLogHandler);
     trap.setSectionNumber(section::kListWrite);
-    trap.guard([&] { link.openDoorLink(drop, use_locked_speed); });
+    request.UseLockedSpeed = use_locked_speed;
+    trap.guard([&] { link.openDoorLink(request); });
     if (trapped.empty()) {
       return std::nullopt;
     }
@@ -64,8 +65,14 @@ class DoorLinkTest : public ::testing::Test {
   ErrorTrap trap{[this](Handler handler, const TrappedError& error) {
     trapped.push_back({handler, error});
   }};
-  DoorLink link{ports, terminal, files, trap};
-  DropFile drop;
+  // The handlers armed at the two points of the set-up, as the driver arms them.
+  LinkHandlers runHandlers() {
+    return {[this] { trap.armHandler(Handler::PortDefinitionHandler); },
+            [this] { trap.armHandler(Handler::ErrorLogHandler); }};
+  }
+
+  DoorLink link{ports, terminal, files, trap, runHandlers()};
+  LinkRequest request;
 };
 
 TEST_F(DoorLinkTest, LocalPortWordOpensNothingAndSendsNothing) {
@@ -146,9 +153,9 @@ TEST_F(DoorLinkTest, DataFormatLinePicksTheSuffixByItsFirstCharacter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("line 3 \"") + c.line3 + "\"");
     FakeSerialPorts fresh_ports;
-    DoorLink fresh{fresh_ports, terminal, files, trap};
+    DoorLink fresh{fresh_ports, terminal, files, trap, runHandlers()};
     setDrop("COM1:", "2400", c.line3);
-    fresh.openDoorLink(drop, false);
+    fresh.openDoorLink(request);
     EXPECT_EQ(c.device_string, fresh.PortName + ":" + fresh.PortSpeed + fresh.LineSettings);
     ASSERT_EQ(1u, fresh_ports.opens.size());
     if (std::string(c.device_string) == "COM1:2400") {
@@ -223,9 +230,9 @@ TEST_F(DoorLinkTest, DefinitionFileLayouts) {
     FakeSerialPorts fresh_ports;
     FakeFileSystem fresh_files;
     fresh_files.files["Com4.Def"] = c.content;
-    DoorLink fresh{fresh_ports, terminal, fresh_files, trap};
+    DoorLink fresh{fresh_ports, terminal, fresh_files, trap, runHandlers()};
     setDrop("COM4:");
-    fresh.openDoorLink(drop, false);
+    fresh.openDoorLink(request);
     EXPECT_EQ("Com4", fresh.PortName);
     EXPECT_EQ(c.control, fresh.ModemControlAddress);
     EXPECT_EQ(c.status, fresh.ModemStatusAddress);
@@ -264,10 +271,10 @@ TEST_F(DoorLinkTest, TooFewNumbersIsInputPastEndButKeepsTheFirstAddress) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.content)));
     trapped.clear();
     files.files["Com3.Def"] = c.content;
-    DoorLink fresh{ports, terminal, files, trap};
+    DoorLink fresh{ports, terminal, files, trap, runHandlers()};
     setDrop("COM3:");
     trap.armHandler(Handler::ErrorLogHandler);
-    trap.guard([&] { fresh.openDoorLink(drop, false); });
+    trap.guard([&] { fresh.openDoorLink(request); });
     ASSERT_EQ(1u, trapped.size());
     EXPECT_EQ(Handler::PortDefinitionHandler, trapped[0].TakenBy);
     EXPECT_EQ(ErrorNumber::InputPastEndOfFile, trapped[0].Error.Number);
@@ -296,11 +303,11 @@ TEST_F(DoorLinkTest, PortWordNamingNoPortIsIllegalFunctionCallInLinkSetUp) {
   for (const char* word : {"COM5:", "com1:", "COM1", "COM1: ", " COM1:", "", "COM0", "Com3:"}) {
     SCOPED_TRACE(std::string("\"") + word + "\"");
     trapped.clear();
-    DoorLink fresh{ports, terminal, files, trap};
+    DoorLink fresh{ports, terminal, files, trap, runHandlers()};
     setDrop(word);
     trap.armHandler(Handler::ErrorLogHandler);
     trap.setSectionNumber(section::kListWrite);
-    trap.guard([&] { fresh.openDoorLink(drop, false); });
+    trap.guard([&] { fresh.openDoorLink(request); });
     ASSERT_EQ(1u, trapped.size());
     EXPECT_EQ(Handler::ErrorLogHandler, trapped[0].TakenBy);
     EXPECT_EQ(ErrorNumber::IllegalFunctionCall, trapped[0].Error.Number);
@@ -358,15 +365,15 @@ TEST_F(DoorLinkTest, CarrierIsPresentOnlyAbove128) {
     FakeSerialPorts fresh_ports;
     FakeTerminal fresh_terminal;
     fresh_ports.line.status = c.status;
-    DoorLink fresh{fresh_ports, fresh_terminal, files, trap};
+    DoorLink fresh{fresh_ports, fresh_terminal, files, trap, runHandlers()};
     setDrop("COM2:");
     trap.setSectionNumber(section::kListWrite);
     if (c.present) {
-      fresh.openDoorLink(drop, false);
+      fresh.openDoorLink(request);
       EXPECT_EQ("", fresh_terminal.screen);
       EXPECT_EQ(section::kListWrite, trap.sectionNumber());
     } else {
-      EXPECT_THROW(fresh.openDoorLink(drop, false), SessionEnds);
+      EXPECT_THROW(fresh.openDoorLink(request), SessionEnds);
       EXPECT_EQ("<CLS>", fresh_terminal.screen);
       EXPECT_EQ(section::kCarrier, trap.sectionNumber());
     }

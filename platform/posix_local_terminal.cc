@@ -17,7 +17,7 @@
 #include <ctime>
 #include <optional>
 
-#include "platform/code_page_437.h"
+#include "text/code_page_437.h"
 
 namespace mirvando {
 

@@ -4,29 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "text/code_page_437.h"
+
 namespace mirvando {
 
 /// Which of the two list files a pass writes (and may show).
 enum class ListPass { Colour, Plain };
-
-/// Frame and control bytes of the list screen (code page 437).
-namespace cp437 {
-inline constexpr char kEsc = '\x1b';
-inline constexpr char kTopLeft = '\xc9';          // 201
-inline constexpr char kDoubleHorizontal = '\xcd'; // 205
-inline constexpr char kTopRight = '\xbb';         // 187
-inline constexpr char kDoubleVertical = '\xba';   // 186
-inline constexpr char kSeparatorLeft = '\xc7';    // 199
-inline constexpr char kSingleHorizontal = '\xc4'; // 196
-inline constexpr char kSeparatorRight = '\xb6';   // 182
-inline constexpr char kBottomLeft = '\xc8';       // 200
-inline constexpr char kBottomRight = '\xbc';      // 188
-inline constexpr char kSingleVertical = '\xb3';   // 179
-inline constexpr char kFormFeed = '\x0c';
-inline constexpr char kBackspace = '\x08';
-inline constexpr char kCancel = '\x18';
-inline constexpr char kRecordSeparator = '\x1e';
-}  // namespace cp437
 
 /// The control texts of one pass; every colour field is empty in the plain pass.
 struct ScreenCodes {

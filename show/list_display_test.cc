@@ -1,4 +1,4 @@
-#include "screen/list_display.h"
+#include "show/list_display.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
-#include "callers/drop_file.h"
 #include "errors/error_trap.h"
 #include "link/door_link.h"
 #include "test/fakes/fake_platform.h"
@@ -62,26 +60,26 @@ class ListDisplayTest : public ::testing::Test {
  protected:
   ListDisplayTest() {
     terminal.section = [this] { return trap.sectionNumber(); };
-    settings.HistoryPath = kColourPath;
-    settings.PlainListPath = kPlainPath;
-    settings.ShowToCaller = true;
-    settings.DisplayCode1 = "\x05\x10";
-    settings.DisplayCode2 = "\x02";
-    drop.DropLines[1] = "COM1:";
-    drop.DropLines[2] = "2400";
-    drop.DropLines[3] = "8";
-    drop.GraphicsMode = "GR";
+    request.HistoryPath = kColourPath;
+    request.PlainListPath = kPlainPath;
+    request.ShowToCaller = true;
+    request.DisplayCode1 = "\x05\x10";
+    request.DisplayCode2 = "\x02";
+    request.Link.PortWord = "COM1:";
+    request.Link.Speed = "2400";
+    request.Link.DataFormat = "8";
+    request.GraphicsMode = "GR";
     // Every byte the caller sends is given by the test.
     ports.line.hang_up_when_idle = false;
   }
 
-  void goLocal() { drop.DropLines[1] = "COM0:"; }
+  void goLocal() { request.Link.PortWord = "COM0:"; }
 
   // The pass as the driver runs it: error-log handler armed, section 500.
   std::optional<Trapped> runPass(ListPass pass) {
     trap.armHandler(Handler::ErrorLogHandler);
     trap.setSectionNumber(section::kListWrite);
-    trap.guard([&] { display.maybeShowList(pass, settings, drop); });
+    trap.guard([&] { display.maybeShowList(pass, request); });
     if (trapped.empty()) {
       EXPECT_EQ(section::kListWrite, trap.sectionNumber());
       return std::nullopt;
@@ -116,10 +114,11 @@ class ListDisplayTest : public ::testing::Test {
   ErrorTrap trap{[this](Handler handler, const TrappedError& error) {
     trapped.push_back({handler, error});
   }};
-  DoorLink link{ports, terminal, files, trap};
+  DoorLink link{ports, terminal, files, trap,
+                {[this] { trap.armHandler(Handler::PortDefinitionHandler); },
+                 [this] { trap.armHandler(Handler::ErrorLogHandler); }}};
   ListDisplay display{link, files, trap};
-  Settings settings;
-  DropFile drop;
+  ShowRequest request;
 };
 
 TEST_F(ListDisplayTest, RemoteGraphicsCallerGetsEveryByteInOrder) {
@@ -142,10 +141,10 @@ TEST_F(ListDisplayTest, RemoteGraphicsCallerGetsEveryByteInOrder) {
 }
 
 TEST_F(ListDisplayTest, RemotePlainCallerGetsFormFeedsAndTheFirstLineClearsLocally) {
-  drop.GraphicsMode = "NG";
+  request.GraphicsMode = "NG";
   // The plain list's first line is whichever display code the settings put
   // there, then the form feed.
-  for (const std::string& code : {settings.DisplayCode1, settings.DisplayCode2}) {
+  for (const std::string& code : {request.DisplayCode1, request.DisplayCode2}) {
     SCOPED_TRACE(::testing::PrintToString(code));
     ports.line = {};
     ports.line.hang_up_when_idle = false;
@@ -246,7 +245,7 @@ TEST_F(ListDisplayTest, HangUpAtMorePromptEndsTheSessionAndSendsNothingMore) {
   files.files[kColourPath] = numberedList(40);
   ports.line.hang_up_when_idle = true;
   trap.armHandler(Handler::ErrorLogHandler);
-  EXPECT_THROW(display.maybeShowList(ListPass::Colour, settings, drop), SessionEnds);
+  EXPECT_THROW(display.maybeShowList(ListPass::Colour, request), SessionEnds);
   EXPECT_FALSE(display.StopFlag);
   std::string expected = remoteColourStream(29, {});
   expected.resize(expected.size() - (std::string("\r\n\r") + kEnd + kAnsiClear + "\r").size());
@@ -261,7 +260,7 @@ TEST_F(ListDisplayTest, HangUpAtEndOfListPromptEndsTheSession) {
   files.files[kColourPath] = numberedList(3);
   ports.line.hang_up_when_idle = true;
   trap.armHandler(Handler::ErrorLogHandler);
-  EXPECT_THROW(display.maybeShowList(ListPass::Colour, settings, drop), SessionEnds);
+  EXPECT_THROW(display.maybeShowList(ListPass::Colour, request), SessionEnds);
   std::string expected = remoteColourStream(3, {});
   expected.resize(expected.size() - (std::string(kAnsiClear) + "\r").size());
   EXPECT_EQ(expected, ports.line.sent);
@@ -286,7 +285,7 @@ TEST_F(ListDisplayTest, LocalGraphicsDisplayUsesOnlyTheConsoleAndKeyboard) {
 
 TEST_F(ListDisplayTest, LocalPlainDisplay) {
   goLocal();
-  drop.GraphicsMode = "NG";
+  request.GraphicsMode = "NG";
   files.files[kPlainPath] = "\x02" + kFormFeed + "\r\n" + numberedList(29);
   terminal.keys = {"s"};
   EXPECT_EQ(std::nullopt, runPass(ListPass::Plain));
@@ -335,8 +334,8 @@ TEST_F(ListDisplayTest, NoLinkForQuietCallerOrWhenNotShown) {
   files.files[kPlainPath] = numberedList(3);
   for (int variant = 0; variant < 2; ++variant) {
     SCOPED_TRACE(variant == 0 ? "quiet caller" : "not shown to callers");
-    drop.QuietCaller = variant == 0;
-    settings.ShowToCaller = variant == 0;
+    request.QuietCaller = variant == 0;
+    request.ShowToCaller = variant == 0;
     for (ListPass pass : {ListPass::Colour, ListPass::Plain}) {
       EXPECT_EQ(std::nullopt, runPass(pass));
     }
@@ -363,7 +362,7 @@ TEST_F(ListDisplayTest, EachPassOpensTheLinkButShowsOnlyTheCallersList) {
     ports.line = {};
     ports.line.hang_up_when_idle = false;
     files.log.clear();
-    drop.GraphicsMode = c.graphics;
+    request.GraphicsMode = c.graphics;
     files.files[kColourPath] = numberedList(1);
     files.files[kPlainPath] = numberedList(1);
     callerKeys(std::string((c.colour_shown ? 1 : 0) + (c.plain_shown ? 1 : 0), 'x'));

@@ -1,4 +1,4 @@
-#include "app/numeric_value.h"
+#include "text/numeric_value.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_APP_NUMERIC_VALUE_H_
-#define MIRVANDO_APP_NUMERIC_VALUE_H_
+#ifndef MIRVANDO_TEXT_NUMERIC_VALUE_H_
+#define MIRVANDO_TEXT_NUMERIC_VALUE_H_
 
 #include <string_view>
 
@@ -16,4 +16,4 @@ float numericValue(std::string_view text);
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_APP_NUMERIC_VALUE_H_
+#endif  // MIRVANDO_TEXT_NUMERIC_VALUE_H_

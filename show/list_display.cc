@@ -1,16 +1,13 @@
-#include "screen/list_display.h"
+#include "show/list_display.h"
 
-#include <limits>
-#include <string_view>
-#include <vector>
+#include <string>
 
-#include "app/settings.h"
-#include "app/text_lines.h"
-#include "callers/drop_file.h"
 #include "errors/error_trap.h"
 #include "link/door_link.h"
 #include "platform/file_system.h"
 #include "screen/pager.h"
+#include "text/code_page_437.h"
+#include "text/text_lines.h"
 
 namespace mirvando {
 namespace {
@@ -31,32 +28,35 @@ constexpr std::string_view kPromptLineBack = "\r\x1e\x08";
 ListDisplay::ListDisplay(DoorLink& link, FileSystem& files, ErrorTrap& trap)
     : link_(link), files_(files), trap_(trap) {}
 
-void ListDisplay::maybeShowList(ListPass pass, const Settings& settings,
-                                const DropFile& drop_file) {
-  if (drop_file.QuietCaller || !settings.ShowToCaller) {
+void ListDisplay::maybeShowList(ListPass pass, const ShowRequest& request) {
+  if (request.QuietCaller || !request.ShowToCaller) {
     return;
   }
-  link_.openDoorLink(drop_file, settings.UseLockedSpeed);
-  if ((drop_file.GraphicsMode == "GR" && pass == ListPass::Colour) ||
-      (drop_file.GraphicsMode == "NG" && pass == ListPass::Plain)) {
-    showList(pass, settings, drop_file);
+  link_.openDoorLink(request.Link);
+  if ((request.GraphicsMode == "GR" && pass == ListPass::Colour) ||
+      (request.GraphicsMode == "NG" && pass == ListPass::Plain)) {
+    showList(pass, request);
   }
 }
 
-void ListDisplay::showList(ListPass pass, const Settings& settings, const DropFile& drop_file) {
+void ListDisplay::showList(ListPass pass, const ShowRequest& request) {
   SectionScope display(trap_, section::kDisplay);
   // Only the clearing text of the pass is used here; the colours do not matter.
   const std::string clear_screen = buildScreenCodes(pass, "", 0, 0).ClearScreen;
-  const std::string code1_clear = settings.DisplayCode1 + clear_screen;
-  const std::string code2_clear = settings.DisplayCode2 + clear_screen;
-
-  Pager pager;
-  std::vector<std::string> lines = splitTextLines(
-      files_.readFile(pass == ListPass::Colour ? settings.HistoryPath : settings.PlainListPath),
-      std::numeric_limits<std::size_t>::max());
+  const std::string list_text =
+      files_.readFile(pass == ListPass::Colour ? request.HistoryPath : request.PlainListPath);
   link_.openConsole();
   const bool remote = !link_.localMode();
 
+  startDisplay(pass, clear_screen, remote);
+  sendLines(pass, request, list_text, clear_screen, remote);
+  if (!StopFlag) {
+    endOfList(remote);
+  }
+  closeDisplay(pass, request, clear_screen, remote);
+}
+
+void ListDisplay::startDisplay(ListPass pass, std::string_view clear_screen, bool remote) {
   if (pass == ListPass::Colour) {
     link_.consoleWriteLine(clear_screen);
     if (remote) {
@@ -65,47 +65,59 @@ void ListDisplay::showList(ListPass pass, const Settings& settings, const DropFi
   } else if (remote) {
     link_.modemWriteLine(clear_screen);
   }
+}
 
-  for (const std::string& line : lines) {
+void ListDisplay::sendLines(ListPass pass, const ShowRequest& request, std::string_view list_text,
+                            std::string_view clear_screen, bool remote) {
+  const std::string code1_clear = request.DisplayCode1 + std::string(clear_screen);
+  const std::string code2_clear = request.DisplayCode2 + std::string(clear_screen);
+  Pager pager;
+  LineReader lines(withoutEndOfFile(list_text));
+  while (!lines.atEnd()) {
+    const std::string_view line = lines.next();
     // The list's first line clears the caller's screen; on the local screen
     // the clearing is done directly rather than by the console driver.
     if (line == code2_clear || (pass == ListPass::Plain && line == code1_clear)) {
       link_.consoleWriteLine("");
       link_.clearLocalScreen();
     } else {
-      link_.consoleWriteLine(line + "\r");
+      link_.consoleWriteLine(std::string(line) + "\r");
     }
     if (remote) {
-      link_.modemWrite(line + "\n\r");
+      link_.modemWrite(std::string(line) + "\n\r");
     }
     if (pager.lineSent()) {
       morePrompt(pass, pager);
       if (StopFlag) {
-        break;
+        return;
       }
     }
   }
+}
 
-  if (!StopFlag) {
-    link_.checkCarrier();
-    link_.consoleWrite("\n" + std::string(kEndPrompt));
-    if (remote) {
-      link_.modemWrite("\n\r" + std::string(kEndPrompt));
-      link_.modemReadByte();
-    } else {
-      SectionScope key_wait(trap_, section::kListWrite);
-      link_.waitLocalKey();
-    }
+void ListDisplay::endOfList(bool remote) {
+  link_.checkCarrier();
+  link_.consoleWrite("\n" + std::string(kEndPrompt));
+  if (remote) {
+    link_.modemWrite("\n\r" + std::string(kEndPrompt));
+    link_.modemReadByte();
+  } else {
+    SectionScope key_wait(trap_, section::kListWrite);
+    link_.waitLocalKey();
   }
+}
 
+void ListDisplay::closeDisplay(ListPass pass, const ShowRequest& request,
+                               std::string_view clear_screen, bool remote) {
   SectionScope closing(trap_, section::kListWrite);
-  if (pass == ListPass::Plain && remote && drop_file.GraphicsMode == "NG") {
+  const std::string& graphics = request.GraphicsMode;
+  if (pass == ListPass::Plain && remote && graphics == "NG") {
     link_.modemWriteLine(std::string(1, cp437::kFormFeed));
   }
-  if (pass == ListPass::Colour && remote && drop_file.GraphicsMode == "GR") {
+  if (pass == ListPass::Colour && remote && graphics == "GR") {
     link_.consoleWriteLine(clear_screen);
   }
-  if (!remote && drop_file.GraphicsMode == "NG") {
+  if (!remote && graphics == "NG") {
     link_.consoleWriteLine(std::string(1, cp437::kFormFeed));
   }
   if (remote) {

@@ -1,0 +1,40 @@
+#ifndef MIRVANDO_TEXT_CODE_PAGE_437_H_
+#define MIRVANDO_TEXT_CODE_PAGE_437_H_
+
+// The door builds its screens in code page 437 (box drawing, shading,
+// accented letters). A sysop whose terminal speaks UTF-8 needs those bytes
+// shown as their glyphs; this is the translation used for the local mirror.
+
+#include <string>
+#include <string_view>
+
+namespace mirvando {
+
+/// Frame and control bytes of the list screen (code page 437).
+namespace cp437 {
+inline constexpr char kEsc = '\x1b';
+inline constexpr char kTopLeft = '\xc9';          // 201
+inline constexpr char kDoubleHorizontal = '\xcd'; // 205
+inline constexpr char kTopRight = '\xbb';         // 187
+inline constexpr char kDoubleVertical = '\xba';   // 186
+inline constexpr char kSeparatorLeft = '\xc7';    // 199
+inline constexpr char kSingleHorizontal = '\xc4'; // 196
+inline constexpr char kSeparatorRight = '\xb6';   // 182
+inline constexpr char kBottomLeft = '\xc8';       // 200
+inline constexpr char kBottomRight = '\xbc';      // 188
+inline constexpr char kSingleVertical = '\xb3';   // 179
+inline constexpr char kFormFeed = '\x0c';
+inline constexpr char kBackspace = '\x08';
+inline constexpr char kCancel = '\x18';
+inline constexpr char kRecordSeparator = '\x1e';
+}  // namespace cp437
+
+/// The UTF-8 text showing `bytes` as code page 437 glyphs. Bytes below 128
+/// pass unchanged, controls and escape sequences included, so ANSI colour
+/// sequences reach the terminal as built; each byte 128 to 255 becomes the
+/// UTF-8 encoding of its glyph (0xFF, a non-breaking space, becomes U+00A0).
+std::string codePage437ToUtf8(std::string_view bytes);
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_TEXT_CODE_PAGE_437_H_

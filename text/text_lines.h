@@ -1,0 +1,61 @@
+#ifndef MIRVANDO_TEXT_TEXT_LINES_H_
+#define MIRVANDO_TEXT_TEXT_LINES_H_
+
+// The door reads its small text files (settings, drop file, port definition
+// files, the list read back) as whole texts and walks them a line at a time
+// here. Files written by DOS tools end lines with CR LF, but a sysop editing
+// on Linux may leave LF alone, and some old editors write CR alone. A byte 26
+// (Ctrl-Z) is the DOS end-of-file mark: it and whatever follows are not part
+// of the file.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirvando {
+
+/// The DOS end-of-file byte.
+inline constexpr char kEndOfFileByte = '\x1a';
+
+/// Which bytes end a line.
+enum class LineEnds {
+  CrLfLfOrCr,  // CR LF, LF alone and CR alone each end one line
+};
+
+/// What a byte 26 means in a text.
+enum class EndOfFileMark {
+  EndsText,  // the byte and whatever follows are not part of the text
+  Ignored,   // a byte like any other
+};
+
+/// `text` without its end-of-file mark and what follows it.
+std::string_view withoutEndOfFile(std::string_view text);
+
+/// Walks a text a line at a time, without copying it. A last line without a
+/// line end counts as a line; a text that ends right after a line end has
+/// no further, empty line.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text, LineEnds ends = LineEnds::CrLfLfOrCr)
+      : text_(text), ends_(ends) {}
+
+  bool atEnd() const { return position_ >= text_.size(); }
+
+  /// The next line without its line end; the empty text once at the end.
+  std::string_view next();
+
+ private:
+  std::string_view text_;
+  LineEnds ends_;
+  std::size_t position_ = 0;
+};
+
+/// The first `max_lines` lines of `file_text`, without their line ends.
+std::vector<std::string> splitTextLines(std::string_view file_text, std::size_t max_lines,
+                                        LineEnds ends = LineEnds::CrLfLfOrCr,
+                                        EndOfFileMark mark = EndOfFileMark::EndsText);
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_TEXT_TEXT_LINES_H_
