@@ -41,12 +41,9 @@ class LocalTerminal {
   /// Sounds the console bell once.
   virtual void bell() = 0;
 
-  /// One key from the local keyboard if one is waiting, else the empty text.
-  /// A key is one byte, or the whole sequence of an extended key.
-  virtual std::string pollKey() = 0;
-
   /// Waits until a key is pressed and gives it (the empty text when there is
-  /// no local keyboard or it has gone away).
+  /// no local keyboard or it has gone away). A key is one byte, or the whole
+  /// sequence of an extended key.
   virtual std::string waitKey() = 0;
 
   /// Pauses up to `milliseconds`; a key pressed meanwhile ends the pause early

@@ -17,6 +17,8 @@
 #include <ctime>
 #include <optional>
 
+#include "platform/com_variable.h"
+#include "platform/posix_time.h"
 #include "text/code_page_437.h"
 
 namespace mirvando {
@@ -128,14 +130,6 @@ std::optional<dev_t> pathDevice(const std::string& path) {
   return std::nullopt;
 }
 
-std::optional<std::string> comVariable(const Environment& environment, int port) {
-  return environment.variable("MIRVANDO_COM" + std::to_string(port));
-}
-
-bool isInheritedLine(const std::string& value) {
-  return value == "stdio" || value.rfind("fd:", 0) == 0;
-}
-
 // The device to open, or "none".
 std::string chooseDevice(const Environment& environment) {
   if (std::optional<std::string> local = environment.variable("MIRVANDO_LOCAL");
@@ -143,8 +137,7 @@ std::string chooseDevice(const Environment& environment) {
     return *local;
   }
   for (int port = 1; port <= 4; ++port) {
-    if (std::optional<std::string> value = comVariable(environment, port);
-        value && isInheritedLine(*value)) {
+    if (readComVariable(environment, port).inherited()) {
       return "none";
     }
   }
@@ -154,8 +147,8 @@ std::string chooseDevice(const Environment& environment) {
 // Whether a MIRVANDO_COMn variable names the device of `device` by path.
 bool comNamesDevice(const Environment& environment, dev_t device) {
   for (int port = 1; port <= 4; ++port) {
-    std::optional<std::string> value = comVariable(environment, port);
-    if (value && !value->empty() && !isInheritedLine(*value) && pathDevice(*value) == device) {
+    const ComVariable com = readComVariable(environment, port);
+    if (com.LineKind == ComVariable::Kind::Device && pathDevice(com.Path) == device) {
       return true;
     }
   }
@@ -174,19 +167,6 @@ bool environmentLocaleIsUtf8() {
                     (::strcasecmp(codeset, "UTF-8") == 0 || ::strcasecmp(codeset, "UTF8") == 0);
   ::freelocale(wanted);
   return utf8;
-}
-
-long long monotonicMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-void sleepMs(long long milliseconds) {
-  timespec left{static_cast<std::time_t>(milliseconds / 1000),
-                static_cast<long>(milliseconds % 1000) * 1000000};
-  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
 }
 
 void enterKeyboardMode(PosixLocalTerminal::State& state) {
@@ -439,7 +419,7 @@ bool PosixLocalTerminal::standardStreamsAreConsole() const {
   return terminalDevice(0) == state_->device && terminalDevice(1) == state_->device;
 }
 
-void PosixLocalTerminal::detachIfSameDevice(int fd) {
+void PosixLocalTerminal::lineOpened(int fd) {
   if (state_->fd < 0 || !state_->device || terminalDevice(fd) != state_->device) {
     return;
   }

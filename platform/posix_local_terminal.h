@@ -29,11 +29,12 @@
 #include <string_view>
 
 #include "platform/local_terminal.h"
+#include "platform/posix_line_watcher.h"
 #include "platform/process_environment.h"
 
 namespace mirvando {
 
-class PosixLocalTerminal : public LocalTerminal {
+class PosixLocalTerminal : public LocalTerminal, public LineWatcher {
  public:
   explicit PosixLocalTerminal(const Environment& environment);
   ~PosixLocalTerminal() override;
@@ -46,16 +47,17 @@ class PosixLocalTerminal : public LocalTerminal {
   void clear() override;
   void message(std::string_view line) override;
   void bell() override;
-  std::string pollKey() override;
+  /// One key if one is waiting, else the empty text.
+  std::string pollKey();
   std::string waitKey() override;
   void pause(int milliseconds) override;
   bool standardStreamsAreConsole() const override;
 
-  /// Called by the serial layer with a modem descriptor it has just opened:
-  /// when that is the device of the local screen, the screen's settings are
+  /// Told by the serial layer of a modem descriptor it has just opened: when
+  /// that is the device of the local screen, the screen's settings are
   /// restored and it is let go, so nothing meant for the sysop reaches the
   /// caller (there is no local screen from then on).
-  void detachIfSameDevice(int fd);
+  void lineOpened(int fd) override;
 
   /// Puts back the saved settings of every local terminal still open. Only
   /// tcsetattr is called, so a fatal-signal handler may use it too.

@@ -12,13 +12,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "errors/door_error.h"
+#include "platform/com_variable.h"
 #include "platform/posix_modem_line.h"
+#include "platform/posix_time.h"
 
 namespace mirvando {
 namespace {
@@ -153,23 +154,26 @@ PortChoice choosePort(const Environment& environment, int port_number,
   if (port_number < 1 || port_number > 4) {
     throw DoorError(ErrorNumber::BadFileName, "no port COM" + std::to_string(port_number));
   }
-  const std::string name = "MIRVANDO_COM" + std::to_string(port_number);
-  const std::optional<std::string> value = environment.variable(name);
+  const ComVariable com = readComVariable(environment, port_number);
   PortChoice choice;
-  if (!value || value->empty()) {
-    choice.path = defaultModemDevice(port_number, control_address);
-  } else if (*value == "stdio") {
-    choice.kind = PortChoice::Kind::Stdio;
-  } else if (value->rfind("fd:", 0) == 0) {
-    const std::string digits = value->substr(3);
-    if (digits.empty() || digits.size() > 9 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      throw DoorError(ErrorNumber::BadFileName, name + "=" + *value + ": not a descriptor number");
-    }
-    choice.kind = PortChoice::Kind::Descriptor;
-    choice.fd = std::stoi(digits);
-  } else {
-    choice.path = *value;
+  switch (com.LineKind) {
+    case ComVariable::Kind::Unset:
+      choice.path = defaultModemDevice(port_number, control_address);
+      break;
+    case ComVariable::Kind::Device:
+      choice.path = com.Path;
+      break;
+    case ComVariable::Kind::Stdio:
+      choice.kind = PortChoice::Kind::Stdio;
+      break;
+    case ComVariable::Kind::Descriptor:
+      if (com.Fd < 0) {
+        throw DoorError(ErrorNumber::BadFileName,
+                        com.Name + "=" + com.Value + ": not a descriptor number");
+      }
+      choice.kind = PortChoice::Kind::Descriptor;
+      choice.fd = com.Fd;
+      break;
   }
   return choice;
 }
@@ -188,7 +192,119 @@ bool isSocket(int fd) {
   return ::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
-termios lineSettings(const termios& original, const PortSettings& settings, bool owned) {
+// A pseudo-terminal is always eight bits without parity: once it has
+// refused a data size or parity it refuses every request that still asks for
+// one. Such a line keeps the framing it has and takes the rest of the set-up.
+bool keepFraming(int fd, termios& wanted) {
+  termios current{};
+  if (::tcgetattr(fd, &current) != 0) {
+    return false;
+  }
+  constexpr tcflag_t kFraming = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+  wanted.c_cflag = (wanted.c_cflag & ~kFraming) | (current.c_cflag & kFraming);
+  return ::tcsetattr(fd, TCSANOW, &wanted) == 0;
+}
+
+// Each handshake line must come on before its own timeout, counted from the
+// opening of the port, and all of them before the open's own timeout.
+void awaitHandshake(int fd, const PortSettings& settings) {
+  struct Wait {
+    int TimeoutMs;
+    int Bit;
+    const char* Name;
+  };
+  const Wait waits[] = {{settings.CtsTimeoutMs, TIOCM_CTS, "CTS"},
+                        {settings.DsrTimeoutMs, TIOCM_DSR, "DSR"},
+                        {settings.CdTimeoutMs, TIOCM_CAR, "DCD"}};
+  const long long start = monotonicMs();
+  for (const Wait& wait : waits) {
+    if (wait.TimeoutMs <= 0) {
+      continue;
+    }
+    for (;;) {
+      int bits = 0;
+      if (::ioctl(fd, TIOCMGET, &bits) == 0 && (bits & wait.Bit)) {
+        break;
+      }
+      const long long waited = monotonicMs() - start;
+      if (waited >= wait.TimeoutMs ||
+          (settings.OpenTimeoutMs > 0 && waited >= settings.OpenTimeoutMs)) {
+        throw DoorError(ErrorNumber::DeviceTimeout, std::string(wait.Name) + " stayed off");
+      }
+      sleepMs(10);
+    }
+  }
+}
+
+LineDescriptors openDescriptors(const PortChoice& choice) {
+  switch (choice.kind) {
+    case PortChoice::Kind::Device: {
+      const int fd = openDevice(choice.path);
+      if (fd < 0) {
+        throwDeviceError(errno, "open " + choice.path);
+      }
+      return {fd, fd, true, isSocket(fd)};
+    }
+    case PortChoice::Kind::Stdio:
+      if (::fcntl(0, F_GETFL) < 0 || ::fcntl(1, F_GETFL) < 0) {
+        throw DoorError(ErrorNumber::DeviceUnavailable, "standard input or output is closed");
+      }
+      return {0, 1, false, isSocket(1)};
+    case PortChoice::Kind::Descriptor: {
+      if (::fcntl(choice.fd, F_GETFD) < 0) {
+        throwDeviceError(ENXIO, "descriptor " + std::to_string(choice.fd));
+      }
+      // The line works on a copy, so the BBS's descriptor stays open for a
+      // second opening in the same run.
+      const int copy = ::fcntl(choice.fd, F_DUPFD_CLOEXEC, 3);
+      if (copy < 0) {
+        throwDeviceError(errno, "copy of descriptor " + std::to_string(choice.fd));
+      }
+      return {copy, copy, true, isSocket(copy)};
+    }
+  }
+  throw DoorError(ErrorNumber::BadFileName, "unknown kind of line");
+}
+
+// Applies the line settings to each terminal among the line's descriptors.
+// An inherited line gets its own settings back when it is closed.
+void setUpTerminals(const LineDescriptors& descriptors, const PortSettings& settings,
+                    LineOwnership ownership, bool has_modem_lines, PosixModemLine& line) {
+  std::vector<int> terminals;
+  for (int fd : {descriptors.ReadFd, descriptors.WriteFd}) {
+    if (::isatty(fd) && std::find(terminals.begin(), terminals.end(), fd) == terminals.end()) {
+      terminals.push_back(fd);
+    }
+  }
+  for (int fd : terminals) {
+    termios original{};
+    if (::tcgetattr(fd, &original) != 0) {
+      throwDeviceError(errno, "read line settings");
+    }
+    if (ownership == LineOwnership::Inherited) {
+      line.restoreOnClose(fd, original);
+    }
+    termios wanted = lineSettings(original, settings, ownership);
+    if (::tcsetattr(fd, TCSANOW, &wanted) != 0 &&
+        !(errno == EINVAL && !has_modem_lines && keepFraming(fd, wanted))) {
+      throwDeviceError(errno, "set line settings");
+    }
+  }
+}
+
+}  // namespace
+
+std::string defaultModemDevice(int port_number, std::uint16_t control_address) {
+  if (port_number >= 3 && control_address > 4) {
+    if (std::optional<std::string> found = findUartAt(control_address - 4u)) {
+      return *found;
+    }
+  }
+  return "/dev/ttyS" + std::to_string(port_number - 1);
+}
+
+termios lineSettings(const termios& original, const PortSettings& settings,
+                     LineOwnership ownership) {
   termios line = original;
   // Raw: every byte passes as written, in both directions; a read waits for
   // one byte and no longer.
@@ -196,7 +312,7 @@ termios lineSettings(const termios& original, const PortSettings& settings, bool
   line.c_iflag &= ~static_cast<tcflag_t>(IXOFF | IXANY | INPCK);
   line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
   line.c_cflag |= CLOCAL | CREAD;
-  if (owned) {
+  if (ownership == LineOwnership::OpenedHere) {
     line.c_cflag |= HUPCL;
   }
   static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
@@ -220,138 +336,34 @@ termios lineSettings(const termios& original, const PortSettings& settings, bool
   return line;
 }
 
-// A pseudo-terminal is always eight bits without parity: once it has
-// refused a data size or parity it refuses every request that still asks for
-// one. Such a line keeps the framing it has and takes the rest of the set-up.
-bool keepFraming(int fd, termios& wanted) {
-  termios current{};
-  if (::tcgetattr(fd, &current) != 0) {
-    return false;
-  }
-  constexpr tcflag_t kFraming = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
-  wanted.c_cflag = (wanted.c_cflag & ~kFraming) | (current.c_cflag & kFraming);
-  return ::tcsetattr(fd, TCSANOW, &wanted) == 0;
-}
-
-long long monotonicMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// Each handshake line must come on before its own timeout, counted from the
-// opening of the port.
-void awaitHandshake(int fd, const PortSettings& settings) {
-  struct Wait {
-    int TimeoutMs;
-    int Bit;
-    const char* Name;
-  };
-  const Wait waits[] = {{settings.CtsTimeoutMs, TIOCM_CTS, "CTS"},
-                        {settings.DsrTimeoutMs, TIOCM_DSR, "DSR"},
-                        {settings.CdTimeoutMs, TIOCM_CAR, "DCD"}};
-  const long long start = monotonicMs();
-  for (const Wait& wait : waits) {
-    if (wait.TimeoutMs <= 0) {
-      continue;
-    }
-    for (;;) {
-      int bits = 0;
-      if (::ioctl(fd, TIOCMGET, &bits) == 0 && (bits & wait.Bit)) {
-        break;
-      }
-      if (monotonicMs() - start >= wait.TimeoutMs) {
-        throw DoorError(ErrorNumber::DeviceTimeout, std::string(wait.Name) + " stayed off");
-      }
-      const timespec step{0, 10 * 1000000};
-      ::nanosleep(&step, nullptr);
-    }
-  }
-}
-
-}  // namespace
-
-std::string defaultModemDevice(int port_number, std::uint16_t control_address) {
-  if (port_number >= 3 && control_address > 4) {
-    if (std::optional<std::string> found = findUartAt(control_address - 4u)) {
-      return *found;
-    }
-  }
-  return "/dev/ttyS" + std::to_string(port_number - 1);
-}
-
-PosixSerialPorts::PosixSerialPorts(const Environment& environment, PosixLocalTerminal& terminal)
-    : environment_(environment), terminal_(terminal) {}
+PosixSerialPorts::PosixSerialPorts(const Environment& environment, LineWatcher& watcher)
+    : environment_(environment), watcher_(watcher) {}
 
 std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSettings& settings,
                                                   std::uint16_t control_address) {
   checkSettings(settings);
   const PortChoice choice = choosePort(environment_, port_number, control_address);
-  LineDescriptors descriptors;
-  switch (choice.kind) {
-    case PortChoice::Kind::Device: {
-      const int fd = openDevice(choice.path);
-      if (fd < 0) {
-        throwDeviceError(errno, "open " + choice.path);
-      }
-      descriptors = {fd, fd, true, isSocket(fd)};
-      break;
-    }
-    case PortChoice::Kind::Stdio:
-      if (::fcntl(0, F_GETFL) < 0 || ::fcntl(1, F_GETFL) < 0) {
-        throw DoorError(ErrorNumber::DeviceUnavailable, "standard input or output is closed");
-      }
-      descriptors = {0, 1, false, isSocket(1)};
-      break;
-    case PortChoice::Kind::Descriptor: {
-      if (::fcntl(choice.fd, F_GETFD) < 0) {
-        throwDeviceError(ENXIO, "descriptor " + std::to_string(choice.fd));
-      }
-      const int copy = ::fcntl(choice.fd, F_DUPFD_CLOEXEC, 3);
-      if (copy < 0) {
-        throwDeviceError(errno, "copy of descriptor " + std::to_string(choice.fd));
-      }
-      descriptors = {copy, copy, true, isSocket(copy)};
-      break;
-    }
-  }
+  const LineDescriptors descriptors = openDescriptors(choice);
   // From here on the line owns the descriptors and gives back any settings
   // it changed, also when the set-up below fails.
   auto line = std::make_unique<PosixModemLine>(descriptors);
-  const bool opened_here = choice.kind == PortChoice::Kind::Device;
+  const LineOwnership ownership = choice.kind == PortChoice::Kind::Device
+                                      ? LineOwnership::OpenedHere
+                                      : LineOwnership::Inherited;
 
-  terminal_.detachIfSameDevice(descriptors.ReadFd);
+  watcher_.lineOpened(descriptors.ReadFd);
   if (descriptors.WriteFd != descriptors.ReadFd) {
-    terminal_.detachIfSameDevice(descriptors.WriteFd);
+    watcher_.lineOpened(descriptors.WriteFd);
   }
 
-  std::vector<int> terminals;
-  for (int fd : {descriptors.ReadFd, descriptors.WriteFd}) {
-    if (::isatty(fd) && std::find(terminals.begin(), terminals.end(), fd) == terminals.end()) {
-      terminals.push_back(fd);
-    }
-  }
   int bits = 0;
   const bool has_modem_lines =
       ::isatty(descriptors.ReadFd) && ::ioctl(descriptors.ReadFd, TIOCMGET, &bits) == 0;
-  for (int fd : terminals) {
-    termios original{};
-    if (::tcgetattr(fd, &original) != 0) {
-      throwDeviceError(errno, "read line settings");
-    }
-    if (!opened_here) {
-      line->restoreOnClose(fd, original);
-    }
-    termios wanted = lineSettings(original, settings, opened_here);
-    if (::tcsetattr(fd, TCSANOW, &wanted) != 0 && !(errno == EINVAL && !has_modem_lines &&
-                                                     keepFraming(fd, wanted))) {
-      throwDeviceError(errno, "set line settings");
-    }
-  }
+  setUpTerminals(descriptors, settings, ownership, has_modem_lines, *line);
 
   line->setHasModemLines(has_modem_lines);
   if (has_modem_lines) {
-    if (opened_here) {
+    if (ownership == LineOwnership::OpenedHere) {
       const int raise = TIOCM_DTR | TIOCM_RTS;
       ::ioctl(descriptors.ReadFd, TIOCMBIS, &raise);
     }
@@ -361,9 +373,7 @@ std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSet
 }
 
 void PosixSerialPorts::raiseDtr(int port_number, std::uint16_t control_address) {
-  const std::optional<std::string> value =
-      environment_.variable("MIRVANDO_COM" + std::to_string(port_number));
-  if (value && (*value == "stdio" || value->rfind("fd:", 0) == 0)) {
+  if (readComVariable(environment_, port_number).inherited()) {
     return;
   }
   const PortChoice choice = choosePort(environment_, port_number, control_address);

@@ -11,6 +11,8 @@
 // address minus 4 (from /sys/class/tty without opening the ports, else from
 // TIOCGSERIAL), else /dev/ttyS2 and /dev/ttyS3.
 //
+// The handshake waits together end at the open's own timeout as well.
+//
 // A terminal line is set up once, as one value applied with tcsetattr: raw
 // (no translation, echo or signals; VMIN=1, VTIME=0), CLOCAL (the door reads
 // DCD itself), CREAD, no flow control, the parity, data bits and stop bits
@@ -25,18 +27,33 @@
 #include <memory>
 #include <string>
 
-#include "platform/posix_local_terminal.h"
+#include "platform/posix_line_watcher.h"
 #include "platform/process_environment.h"
 #include "platform/serial_port.h"
 
+struct termios;
+
 namespace mirvando {
+
+/// Whether the door opened the line itself (a device path: it owns DTR and
+/// drops it on close) or inherited it from the BBS (standard streams, a
+/// descriptor: its settings are given back on close).
+enum class LineOwnership { OpenedHere, Inherited };
+
+/// The terminal settings of a modem line: `original` made raw, with CLOCAL
+/// and CREAD, no flow control, the parity, data bits and stop bits of
+/// `settings`, HUPCL for a line opened here, and the speed when it is a
+/// standard one (any other keeps the speed already set).
+termios lineSettings(const termios& original, const PortSettings& settings,
+                     LineOwnership ownership);
 
 /// The device of port 1 to 4 when no MIRVANDO_COMn names one.
 std::string defaultModemDevice(int port_number, std::uint16_t control_address);
 
 class PosixSerialPorts : public SerialPorts {
  public:
-  PosixSerialPorts(const Environment& environment, PosixLocalTerminal& terminal);
+  /// `watcher` is told of every descriptor opened for a line.
+  PosixSerialPorts(const Environment& environment, LineWatcher& watcher);
 
   std::unique_ptr<ModemLine> open(int port_number, const PortSettings& settings,
                                   std::uint16_t control_address) override;
@@ -47,7 +64,7 @@ class PosixSerialPorts : public SerialPorts {
 
  private:
   const Environment& environment_;
-  PosixLocalTerminal& terminal_;
+  LineWatcher& watcher_;
 };
 
 }  // namespace mirvando

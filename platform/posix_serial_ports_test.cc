@@ -439,3 +439,60 @@ TEST(DefaultModemDevice, FirstPortsAreFixedAndTheOthersFollowTheirUart) {
 
 }  // namespace
 }  // namespace mirvando
+
+namespace mirvando {
+namespace {
+
+// Every framing a device string can ask for reaches the terminal settings as
+// asked, on top of raw mode; only a line the door opened itself hangs up on
+// close.
+TEST(LineSettings, EveryParityDataBitsAndStopBitsChoice) {
+  struct ParityCase {
+    char parity;
+    tcflag_t bits;  // of PARENB | PARODD | CMSPAR
+  };
+  const ParityCase parities[] = {{'N', 0},
+                                 {'E', PARENB},
+                                 {'O', PARENB | PARODD},
+                                 {'M', PARENB | PARODD | CMSPAR},
+                                 {'S', PARENB | CMSPAR}};
+  const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+  termios original{};
+  // Settings a line may arrive with, all of which must go.
+  original.c_cflag = CS8 | PARENB | PARODD | CSTOPB | CRTSCTS;
+  original.c_lflag = ICANON | ECHO | ISIG;
+  original.c_iflag = ICRNL | IXON | IXOFF | INPCK;
+  original.c_oflag = OPOST | ONLCR;
+  for (const ParityCase& p : parities) {
+    for (int data_bits = 5; data_bits <= 8; ++data_bits) {
+      for (int stop_bits = 1; stop_bits <= 2; ++stop_bits) {
+        for (LineOwnership ownership : {LineOwnership::OpenedHere, LineOwnership::Inherited}) {
+          SCOPED_TRACE(std::string(1, p.parity) + "," + std::to_string(data_bits) + "," +
+                       std::to_string(stop_bits) +
+                       (ownership == LineOwnership::OpenedHere ? " opened here" : " inherited"));
+          PortSettings settings;
+          settings.Speed = 2400;
+          settings.Parity = p.parity;
+          settings.DataBits = data_bits;
+          settings.StopBits = stop_bits;
+          const termios line = lineSettings(original, settings, ownership);
+          EXPECT_EQ(sizes[data_bits - 5], line.c_cflag & CSIZE);
+          EXPECT_EQ(p.bits, line.c_cflag & (PARENB | PARODD | CMSPAR));
+          EXPECT_EQ(stop_bits == 2 ? CSTOPB : 0u, line.c_cflag & CSTOPB);
+          EXPECT_EQ(ownership == LineOwnership::OpenedHere ? HUPCL : 0u, line.c_cflag & HUPCL);
+          EXPECT_EQ(CLOCAL | CREAD, line.c_cflag & (CLOCAL | CREAD));
+          EXPECT_EQ(0u, line.c_cflag & CRTSCTS);
+          EXPECT_EQ(0u, line.c_lflag & (ICANON | ECHO | ISIG));
+          EXPECT_EQ(0u, line.c_iflag & (ICRNL | IXON | IXOFF | INPCK));
+          EXPECT_EQ(0u, line.c_oflag & OPOST);
+          EXPECT_EQ(B2400, ::cfgetospeed(&line));
+          EXPECT_EQ(1, line.c_cc[VMIN]);
+          EXPECT_EQ(0, line.c_cc[VTIME]);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mirvando

@@ -77,28 +77,36 @@ float radixValue(std::string_view text, int radix) {
   return static_cast<float>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
 }
 
-float decimalValue(std::string_view text) {
+// The pieces of a decimal number as written, before any conversion.
+struct DecimalParts {
+  bool Negative = false;
+  std::string Whole;
+  std::string Fraction;
+  long long Exponent = 0;
+};
+
+// Reads a sign, digits with at most one decimal point and an exponent
+// introduced by E or D (either case) with its own sign; reading stops at the
+// first character that cannot continue the number.
+DecimalParts readDecimalParts(std::string_view text) {
+  DecimalParts parts;
   std::size_t at = 0;
-  bool negative = false;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    negative = text[at] == '-';
+    parts.Negative = text[at] == '-';
     ++at;
   }
-  std::string whole;
-  std::string fraction;
   while (at < text.size() && isDigit(text[at])) {
-    whole.push_back(text[at++]);
+    parts.Whole.push_back(text[at++]);
   }
   if (at < text.size() && text[at] == '.') {
     ++at;
     while (at < text.size() && isDigit(text[at])) {
-      fraction.push_back(text[at++]);
+      parts.Fraction.push_back(text[at++]);
     }
   }
   // The exponent is kept within a bound far beyond any float, so that a
   // long run of exponent digits cannot overflow the count itself.
   constexpr long long kExponentBound = 1'000'000;
-  long long exponent = 0;
   if (at < text.size() &&
       (text[at] == 'E' || text[at] == 'e' || text[at] == 'D' || text[at] == 'd')) {
     ++at;
@@ -108,33 +116,38 @@ float decimalValue(std::string_view text) {
       ++at;
     }
     while (at < text.size() && isDigit(text[at])) {
-      if (exponent < kExponentBound) {
-        exponent = exponent * 10 + (text[at] - '0');
+      if (parts.Exponent < kExponentBound) {
+        parts.Exponent = parts.Exponent * 10 + (text[at] - '0');
       }
       ++at;
     }
     if (exponent_negative) {
-      exponent = -exponent;
+      parts.Exponent = -parts.Exponent;
     }
   }
+  return parts;
+}
 
-  const std::string digits = whole + fraction;
+// The 32-bit float of the parts: overflow beyond its range, 0 below it.
+float decimalPartsValue(const DecimalParts& parts) {
+  const std::string digits = parts.Whole + parts.Fraction;
   const std::size_t first_significant = digits.find_first_not_of('0');
   if (first_significant == std::string::npos) {
     return 0.0f;  // no digits, or only zeros: the exponent does not matter
   }
   // The power of ten of the leading significant digit decides overflow and
   // underflow before the digits are converted.
-  const long long magnitude = static_cast<long long>(whole.size()) - 1 -
-                              static_cast<long long>(first_significant) + exponent;
+  const long long magnitude = static_cast<long long>(parts.Whole.size()) - 1 -
+                              static_cast<long long>(first_significant) + parts.Exponent;
   if (magnitude > std::numeric_limits<float>::max_exponent10) {
     overflow();
   }
   if (magnitude < std::numeric_limits<float>::min_exponent10 - 10) {
     return 0.0f;  // below the smallest float: BASIC gives 0
   }
-  const std::string number = (whole.empty() ? "0" : whole) + "." +
-                             (fraction.empty() ? "0" : fraction) + "e" + std::to_string(exponent);
+  const std::string number = (parts.Whole.empty() ? "0" : parts.Whole) + "." +
+                             (parts.Fraction.empty() ? "0" : parts.Fraction) + "e" +
+                             std::to_string(parts.Exponent);
   float value = 0.0f;
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
   (void)end;
@@ -150,7 +163,7 @@ float decimalValue(std::string_view text) {
   if (std::isinf(value)) {
     overflow();
   }
-  return negative ? -value : value;
+  return parts.Negative ? -value : value;
 }
 
 }  // namespace
@@ -167,7 +180,7 @@ float numericValue(std::string_view text) {
     }
     return radixValue(number.substr(1), 8);
   }
-  const float value = decimalValue(number);
+  const float value = decimalPartsValue(readDecimalParts(number));
   return value == 0.0f ? 0.0f : value;  // no negative zero: "-0" is plain 0
 }
 

@@ -223,9 +223,7 @@ std::vector<std::string> DoorHarness::buildEnvironment() const {
   return env;
 }
 
-RunResult DoorHarness::run(std::chrono::milliseconds timeout) {
-  using Clock = std::chrono::steady_clock;
-
+pid_t DoorHarness::startDoor() const {
   std::vector<std::string> env_strings = buildEnvironment();
   std::vector<char*> envp;
   for (auto& s : env_strings) {
@@ -233,45 +231,88 @@ RunResult DoorHarness::run(std::chrono::milliseconds timeout) {
   }
   envp.push_back(nullptr);
   std::string faketime = kFaketime;
+  std::string clock = clock_;
   std::string binary = MIRVANDO_BINARY;
-  std::vector<char*> argv = {faketime.data(), clock_.data(), binary.data(), nullptr};
+  std::vector<char*> argv = {faketime.data(), clock.data(), binary.data(), nullptr};
   std::string local_path = local_.SlavePath;
 
   pid_t pid = fork();
   if (pid < 0) {
     fail("fork");
   }
-  if (pid == 0) {
-    setsid();
-    int tty = open(local_path.c_str(), O_RDWR);
-    if (tty < 0) {
-      _exit(126);
-    }
-    ioctl(tty, TIOCSCTTY, 0);
-    dup2(tty, 0);
-    dup2(tty, 1);
-    dup2(tty, 2);
-    if (tty > 2) {
-      close(tty);
-    }
-    if (modem_descriptor_ == modem_.Slave) {
-      fcntl(modem_.Slave, F_SETFD, 0);  // already in place: only keep it across exec
-    } else if (modem_descriptor_ >= 0) {
-      dup2(modem_.Slave, modem_descriptor_);  // the copy is kept across exec
-    }
-    if (chdir(dir_.c_str()) != 0) {
-      _exit(126);
-    }
-    signal(SIGPIPE, SIG_DFL);
-    execve(faketime.c_str(), argv.data(), envp.data());
-    _exit(127);
+  if (pid != 0) {
+    return pid;
   }
+  setsid();
+  int tty = open(local_path.c_str(), O_RDWR);
+  if (tty < 0) {
+    _exit(126);
+  }
+  ioctl(tty, TIOCSCTTY, 0);
+  dup2(tty, 0);
+  dup2(tty, 1);
+  dup2(tty, 2);
+  if (tty > 2) {
+    close(tty);
+  }
+  if (modem_descriptor_ == modem_.Slave) {
+    fcntl(modem_.Slave, F_SETFD, 0);  // already in place: only keep it across exec
+  } else if (modem_descriptor_ >= 0) {
+    dup2(modem_.Slave, modem_descriptor_);  // the copy is kept across exec
+  }
+  if (chdir(dir_.c_str()) != 0) {
+    _exit(126);
+  }
+  signal(SIGPIPE, SIG_DFL);
+  execve(faketime.c_str(), argv.data(), envp.data());
+  _exit(127);
+}
+
+bool DoorHarness::drainBoth(RunResult& result) {
+  const std::size_t before = result.Modem.size() + result.Local.size();
+  drain(local_.Master, result.Local);
+  if (modem_.Master >= 0) {
+    drain(modem_.Master, result.Modem);
+  }
+  return result.Modem.size() + result.Local.size() != before;
+}
+
+void DoorHarness::takeDueSteps(pid_t pid, RunResult& result, Collecting& collecting) {
+  std::string* streams[2] = {&result.Modem, &result.Local};
+  while (result.StepsDone < steps_.size()) {
+    const Step& step = steps_[result.StepsDone];
+    const int seen = step.Seen == Stream::Modem ? 0 : 1;
+    const std::size_t at = streams[seen]->find(step.Text, collecting.SearchFrom[seen]);
+    if (at == std::string::npos) {
+      return;
+    }
+    collecting.SearchFrom[seen] = at + step.Text.size();
+    if (step.Signal != 0) {
+      kill(-pid, step.Signal);  // the whole group: faketime and the door it runs
+    } else if (step.HangUp) {
+      if (modem_.Master >= 0) {
+        close(modem_.Master);
+        modem_.Master = -1;
+      }
+    } else {
+      const int fd = step.To == Stream::Modem ? modem_.Master : local_.Master;
+      if (fd >= 0) {
+        writeAll(fd, step.Keys);
+      }
+    }
+    ++result.StepsDone;
+    collecting.LastOutput = std::chrono::steady_clock::now();
+  }
+}
+
+RunResult DoorHarness::run(std::chrono::milliseconds timeout) {
+  using Clock = std::chrono::steady_clock;
+  const pid_t pid = startDoor();
 
   RunResult result;
-  std::size_t search_from[2] = {0, 0};
-  std::string* streams[2] = {&result.Modem, &result.Local};
-  auto started = Clock::now();
-  auto last_output = started;
+  Collecting collecting;
+  const auto started = Clock::now();
+  collecting.LastOutput = started;
   bool pause_broken = !break_pause_;
   bool exited = false;
   int status = 0;
@@ -285,62 +326,32 @@ RunResult DoorHarness::run(std::chrono::milliseconds timeout) {
     }
     poll(fds, count, 10);
 
-    std::size_t before = result.Modem.size() + result.Local.size();
-    drain(local_.Master, result.Local);
-    if (modem_.Master >= 0) {
-      drain(modem_.Master, result.Modem);
+    const auto now = Clock::now();
+    if (drainBoth(result)) {
+      collecting.LastOutput = now;
     }
-    auto now = Clock::now();
-    if (result.Modem.size() + result.Local.size() != before) {
-      last_output = now;
-    }
-
-    while (result.StepsDone < steps_.size()) {
-      const Step& step = steps_[result.StepsDone];
-      int seen = step.Seen == Stream::Modem ? 0 : 1;
-      std::size_t at = streams[seen]->find(step.Text, search_from[seen]);
-      if (at == std::string::npos) {
-        break;
-      }
-      search_from[seen] = at + step.Text.size();
-      if (step.Signal != 0) {
-        kill(-pid, step.Signal);  // the whole group: faketime and the door it runs
-      } else if (step.HangUp) {
-        if (modem_.Master >= 0) {
-          close(modem_.Master);
-          modem_.Master = -1;
-        }
-      } else {
-        int fd = step.To == Stream::Modem ? modem_.Master : local_.Master;
-        if (fd >= 0) {
-          writeAll(fd, step.Keys);
-        }
-      }
-      ++result.StepsDone;
-      last_output = now;
-    }
-
+    takeDueSteps(pid, result, collecting);
     if (poll_hook_) {
       poll_hook_();
     }
 
-    if (!exited) {
-      pid_t done = waitpid(pid, &status, WNOHANG);
-      if (done == pid) {
-        exited = true;
-        last_output = Clock::now();
-      }
+    if (!exited && waitpid(pid, &status, WNOHANG) == pid) {
+      exited = true;
+      collecting.LastOutput = Clock::now();
     }
     if (exited) {
       // Bytes written just before the exit may still be on their way to the
       // master; take them until both lines have been quiet for a while.
-      if (Clock::now() - last_output >= kQuiet) {
+      if (Clock::now() - collecting.LastOutput >= kQuiet) {
         break;
       }
       continue;
     }
 
-    if (!pause_broken && result.StepsDone == steps_.size() && now - last_output >= kQuiet) {
+    // The end-of-run pause waits for a key; once the door has done all it was
+    // asked to and has gone quiet in keyboard mode, a key ends the pause.
+    if (!pause_broken && result.StepsDone == steps_.size() &&
+        now - collecting.LastOutput >= kQuiet) {
       termios mode{};
       if (tcgetattr(local_.Slave, &mode) == 0 && (mode.c_lflag & (ICANON | ECHO)) == 0) {
         writeAll(local_.Master, " ");
@@ -353,10 +364,7 @@ RunResult DoorHarness::run(std::chrono::milliseconds timeout) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       result.TimedOut = true;
-      drain(local_.Master, result.Local);
-      if (modem_.Master >= 0) {
-        drain(modem_.Master, result.Modem);
-      }
+      drainBoth(result);
       break;
     }
   }

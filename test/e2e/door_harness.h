@@ -26,6 +26,8 @@
 //
 // The run ends when the door exits, or is killed after the timeout.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -114,7 +116,20 @@ class DoorHarness {
     std::string SlavePath;
   };
 
+  // What one run collects besides its result.
+  struct Collecting {
+    std::size_t SearchFrom[2] = {0, 0};  // per stream: where the next step's text is looked for
+    std::chrono::steady_clock::time_point LastOutput;
+  };
+
   std::vector<std::string> buildEnvironment() const;
+  // Forks the door under faketime, with the local pty as its controlling
+  // terminal and the modem descriptor in place; gives its process id.
+  pid_t startDoor() const;
+  // Takes every step whose text has been seen, in order.
+  void takeDueSteps(pid_t pid, RunResult& result, Collecting& collecting);
+  // Reads what both masters hold; true when anything came.
+  bool drainBoth(RunResult& result);
 
   std::string dir_;
   Pty modem_;

@@ -72,7 +72,7 @@ void FakeTerminal::message(std::string_view line) {
 
 void FakeTerminal::bell() { screen += "<BEL>"; }
 
-std::string FakeTerminal::pollKey() {
+std::string FakeTerminal::takeKey() {
   if (!has_screen || keys.empty()) {
     return {};
   }
@@ -83,12 +83,12 @@ std::string FakeTerminal::pollKey() {
 
 std::string FakeTerminal::waitKey() {
   ++key_waits;
-  return pollKey();
+  return takeKey();
 }
 
 void FakeTerminal::pause(int milliseconds) {
   pauses.push_back(milliseconds);
-  pollKey();
+  takeKey();
 }
 
 void FakeModemLine::write(std::string_view bytes) {

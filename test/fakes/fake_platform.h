@@ -73,7 +73,6 @@ class FakeTerminal : public LocalTerminal {
   void clear() override;
   void message(std::string_view line) override;
   void bell() override;
-  std::string pollKey() override;
   std::string waitKey() override;
   void pause(int milliseconds) override;
   bool standardStreamsAreConsole() const override { return streams_are_console; }
@@ -86,6 +85,9 @@ class FakeTerminal : public LocalTerminal {
   std::vector<int> pauses;
   int key_waits = 0;
   int flushes = 0;
+
+ private:
+  std::string takeKey();  // the next of `keys`, when there is a screen
 };
 
 /// The caller's side of the modem line. `sent` keeps every byte the door

@@ -1,0 +1,35 @@
+#ifndef MIRVANDO_PLATFORM_COM_VARIABLE_H_
+#define MIRVANDO_PLATFORM_COM_VARIABLE_H_
+
+// MIRVANDO_COM1 ... MIRVANDO_COM4 say which Linux line each port is: a device
+// path, "stdio" (the door's standard input and output are the caller's line,
+// as telnet BBS packages run native doors) or "fd:N" (a descriptor the BBS
+// handed over). Unset or empty, the port falls back to its default device.
+// This is the one reading of those variables; the serial ports open what it
+// says, and the local terminal steps aside for an inherited line.
+
+#include <string>
+
+#include "platform/process_environment.h"
+
+namespace mirvando {
+
+struct ComVariable {
+  enum class Kind { Unset, Device, Stdio, Descriptor };
+
+  Kind LineKind = Kind::Unset;
+  std::string Name;   // "MIRVANDO_COM1"
+  std::string Value;  // as set
+  std::string Path;   // for Device
+  int Fd = -1;        // for Descriptor; -1 when the text after "fd:" is no descriptor number
+
+  /// Whether the line is one the door inherits rather than opens.
+  bool inherited() const { return LineKind == Kind::Stdio || LineKind == Kind::Descriptor; }
+};
+
+/// What MIRVANDO_COM<port> says about port 1 to 4.
+ComVariable readComVariable(const Environment& environment, int port);
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_PLATFORM_COM_VARIABLE_H_

@@ -1,0 +1,58 @@
+#include "platform/com_variable.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace mirvando {
+namespace {
+
+class MapEnvironment : public Environment {
+ public:
+  std::vector<std::string> strings() const override { return {}; }
+  std::optional<std::string> variable(const std::string& name) const override {
+    const auto found = values.find(name);
+    return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
+  }
+  std::map<std::string, std::string> values;
+};
+
+TEST(ComVariable, EachFormOfTheValue) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    ComVariable::Kind kind;
+    const char* path;
+    int fd;
+  };
+  const Case cases[] = {
+      {nullptr, ComVariable::Kind::Unset, "", -1},
+      {"", ComVariable::Kind::Unset, "", -1},
+      {"/dev/ttyUSB0", ComVariable::Kind::Device, "/dev/ttyUSB0", -1},
+      {"stdio", ComVariable::Kind::Stdio, "", -1},
+      {"fd:7", ComVariable::Kind::Descriptor, "", 7},
+      {"fd:", ComVariable::Kind::Descriptor, "", -1},
+      {"fd:-1", ComVariable::Kind::Descriptor, "", -1},
+      {"fd:12x", ComVariable::Kind::Descriptor, "", -1},
+      {"fd:1234567890", ComVariable::Kind::Descriptor, "", -1},
+      {"STDIO", ComVariable::Kind::Device, "STDIO", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
+    MapEnvironment environment;
+    if (c.value != nullptr) {
+      environment.values["MIRVANDO_COM3"] = c.value;
+    }
+    const ComVariable com = readComVariable(environment, 3);
+    EXPECT_EQ("MIRVANDO_COM3", com.Name);
+    EXPECT_EQ(c.kind, com.LineKind);
+    EXPECT_EQ(c.path, com.Path);
+    EXPECT_EQ(c.fd, com.Fd);
+    EXPECT_EQ(c.kind == ComVariable::Kind::Stdio || c.kind == ComVariable::Kind::Descriptor,
+              com.inherited());
+  }
+}
+
+}  // namespace
+}  // namespace mirvando
