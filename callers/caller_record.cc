@@ -94,8 +94,21 @@ std::string fixedWidth(std::string_view text, std::size_t width) {
 }
 
 void takeNameAndFrom(const DropFile& drop_file, CallerRecord& record) {
-  record.Name = fixedWidth(drop_file.line(kNameLine), kNameWidth);
-  record.From = fixedWidth(drop_file.line(kFromLine), kFromWidth);
+  // Cut first: the stand-in replaces byte for byte, and a huge line is not
+  // worth walking.
+  record.Name = harmlessCallerText(fixedWidth(drop_file.line(kNameLine), kNameWidth));
+  record.From = harmlessCallerText(fixedWidth(drop_file.line(kFromLine), kFromWidth));
+}
+
+std::string harmlessCallerText(std::string_view text) {
+  std::string harmless(text);
+  for (char& c : harmless) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127 || byte == 200) {
+      c = kCallerTextStandIn;
+    }
+  }
+  return harmless;
 }
 
 void buildCallerRecord(const DropFile& drop_file, const ColumnChoices& settings, const LocalTime& now,
@@ -144,7 +157,8 @@ void finishColumns(CallerRecord& record) {
   if (column_a.size() < 4) {
     column_a = " " + column_a;
   }
-  record.ColumnA = fixedWidth(column_a, kColumnAWidth);
+  // The column values come from the drop file as well, and go into the row.
+  record.ColumnA = harmlessCallerText(fixedWidth(column_a, kColumnAWidth));
 
   // Short values are centred by hand; the padding goes round the text as it
   // stands, leading blanks and all.
@@ -165,7 +179,7 @@ void finishColumns(CallerRecord& record) {
       column_b = trimmed;
       break;
   }
-  record.ColumnB = fixedWidth(column_b, kColumnBWidth);
+  record.ColumnB = harmlessCallerText(fixedWidth(column_b, kColumnBWidth));
 }
 
 void soundArrivalAlert(float alert_count, Speaker& speaker) {

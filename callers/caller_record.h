@@ -37,6 +37,16 @@ std::string fixedWidth(std::string_view text, std::size_t width);
 /// Name and From from drop-file lines 10 and 11.
 void takeNameAndFrom(const DropFile& drop_file, CallerRecord& record);
 
+/// The byte a caller's text gets in place of each byte that would act on a
+/// terminal or end the reading back of the list.
+inline constexpr char kCallerTextStandIn = '?';
+
+/// `text` with the bytes 0 to 31, 127 and 200 replaced by the stand-in:
+/// controls and ESC sequences would be replayed to every later caller, and a
+/// byte 200 (the bottom frame corner) or a line end would stop the reading
+/// back of the list early. Letters, accents and box characters stay.
+std::string harmlessCallerText(std::string_view text);
+
 /// The column texts and labels (from the two column choices), the visit date
 /// and the visit time.
 void buildCallerRecord(const DropFile& drop_file, const ColumnChoices& settings, const LocalTime& now,

@@ -230,3 +230,40 @@ TEST(ArrivalAlert, HugeCountIsCappedAtOneHundredPairs) {
 
 }  // namespace
 }  // namespace mirvando
+
+namespace mirvando {
+namespace {
+
+TEST(CallerText, BytesThatActOnATerminalOrTheReadingBackGetTheStandIn) {
+  std::string every_byte;
+  for (int byte = 0; byte < 256; ++byte) {
+    every_byte.push_back(static_cast<char>(byte));
+  }
+  const std::string harmless = harmlessCallerText(every_byte);
+  ASSERT_EQ(256u, harmless.size());
+  for (int byte = 0; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    const bool replaced = byte < 32 || byte == 127 || byte == 200;
+    EXPECT_EQ(replaced ? kCallerTextStandIn : static_cast<char>(byte),
+              harmless[static_cast<std::size_t>(byte)]);
+  }
+}
+
+TEST(CallerText, NameLocationAndColumnsOfTheRowHoldNoControlByte) {
+  DropFile drop;
+  drop.DropLines[10] = "\x1b[2J\x1b[31mEvil\x07\x08\r";
+  drop.DropLines[11] = "Montr\x82" "al \xc8\xba\xcd";  // accent and box bytes stay, 200 goes
+  drop.DropLines[2] = "24\r0";
+  drop.DropLines[4] = "\x1b";
+  CallerRecord record;
+  takeNameAndFrom(drop, record);
+  buildCallerRecord(drop, ColumnChoices{}, LocalTime{1, 2, 3, 4}, record);
+  finishColumns(record);
+  EXPECT_EQ(fixedWidth("?[2J?[31mEvil???", 24), record.Name);
+  EXPECT_EQ(fixedWidth("Montr\x82" "al ?\xba\xcd", 19), record.From);
+  EXPECT_EQ(" 24?0", record.ColumnA);
+  EXPECT_EQ("  ? ", record.ColumnB);
+}
+
+}  // namespace
+}  // namespace mirvando

@@ -100,17 +100,42 @@ TEST(DropFile, LinesAreKeptAsRead) {
   EXPECT_EQ("8N1\tx", drop.line(3));
 }
 
-TEST(DropFile, LineFeedOrCarriageReturnAloneEndsALine) {
+TEST(DropFile, LineFeedAloneEndsALine) {
   const DropFile crlf = readDropFile(dropText(29));
   EXPECT_EQ(crlf.DropLines, readDropFile(dropText(29, "\n")).DropLines);
-  EXPECT_EQ(crlf.DropLines, readDropFile(dropText(29, "\r")).DropLines);
 }
 
-TEST(DropFile, EndOfFileByteEndsTheFile) {
-  const DropFile drop = readDropFile(
-      "COM1:\r\n24\x1a"
-      "00\r\n8N1\r\n");
-  EXPECT_EQ("24", drop.line(2));
+// A CR or a byte 26 inside a caller's text is part of that line, so the
+// level and every later line stay where the BBS wrote them.
+TEST(DropFile, ControlBytesInsideALineNeverMoveTheLinesAfterIt) {
+  struct Case {
+    const char* name;
+    std::string name_line;
+  };
+  const Case kCases[] = {
+      {"bare CR", "Ann\rBee"},
+      {"CR at the end", "Ann\r"},
+      {"byte 26 inside", "Ann\x1a Bee"},
+      {"byte 26 at the end", "Ann\x1a"},
+      {"CR then byte 26", "\r\x1a"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    for (int n = 1; n <= 29; ++n) {
+      text += (n == 10 || n == 11 ? c.name_line : "line " + std::to_string(n)) + "\r\n";
+    }
+    const DropFile drop = readDropFile(text);
+    EXPECT_EQ(c.name_line, drop.line(10));
+    EXPECT_EQ(c.name_line, drop.line(11));
+    EXPECT_EQ("line 15", drop.line(15));
+    EXPECT_EQ("line 29", drop.line(29));
+  }
+}
+
+TEST(DropFile, EndOfFileByteStartingALineEndsTheFile) {
+  const DropFile drop = readDropFile("COM1:\r\n24\x1a" "00\r\n\x1a\r\n8N1\r\n");
+  EXPECT_EQ("24\x1a" "00", drop.line(2));
   EXPECT_EQ("", drop.line(3));
 }
 

@@ -8,6 +8,18 @@ std::string_view withoutEndOfFile(std::string_view text) {
 
 std::string_view LineReader::next() {
   const std::size_t start = position_;
+  if (ends_ == LineEnds::CrLfOrLf) {
+    std::size_t end = text_.find('\n', start);
+    if (end == std::string_view::npos) {
+      position_ = text_.size();
+      return text_.substr(start);
+    }
+    position_ = end + 1;
+    if (end > start && text_[end - 1] == '\r') {
+      --end;
+    }
+    return text_.substr(start, end - start);
+  }
   std::size_t end = text_.find_first_of("\r\n", start);
   if (end == std::string_view::npos) {
     end = text_.size();
@@ -29,7 +41,11 @@ std::vector<std::string> splitTextLines(std::string_view file_text, std::size_t 
   std::vector<std::string> lines;
   LineReader reader(file_text, ends);
   while (!reader.atEnd() && lines.size() < max_lines) {
-    lines.emplace_back(reader.next());
+    const std::string_view line = reader.next();
+    if (mark == EndOfFileMark::AtLineStart && !line.empty() && line.front() == kEndOfFileByte) {
+      break;
+    }
+    lines.emplace_back(line);
   }
   return lines;
 }

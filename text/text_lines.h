@@ -21,12 +21,14 @@ inline constexpr char kEndOfFileByte = '\x1a';
 /// Which bytes end a line.
 enum class LineEnds {
   CrLfLfOrCr,  // CR LF, LF alone and CR alone each end one line
+  CrLfOrLf,    // CR LF and LF alone end a line; a CR alone is a byte of the line
 };
 
 /// What a byte 26 means in a text.
 enum class EndOfFileMark {
-  EndsText,  // the byte and whatever follows are not part of the text
-  Ignored,   // a byte like any other
+  EndsText,     // the byte and whatever follows are not part of the text
+  AtLineStart,  // ends the text where it begins a line; elsewhere a byte of the line
+  Ignored,      // a byte like any other
 };
 
 /// `text` without its end-of-file mark and what follows it.

@@ -51,3 +51,33 @@ TEST(TextLines, KeepsOtherBytesAsTheyAre) {
 
 }  // namespace
 }  // namespace mirvando
+
+namespace mirvando {
+namespace {
+
+// A text whose lines hold what others typed: only CR LF and LF end a line,
+// and the end-of-file byte counts only where a line begins.
+TEST(TextLines, TypedTextKeepsBareCarriageReturnsAndInnerEndOfFileBytes) {
+  struct Case {
+    const char* name;
+    std::string_view text;
+    std::vector<std::string> expected;
+  };
+  const Case kCases[] = {
+      {"CR LF and LF end lines", "one\r\ntwo\nthree", {"one", "two", "three"}},
+      {"a bare CR is text", "on\re\r\ntwo\r", {"on\re", "two\r"}},
+      {"CR CR LF keeps one CR", "one\r\r\ntwo", {"one\r", "two"}},
+      {"inner byte 26 is text", "na\x1ame\r\nnext", {"na\x1ame", "next"}},
+      {"byte 26 starting a line ends the text", "one\r\n\x1a\r\nlost", {"one"}},
+      {"byte 26 starting the text", "\x1aone", {}},
+      {"empty lines count", "\n\nx", {"", "", "x"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.expected, splitTextLines(c.text, 100, LineEnds::CrLfOrLf,
+                                         EndOfFileMark::AtLineStart));
+  }
+}
+
+}  // namespace
+}  // namespace mirvando

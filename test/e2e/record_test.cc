@@ -199,7 +199,8 @@ TEST(Recording, LineEndsOfTheInputFilesDoNotMatter) {
       {"drop file with LF", "\r\n", "\n", "\r\n", false},
       {"history with LF", "\r\n", "\r\n", "\n", false},
       {"LF everywhere", "\n", "\n", "\n", false},
-      {"CR alone everywhere", "\r", "\r", "\r", false},
+      // In the drop file a CR alone is part of the line (it may be in a name).
+      {"CR alone everywhere but the drop file", "\r", "\r\n", "\r", false},
       {"settings with lines after the sixteenth", "\r\n", "\r\n", "\r\n", true},
   };
   for (const Case& c : cases) {
