@@ -1,6 +1,7 @@
 #include "callers/list_file.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "callers/caller_record.h"
@@ -55,20 +56,10 @@ int seedNumber(std::string_view prefix, std::size_t start, std::size_t length) {
   return static_cast<int>(std::nearbyint(numericValue(prefix.substr(start, length))));
 }
 
-}  // namespace
-
-int usableListLength(float list_length) {
-  // A length below 1 would never stop the reading back; the list keeps the
-  // whole part, and at least the newest caller.
-  return list_length < 1 ? 1 : static_cast<int>(std::floor(list_length));
-}
-
-void readHistory(std::string_view file_text, int list_length, History& history) {
-  history.Rows.clear();
-  history.SeedIntensity = 1;
-  history.SeedColour = 34;
-  const std::size_t most_rows_kept = static_cast<std::size_t>(list_length - 1);
-
+// Cuts the row lines after the separator into `rows`, stopping at the bottom
+// border, at the end of the text or once `most_rows` rows are held. Raises
+// DoorError 62 as readHistory describes; `rows` keeps what came before.
+void readRows(std::string_view file_text, std::size_t most_rows, std::vector<OldRow>& rows) {
   LineReader reader(file_text);
   while (!contains(nextLine(reader), cp437::kSeparatorLeft)) {
   }
@@ -83,7 +74,7 @@ void readHistory(std::string_view file_text, int list_length, History& history) 
     if (contains(line, cp437::kBottomLeft)) {
       break;
     }
-    if (history.Rows.size() == most_rows_kept) {
+    if (rows.size() == most_rows) {
       break;
     }
     const std::size_t frame = line.find(cp437::kDoubleVertical);
@@ -97,17 +88,41 @@ void readHistory(std::string_view file_text, int list_length, History& history) 
       old.RowBody = std::string(row.substr(kPrefixLength, kBodyLength));
     }
     repairRow(old.RowBody);
-    history.Rows.push_back(std::move(old));
+    rows.push_back(std::move(old));
   }
+}
+
+}  // namespace
+
+int usableListLength(float list_length) {
+  // A length below 1 would never stop the reading back; the list keeps the
+  // whole part, and at least the newest caller.
+  return list_length < 1 ? 1 : static_cast<int>(std::floor(list_length));
+}
+
+void readHistory(std::string_view file_text, int list_length, History& history) {
+  history.Rows.clear();
+  history.SeedIntensity = 1;
+  history.SeedColour = 34;
+  readRows(file_text, static_cast<std::size_t>(list_length - 1), history.Rows);
 
   if (history.Rows.empty()) {
     history.SeedIntensity = 0;
     history.SeedColour = 0;
   } else {
-    const std::string& prefix = history.Rows.front().RowPrefix;
-    history.SeedIntensity = seedNumber(prefix, 4, 1);
-    history.SeedColour = seedNumber(prefix, 6, 2);
+    rowColourOf(history.Rows.front(), history.SeedIntensity, history.SeedColour);
   }
+}
+
+std::vector<OldRow> readAllHistoryRows(std::string_view file_text) {
+  std::vector<OldRow> rows;
+  readRows(file_text, std::numeric_limits<std::size_t>::max(), rows);
+  return rows;
+}
+
+void rowColourOf(const OldRow& row, int& intensity, int& colour) {
+  intensity = seedNumber(row.RowPrefix, 4, 1);
+  colour = seedNumber(row.RowPrefix, 6, 2);
 }
 
 void nextRowColour(int seed_intensity, int seed_colour, int& intensity, int& colour) {

@@ -40,6 +40,16 @@ int usableListLength(float list_length);
 /// none).
 void readHistory(std::string_view file_text, int list_length, History& history);
 
+/// Every row of the colour list's text, newest first, however many it holds:
+/// the rows a caller is shown, where readHistory keeps only those that stay in
+/// the next list. Rows are cut and repaired as readHistory does, and the same
+/// faults raise DoorError 62.
+std::vector<OldRow> readAllHistoryRows(std::string_view file_text);
+
+/// The intensity digit (prefix position 5) and colour number (positions 7 and
+/// 8) of a row's colour, each 0 where the prefix holds no number there.
+void rowColourOf(const OldRow& row, int& intensity, int& colour);
+
 /// The newest row's intensity and colour number from the seed.
 void nextRowColour(int seed_intensity, int seed_colour, int& intensity, int& colour);
 

@@ -321,6 +321,70 @@ TEST_F(ReadHistory, ReadingAgainStartsAfresh) {
   EXPECT_EQ(31, history_.SeedColour);
 }
 
+// Showing or exporting the list needs every row a caller is shown, not only
+// those that stay in the next list.
+TEST_F(ReadHistory, AllRowsAreEveryRowOfTheFileCutTheSameWay) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < 12; ++i) {
+    rows.push_back(colourRow(E + "[0;3" + std::to_string(i % 7 + 1) + "m", kBob));
+  }
+  rows.insert(rows.begin() + 3, "");
+  rows.push_back("junk " + ada_);
+  const std::vector<OldRow> all = readAllHistoryRows(listText(rows));
+  ASSERT_EQ(13u, all.size());
+  readHistory(listText(rows), 14, history_);
+  ASSERT_EQ(13u, history_.Rows.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(i);
+    expectRow(all[i], history_.Rows[i].RowPrefix, history_.Rows[i].RowBody);
+  }
+  expectRow(all[12], "\xba " + E + "[1;37m", body(kAda));
+}
+
+TEST_F(ReadHistory, AllRowsFailWhereTheReadingBackFails) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  std::string no_border = listText({ada_});
+  no_border = no_border.substr(0, no_border.find('\xc8')) + "\r\n";
+  const Case kCases[] = {{"empty text", ""},
+                         {"no separator", "a\r\nb\r\n"},
+                         {"row without frame", listText({ada_, "no frame here"})},
+                         {"empty last line", no_border}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    try {
+      readAllHistoryRows(c.text);
+      ADD_FAILURE() << "no error";
+    } catch (const DoorError& error) {
+      EXPECT_EQ(ErrorNumber::InputPastEndOfFile, error.number());
+    }
+  }
+  // A list with no row at all is no fault.
+  EXPECT_TRUE(readAllHistoryRows(listText({})).empty());
+}
+
+TEST(RowColour, ReadFromThePrefixOfAnyRow) {
+  struct Case {
+    std::string prefix;
+    int intensity, colour;
+  };
+  const Case kCases[] = {{"\xba " + E + "[1;37m", 1, 37},
+                         {"\xba " + E + "[0;31m", 0, 31},
+                         {"\xba " + E + "[0;3", 0, 3},
+                         {"\xba " + E + "[", 0, 0},
+                         {"\xba Bob", 0, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.prefix);
+    int intensity = -1;
+    int colour = -1;
+    rowColourOf(OldRow{c.prefix, ""}, intensity, colour);
+    EXPECT_EQ(c.intensity, intensity);
+    EXPECT_EQ(c.colour, colour);
+  }
+}
+
 TEST(ListFile, JoinsHeadRowsAndFoot) {
   const ScreenCodes plain = buildScreenCodes(ListPass::Plain, "a", 1, 35);
   const std::vector<OldRow> rows = {{"\xba " + E + "[1;36m", body(kBob)},

@@ -1,0 +1,67 @@
+#ifndef MIRVANDO_EXPORT_LIST_COMMANDS_H_
+#define MIRVANDO_EXPORT_LIST_COMMANDS_H_
+
+// The list outside a call: the sysop's commands that show the current list
+// or export it for a web page. They only read the list files and never
+// record anyone. A run writes each list file with one FileSystem::replaceFile,
+// and the export's own file goes out the same way, so where that replaces a
+// file in one step (temporary file and rename) a read sees the old list or
+// the new one, never half of one, and a web server never serves half a page.
+// What the commands print is returned, so the command line decides where it
+// goes.
+
+#include <string>
+
+#include "export/list_show.h"
+
+namespace mirvando {
+
+class FileSystem;
+
+/// Exit statuses of the commands.
+inline constexpr int kCommandSucceeded = 0;
+inline constexpr int kCommandFailed = 1;
+
+/// What a command prints.
+struct CommandOutput {
+  std::string Standard;  // for standard output, bytes as they are to go out
+  std::string Error;     // for standard error: messages, each ending with a line end
+};
+
+enum class ExportFormat { Json, Html };
+
+/// `--export json|html [--output FILE]`.
+struct ExportRequest {
+  ExportFormat Format = ExportFormat::Json;
+  std::string HistoryPath;    // the colour list the document is made from
+  std::string PlainListPath;  // named only so that --output cannot overwrite it
+  std::string OutputPath;     // --output FILE; empty: the document goes to standard output
+};
+
+/// Reads the colour list and renders it (export/list_json.h,
+/// export/list_html.h) to standard output or, with an output path, into that
+/// file in one replacement. A missing or empty list gives the document of an
+/// empty list. Returns kCommandFailed with a message, writing nothing, when
+/// the list is damaged, cannot be read, or the output path names one of the
+/// two list files, or when the output file cannot be written. The list files
+/// are never written.
+int runExport(const ExportRequest& request, FileSystem& files, CommandOutput& output);
+
+enum class ShowForm { Colour, Plain };
+
+/// `--show [colour|plain]`.
+struct ShowRequest {
+  ShowForm Form = ShowForm::Colour;
+  std::string HistoryPath;    // the colour list
+  std::string PlainListPath;  // the plain list
+  TerminalText Terminal = TerminalText::CodePage437;
+};
+
+/// The chosen list file for the sysop's terminal (export/list_show.h). A
+/// missing file prints nothing but a note and succeeds; any other failure
+/// to read it returns kCommandFailed with a message.
+int runShow(const ShowRequest& request, FileSystem& files, CommandOutput& output);
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_EXPORT_LIST_COMMANDS_H_

@@ -1,0 +1,202 @@
+#include "export/list_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "export/list_html.h"
+#include "export/list_json.h"
+#include "export/list_snapshot.h"
+#include "export/sample_lists_for_tests.h"
+#include "text/code_page_437.h"
+#include "test/fakes/fake_platform.h"
+
+namespace mirvando {
+namespace {
+
+const char* const kHistory = "lists/Mirvando.Ans";
+const char* const kPlain = "lists/Mirvando.Asc";
+
+class ListCommands : public ::testing::Test {
+ protected:
+  ListCommands() {
+    const auto lists = testing::listsAfterCalls(testing::hostileCallers());
+    colour_ = lists.Colour;
+    plain_ = lists.Plain;
+    files_.files[kHistory] = colour_;
+    files_.files[kPlain] = plain_;
+  }
+
+  ExportRequest exportRequest(ExportFormat format, std::string output_path = "") const {
+    ExportRequest request;
+    request.Format = format;
+    request.HistoryPath = kHistory;
+    request.PlainListPath = kPlain;
+    request.OutputPath = std::move(output_path);
+    return request;
+  }
+
+  static std::string rendered(ExportFormat format, const ListSnapshot& snapshot) {
+    return format == ExportFormat::Json ? renderListJson(snapshot) : renderListHtml(snapshot);
+  }
+
+  // Neither list file was written, whatever happened.
+  void expectListsUntouched() {
+    EXPECT_EQ(colour_, files_.files[kHistory]);
+    EXPECT_EQ(plain_, files_.files[kPlain]);
+    for (const std::string& entry : files_.log) {
+      EXPECT_EQ(0u, entry.rfind("read ", 0)) << entry;
+    }
+  }
+
+  testing::FakeFileSystem files_;
+  std::string colour_;
+  std::string plain_;
+  CommandOutput output_;
+};
+
+TEST_F(ListCommands, ExportGoesToStandardOutput) {
+  for (ExportFormat format : {ExportFormat::Json, ExportFormat::Html}) {
+    SCOPED_TRACE(format == ExportFormat::Json ? "json" : "html");
+    output_ = {};
+    files_.log.clear();
+    EXPECT_EQ(kCommandSucceeded, runExport(exportRequest(format), files_, output_));
+    EXPECT_EQ(rendered(format, readListSnapshot(colour_)), output_.Standard);
+    EXPECT_EQ("", output_.Error);
+    EXPECT_EQ((std::vector<std::string>{std::string("read ") + kHistory}), files_.log);
+  }
+}
+
+TEST_F(ListCommands, MissingOrEmptyListExportsAnEmptyList) {
+  struct Case {
+    const char* name;
+    bool present;
+    std::string text;
+  };
+  const Case kCases[] = {{"missing", false, ""},
+                         {"empty", true, ""},
+                         {"one empty line, as the recovery leaves it", true, "\r\n"}};
+  for (const Case& c : kCases) {
+    for (ExportFormat format : {ExportFormat::Json, ExportFormat::Html}) {
+      SCOPED_TRACE(::testing::Message() << c.name << (format == ExportFormat::Json ? " json" : " html"));
+      files_.files.erase(kHistory);
+      if (c.present) {
+        files_.files[kHistory] = c.text;
+      }
+      output_ = {};
+      EXPECT_EQ(kCommandSucceeded, runExport(exportRequest(format), files_, output_));
+      EXPECT_EQ(rendered(format, ListSnapshot{}), output_.Standard);
+      EXPECT_EQ("", output_.Error);
+      EXPECT_EQ(c.present, files_.exists(kHistory));
+    }
+  }
+}
+
+TEST_F(ListCommands, DamagedListFailsWithAMessageAndIsLeftAsItIs) {
+  const std::size_t bottom = colour_.find('\xc8');
+  const std::string kDamaged[] = {
+      "not a list at all\r\n",
+      colour_.substr(0, bottom) + "row without its frame\r\n" + colour_.substr(bottom),
+      colour_.substr(0, bottom) + "\r\n",
+  };
+  for (const std::string& damaged : kDamaged) {
+    for (const char* output_path : {"", "web/last.html"}) {
+      SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(damaged.substr(0, 20)) << " to "
+                                        << output_path);
+      colour_ = damaged;
+      files_.files[kHistory] = damaged;
+      output_ = {};
+      EXPECT_EQ(kCommandFailed,
+                runExport(exportRequest(ExportFormat::Html, output_path), files_, output_));
+      EXPECT_EQ("", output_.Standard);
+      EXPECT_EQ(0u, output_.Error.find("mirvando: the list of callers in \"lists/Mirvando.Ans\" "
+                                       "is damaged ("));
+      EXPECT_NE(std::string::npos, output_.Error.find("); it was left as it is\n"));
+      EXPECT_FALSE(files_.exists("web/last.html"));
+      expectListsUntouched();
+    }
+  }
+}
+
+TEST_F(ListCommands, UnreadableListFails) {
+  files_.read_errors[kHistory] = ErrorNumber::PathFileAccessError;
+  EXPECT_EQ(kCommandFailed, runExport(exportRequest(ExportFormat::Json), files_, output_));
+  EXPECT_EQ("mirvando: cannot read \"lists/Mirvando.Ans\": Path/File access error\n",
+            output_.Error);
+  EXPECT_EQ("", output_.Standard);
+}
+
+TEST_F(ListCommands, OutputFileGetsTheDocumentInOneReplacement) {
+  EXPECT_EQ(kCommandSucceeded,
+            runExport(exportRequest(ExportFormat::Html, "web/last.html"), files_, output_));
+  EXPECT_EQ("", output_.Standard);
+  EXPECT_EQ("", output_.Error);
+  EXPECT_EQ(renderListHtml(readListSnapshot(colour_)), files_.files["web/last.html"]);
+  EXPECT_EQ((std::vector<std::string>{std::string("read ") + kHistory, "replace web/last.html"}),
+            files_.log);
+  EXPECT_EQ(colour_, files_.files[kHistory]);
+}
+
+TEST_F(ListCommands, OutputFileThatCannotBeWrittenFails) {
+  files_.write_errors["web/last.json"] = ErrorNumber::DiskFull;
+  EXPECT_EQ(kCommandFailed,
+            runExport(exportRequest(ExportFormat::Json, "web/last.json"), files_, output_));
+  EXPECT_EQ("mirvando: cannot write \"web/last.json\": Disk full\n", output_.Error);
+  EXPECT_EQ("", output_.Standard);
+}
+
+TEST_F(ListCommands, OutputNamingAListFileIsRefused) {
+  for (const char* path : {kHistory, kPlain}) {
+    SCOPED_TRACE(path);
+    output_ = {};
+    files_.log.clear();
+    EXPECT_EQ(kCommandFailed, runExport(exportRequest(ExportFormat::Json, path), files_, output_));
+    EXPECT_NE(std::string::npos, output_.Error.find("names a list file"));
+    EXPECT_TRUE(files_.log.empty());
+    expectListsUntouched();
+  }
+}
+
+TEST_F(ListCommands, ShowPrintsTheChosenListForTheTerminal) {
+  struct Case {
+    ShowForm form;
+    TerminalText terminal;
+    std::string expected;
+  };
+  const Case kCases[] = {
+      {ShowForm::Colour, TerminalText::Utf8, codePage437ToUtf8(colour_)},
+      {ShowForm::Colour, TerminalText::CodePage437, colour_},
+      {ShowForm::Plain, TerminalText::Utf8, codePage437ToUtf8(plain_)},
+      {ShowForm::Plain, TerminalText::CodePage437, plain_},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.form) << " "
+                                      << static_cast<int>(c.terminal));
+    output_ = {};
+    const ShowRequest request{c.form, kHistory, kPlain, c.terminal};
+    EXPECT_EQ(kCommandSucceeded, runShow(request, files_, output_));
+    EXPECT_EQ(c.expected, output_.Standard);
+    EXPECT_EQ("", output_.Error);
+  }
+  expectListsUntouched();
+}
+
+TEST_F(ListCommands, ShowWithoutAListSaysSo) {
+  files_.files.erase(kPlain);
+  const ShowRequest request{ShowForm::Plain, kHistory, kPlain, TerminalText::Utf8};
+  EXPECT_EQ(kCommandSucceeded, runShow(request, files_, output_));
+  EXPECT_EQ("", output_.Standard);
+  EXPECT_EQ("mirvando: no list yet: \"lists/Mirvando.Asc\" does not exist\n", output_.Error);
+}
+
+TEST_F(ListCommands, ShowOfAnUnreadableListFails) {
+  files_.read_errors[kHistory] = ErrorNumber::PermissionDenied;
+  const ShowRequest request{ShowForm::Colour, kHistory, kPlain, TerminalText::Utf8};
+  EXPECT_EQ(kCommandFailed, runShow(request, files_, output_));
+  EXPECT_EQ("", output_.Standard);
+  EXPECT_EQ("mirvando: cannot read \"lists/Mirvando.Ans\": Permission denied\n", output_.Error);
+}
+
+}  // namespace
+}  // namespace mirvando

@@ -1,0 +1,420 @@
+#include "export/list_html.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "export/sample_lists_for_tests.h"
+#include "text/code_page_437.h"
+
+namespace mirvando {
+namespace {
+
+using testing::hostileCallers;
+using testing::listsAfterCalls;
+using testing::SampleCaller;
+using testing::SampleSetup;
+
+// What a strict reading of the page found.
+struct PageReading {
+  std::vector<std::string> Problems;
+  std::string Title;     // the <title> text, references decoded
+  std::string Screen;    // the <pre> text, references decoded
+  struct Span {
+    std::string Class;
+    std::string Text;
+  };
+  std::vector<Span> Spans;  // the spans of the screen, in order
+};
+
+// Reads the page as a strict HTML reader would, for the few elements a list
+// page may hold: every tag closed in order, attributes quoted, every "&" a
+// known reference, no raw "<" or ">" in text, no control character but the
+// line end, well-formed UTF-8, nothing that runs code.
+class PageReader {
+ public:
+  explicit PageReader(const std::string& page) : page_(page) {}
+
+  PageReading read() {
+    const std::string doctype = "<!DOCTYPE html>\n";
+    if (page_.compare(0, doctype.size(), doctype) != 0) {
+      problem("no doctype");
+    } else {
+      at_ = doctype.size();
+    }
+    checkBytes();
+    while (at_ < page_.size()) {
+      if (page_[at_] == '<') {
+        tag();
+      } else {
+        text();
+      }
+    }
+    if (!open_.empty()) {
+      problem("unclosed <" + open_.back() + ">");
+    }
+    if (roots_ != 1) {
+      problem("not exactly one <html>");
+    }
+    return reading_;
+  }
+
+ private:
+  void problem(const std::string& what) {
+    reading_.Problems.push_back(what + " at offset " + std::to_string(at_));
+  }
+
+  void checkBytes() {
+    for (std::size_t i = 0; i < page_.size();) {
+      const auto c = static_cast<unsigned char>(page_[i]);
+      if ((c < 0x20 && c != '\n') || c == 0x7f) {
+        problem("control byte " + std::to_string(c));
+      }
+      std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+      if (length == 0 || c > 0xF4 || i + length > page_.size()) {
+        problem("malformed UTF-8");
+        length = 1;
+      }
+      for (std::size_t k = 1; k < length && i + k < page_.size(); ++k) {
+        if ((static_cast<unsigned char>(page_[i + k]) & 0xC0) != 0x80) {
+          problem("malformed UTF-8");
+        }
+      }
+      i += length;
+    }
+  }
+
+  // A reference after "&", appended decoded to `out`.
+  void reference(std::string& out) {
+    static const std::map<std::string, std::string> kNamed = {
+        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"#39", "'"}};
+    const std::size_t end = page_.find(';', at_);
+    if (end == std::string::npos || end - at_ > 8) {
+      problem("bare &");
+      ++at_;
+      return;
+    }
+    const std::string name = page_.substr(at_ + 1, end - at_ - 1);
+    const auto known = kNamed.find(name);
+    if (known == kNamed.end()) {
+      problem("unknown reference &" + name + ";");
+    } else {
+      out += known->second;
+    }
+    at_ = end + 1;
+  }
+
+  std::string decodedUntil(char stop, std::size_t limit) {
+    std::string out;
+    while (at_ < limit && page_[at_] != stop) {
+      if (page_[at_] == '&') {
+        reference(out);
+      } else {
+        if (page_[at_] == '>' || page_[at_] == '<') {
+          problem("raw angle bracket in text");
+        }
+        out += page_[at_++];
+      }
+    }
+    return out;
+  }
+
+  void text() {
+    const std::string decoded = decodedUntil('<', page_.size());
+    const std::string current = open_.empty() ? "" : open_.back();
+    if (current == "title") {
+      reading_.Title += decoded;
+    } else if (inside("pre")) {
+      reading_.Screen += decoded;
+      if (current == "span") {
+        reading_.Spans.back().Text += decoded;
+      }
+    } else if (decoded.find_first_not_of('\n') != std::string::npos) {
+      problem("text outside the title and the screen");
+    }
+  }
+
+  bool inside(const std::string& element) const {
+    for (const std::string& open : open_) {
+      if (open == element) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void tag() {
+    static const std::set<std::string> kAllowed = {"html", "head", "meta",  "title",
+                                                   "style", "body", "pre", "span"};
+    ++at_;
+    const bool closing = at_ < page_.size() && page_[at_] == '/';
+    if (closing) {
+      ++at_;
+    }
+    std::string name;
+    while (at_ < page_.size() && page_[at_] >= 'a' && page_[at_] <= 'z') {
+      name += page_[at_++];
+    }
+    if (kAllowed.count(name) == 0) {
+      problem("element <" + name + "> not allowed");
+    }
+    std::map<std::string, std::string> attributes;
+    while (at_ < page_.size() && page_[at_] == ' ') {
+      ++at_;
+      std::string attribute;
+      while (at_ < page_.size() && ((page_[at_] >= 'a' && page_[at_] <= 'z') || page_[at_] == '-')) {
+        attribute += page_[at_++];
+      }
+      if (attribute.rfind("on", 0) == 0) {
+        problem("event handler attribute");
+      }
+      if (page_.compare(at_, 2, "=\"") != 0) {
+        problem("attribute without a quoted value");
+        return;
+      }
+      at_ += 2;
+      const std::size_t end = page_.find('"', at_);
+      attributes[attribute] = decodedUntil('"', end);
+      at_ = end + 1;
+    }
+    if (at_ >= page_.size() || page_[at_] != '>') {
+      problem("tag not closed");
+      return;
+    }
+    ++at_;
+    if (closing) {
+      if (open_.empty() || open_.back() != name) {
+        problem("</" + name + "> does not close the open element");
+      } else {
+        open_.pop_back();
+      }
+      return;
+    }
+    if (name == "meta") {
+      return;  // a void element
+    }
+    if (name == "html") {
+      ++roots_;
+    }
+    open_.push_back(name);
+    if (name == "span") {
+      reading_.Spans.push_back({attributes["class"], ""});
+    }
+    if (name == "style") {
+      // Raw text up to its end tag; it must not end the style early.
+      const std::size_t end = page_.find("</style>", at_);
+      if (end == std::string::npos || page_.substr(at_, end - at_).find('<') != std::string::npos) {
+        problem("style sheet not closed cleanly");
+        return;
+      }
+      at_ = end;
+    }
+  }
+
+  const std::string& page_;
+  std::size_t at_ = 0;
+  std::vector<std::string> open_;
+  int roots_ = 0;
+  PageReading reading_;
+};
+
+PageReading readPage(const std::string& page) {
+  PageReading reading = PageReader(page).read();
+  for (const std::string& problem : reading.Problems) {
+    ADD_FAILURE() << problem;
+  }
+  return reading;
+}
+
+// The glyphs a VGA screen shows for the control bytes the test callers use.
+std::string screenGlyphs(const std::string& cp437_text) {
+  std::string out;
+  for (const char c : cp437_text) {
+    switch (c) {
+      case '\x01': out += "\xe2\x98\xba"; break;  // U+263A
+      case '\x07': out += "\xe2\x80\xa2"; break;  // U+2022
+      case '\x1b': out += "\xe2\x86\x90"; break;  // U+2190
+      default: out += codePage437ToUtf8(std::string(1, c));
+    }
+  }
+  return out;
+}
+
+std::string escaped(const std::string& utf8) {
+  std::string out;
+  for (const char c : utf8) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& needle) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos;
+       at = text.find(needle, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The screen as the door's plain list shows it: from the title line to the
+// credit line.
+std::string plainScreen(const std::string& plain_list) {
+  const std::size_t start = plain_list.rfind("\r\n", plain_list.find("These are the last")) + 2;
+  const std::size_t end = plain_list.find("\r\n", plain_list.find("MIRVANDO"));
+  std::string screen;
+  for (std::size_t i = start; i < end; ++i) {
+    if (plain_list.compare(i, 2, "\r\n") == 0) {
+      screen += '\n';
+      ++i;
+    } else {
+      screen += plain_list[i];
+    }
+  }
+  return screen;
+}
+
+const PageReading::Span* spanStartingWith(const PageReading& reading, const std::string& text) {
+  for (const PageReading::Span& span : reading.Spans) {
+    if (span.Text.compare(0, text.size(), text) == 0) {
+      return &span;
+    }
+  }
+  ADD_FAILURE() << "no span starting with " << text;
+  return nullptr;
+}
+
+TEST(ListHtml, PageIsWellFormedAndShowsTheScreenOfThePlainList) {
+  const auto lists = listsAfterCalls(hostileCallers());
+  const std::string page = renderListHtml(readListSnapshot(lists.Colour));
+  const PageReading reading = readPage(page);
+  EXPECT_EQ(screenGlyphs(plainScreen(lists.Plain)), reading.Screen);
+  EXPECT_EQ("Last callers - Cave of Elk", reading.Title);
+}
+
+TEST(ListHtml, HoldsEveryRowsTextOnceEscaped) {
+  const std::vector<SampleCaller> callers = hostileCallers();
+  const std::string page = renderListHtml(readListSnapshot(listsAfterCalls(callers).Colour));
+  const PageReading reading = readPage(page);
+  for (const SampleCaller& caller : callers) {
+    for (const std::string& text : {caller.Name, caller.From}) {
+      SCOPED_TRACE(::testing::PrintToString(text));
+      EXPECT_EQ(1u, occurrences(page, escaped(screenGlyphs(text))));
+      EXPECT_EQ(1u, occurrences(reading.Screen, screenGlyphs(text)));
+    }
+  }
+  EXPECT_EQ(std::string::npos, page.find("<b>"));
+  EXPECT_EQ(std::string::npos, page.find('\x1b'));
+}
+
+TEST(ListHtml, RowsFrameAndHeadingInTheirColours) {
+  // Nine callers go once round the seven colours and flip the intensity.
+  std::vector<SampleCaller> callers;
+  for (int i = 1; i <= 9; ++i) {
+    callers.push_back({"Caller number " + std::to_string(i), "Leeds", 1, i, 10, 0, "2400", "1"});
+  }
+  const ListSnapshot snapshot = readListSnapshot(listsAfterCalls(callers).Colour);
+  const PageReading reading = readPage(renderListHtml(snapshot));
+  ASSERT_EQ(9u, snapshot.Rows.size());
+  for (const RowSnapshot& row : snapshot.Rows) {
+    SCOPED_TRACE(row.Name);
+    const int vga = row.Colour - 30 + 8 * row.Intensity;
+    const PageReading::Span* span = spanStartingWith(reading, row.Name);
+    ASSERT_NE(nullptr, span);
+    EXPECT_EQ("c" + std::to_string(vga), span->Class);
+  }
+  EXPECT_EQ(0, snapshot.Rows[0].Intensity);  // the flip was reached
+  const PageReading::Span* heading = spanStartingWith(reading, "CallerName");
+  ASSERT_NE(nullptr, heading);
+  EXPECT_EQ("c0 b7", heading->Class);
+  for (const char* frame : {"\xe2\x95\x94", "\xe2\x95\x9f", "\xe2\x95\x9a"}) {  // ╔ ╟ ╚
+    const PageReading::Span* border = spanStartingWith(reading, frame);
+    ASSERT_NE(nullptr, border);
+    EXPECT_EQ("c6", border->Class);
+  }
+}
+
+TEST(ListHtml, TitleAndCreditInTheTitleLettersColour) {
+  struct Case {
+    const char* letter;
+    const char* expected;
+  };
+  const Case kCases[] = {{"a", "c15"}, {"c", "c8"}, {"i", "c3"}, {"n", "c7"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.letter);
+    SampleSetup setup;
+    setup.TitleLetter = c.letter;
+    const PageReading reading =
+        readPage(renderListHtml(readListSnapshot(listsAfterCalls({{"Ada", "York"}}, setup).Colour)));
+    const PageReading::Span* title = spanStartingWith(reading, " /");
+    const PageReading::Span* credit = spanStartingWith(reading, " \\ MIRVANDO");
+    ASSERT_NE(nullptr, title);
+    ASSERT_NE(nullptr, credit);
+    EXPECT_EQ(c.expected, title->Class);
+    EXPECT_EQ(c.expected, credit->Class);
+  }
+}
+
+TEST(ListHtml, PaletteIsTheVgaPalette) {
+  const char* const kVga[16] = {"#000000", "#aa0000", "#00aa00", "#aa5500", "#0000aa", "#aa00aa",
+                                "#00aaaa", "#aaaaaa", "#555555", "#ff5555", "#55ff55", "#ffff55",
+                                "#5555ff", "#ff55ff", "#55ffff", "#ffffff"};
+  const std::string page = renderListHtml(readListSnapshot(listsAfterCalls({{"A", "B"}}).Colour));
+  for (int i = 0; i < 16; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NE(std::string::npos,
+              page.find(".c" + std::to_string(i) + " { color: " + kVga[i] + "; }"));
+    if (i < 8) {
+      EXPECT_NE(std::string::npos,
+                page.find(".b" + std::to_string(i) + " { background: " + kVga[i] + "; }"));
+    }
+  }
+  EXPECT_NE(std::string::npos, page.find("monospace"));
+}
+
+TEST(ListHtml, HostileBbsNameStaysText) {
+  SampleSetup setup;
+  setup.BbsName = "<script>alert('x')</script> & \"Co\"";
+  const std::string page =
+      renderListHtml(readListSnapshot(listsAfterCalls({{"Ada", "York"}}, setup).Colour));
+  const PageReading reading = readPage(page);
+  EXPECT_EQ("Last callers - " + setup.BbsName, reading.Title);
+  EXPECT_EQ(std::string::npos, page.find("<script"));
+  EXPECT_EQ(1u, occurrences(reading.Screen, setup.BbsName));
+}
+
+TEST(ListHtml, NoListSaysSo) {
+  const PageReading reading = readPage(renderListHtml(ListSnapshot{}));
+  EXPECT_EQ("No caller has been listed yet.", reading.Screen);
+  EXPECT_EQ("Last callers", reading.Title);
+}
+
+TEST(HtmlText, TranslatesAndEscapes) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case kCases[] = {
+      {"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e&#39;f"},
+      {"\xc9\xcd\xbb", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97"},
+      {std::string("\x00\x1b\x7f", 3), " \xe2\x86\x90\xe2\x8c\x82"},
+      {"\x14\x15", "\xc2\xb6\xc2\xa7"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    EXPECT_EQ(c.expected, htmlText(c.text));
+  }
+}
+
+}  // namespace
+}  // namespace mirvando

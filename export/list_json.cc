@@ -1,0 +1,73 @@
+#include "export/list_json.h"
+
+#include "text/code_page_437.h"
+
+namespace mirvando {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// A screen text as a JSON string: translated, trailing blanks dropped.
+std::string screenText(std::string_view cp437_text) {
+  const std::size_t end = cp437_text.find_last_not_of(' ');
+  const std::string_view kept =
+      end == std::string_view::npos ? std::string_view() : cp437_text.substr(0, end + 1);
+  return jsonString(codePage437ToUtf8(kept));
+}
+
+void appendRow(std::string& out, const RowSnapshot& row) {
+  out += "{\"name\": " + screenText(row.Name);
+  out += ", \"from\": " + screenText(row.From);
+  out += ", \"date\": " + screenText(row.VisitDate);
+  out += ", \"time\": " + screenText(row.VisitTime);
+  out += ", \"columnA\": " + screenText(row.ColumnA);
+  out += ", \"columnB\": " + screenText(row.ColumnB);
+  out += ", \"intensity\": " + std::to_string(row.Intensity);
+  out += ", \"colour\": " + std::to_string(row.Colour);
+  out += "}";
+}
+
+}  // namespace
+
+std::string jsonString(std::string_view utf8) {
+  std::string out = "\"";
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || byte == 0x7f || c == '<' || c == '>' || c == '&') {
+      out += "\\u00";
+      out += kHexDigits[byte >> 4];
+      out += kHexDigits[byte & 0x0f];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string renderListJson(const ListSnapshot& snapshot) {
+  std::string out = "{\n";
+  out += "  \"bbs\": " + screenText(snapshot.BbsName) + ",\n";
+  out += "  \"count\": " + std::to_string(snapshot.Count) + ",\n";
+  out += "  \"columns\": [" + screenText(snapshot.ColumnALabel) + ", " +
+         screenText(snapshot.ColumnBLabel) + "],\n";
+  if (snapshot.Rows.empty()) {
+    out += "  \"rows\": []\n";
+  } else {
+    out += "  \"rows\": [\n";
+    for (std::size_t i = 0; i < snapshot.Rows.size(); ++i) {
+      out += "    ";
+      appendRow(out, snapshot.Rows[i]);
+      out += i + 1 < snapshot.Rows.size() ? ",\n" : "\n";
+    }
+    out += "  ]\n";
+  }
+  out += "}\n";
+  return out;
+}
+
+}  // namespace mirvando

@@ -1,0 +1,40 @@
+#ifndef MIRVANDO_EXPORT_LIST_JSON_H_
+#define MIRVANDO_EXPORT_LIST_JSON_H_
+
+#include <string>
+#include <string_view>
+
+#include "export/list_snapshot.h"
+
+namespace mirvando {
+
+/// The list as a JSON document (UTF-8, ending with a line end):
+///
+///     {
+///       "bbs": "Cave of Elk",            the BBS name of the title
+///       "count": 3,                      the number of the title
+///       "columns": ["Baud", "Node"],     the labels of column A and column B
+///       "rows": [                        newest first
+///         {"name": ..., "from": ..., "date": ..., "time": ...,
+///          "columnA": ..., "columnB": ..., "intensity": 1, "colour": 35},
+///         ...
+///       ]
+///     }
+///
+/// "intensity" (0 or 1) and "colour" (31 to 37, the SGR foreground number)
+/// are the row's colour on the screen. Every text is translated from code
+/// page 437 and loses its trailing blanks; leading blanks stay (the date and
+/// time are right-aligned on the screen, " Jan. 5", " 9:05a"). Without a list
+/// the document has the same shape: "bbs" "", "count" 0, two empty labels,
+/// no rows.
+std::string renderListJson(const ListSnapshot& snapshot);
+
+/// `utf8` as a JSON string literal, quotes included. Quote, backslash, every
+/// control character and DEL are escaped, and so are "<", ">" and "&" (as
+/// \u003c, \u003e, \u0026), so that the document can also be pasted into a
+/// web page's script unchanged.
+std::string jsonString(std::string_view utf8);
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_EXPORT_LIST_JSON_H_
