@@ -94,6 +94,7 @@ int PosixModemLine::readByte() {
     if (deadline != 0) {
       const long long left = deadline - monotonicMs();
       if (left <= 0) {
+        ::openlog("mirvando", LOG_PID, LOG_USER);
         ::syslog(LOG_NOTICE, "no key from the caller for %d s: the line counts as lost",
                  idle_timeout_seconds_);
         hung_up_ = true;

@@ -34,9 +34,12 @@ constexpr int kStopSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
 // the next test in the same process starts clean.
 class StopRequestTest : public ::testing::Test {
  protected:
+  // Each test starts from the default dispositions, whatever the test
+  // program was started with (a background job has SIGINT and SIGQUIT ignored).
   StopRequestTest() {
     for (int i = 0; i < 4; ++i) {
       sigaction(kStopSignals[i], nullptr, &saved_[i]);
+      setDisposition(kStopSignals[i], SIG_DFL);
     }
     clearStopRequest();
   }

@@ -291,7 +291,11 @@ pid_t DoorHarness::startDoor() const {
   if (chdir(dir_.c_str()) != 0) {
     _exit(126);
   }
-  signal(SIGPIPE, SIG_DFL);
+  // The door starts with the default dispositions a BBS gives it, even when
+  // the tests run as a background job (whose shell ignores SIGINT and SIGQUIT).
+  for (int signal_number : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    signal(signal_number, SIG_DFL);
+  }
   execve(faketime.c_str(), argv.data(), envp.data());
   _exit(127);
 }
