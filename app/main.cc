@@ -13,13 +13,14 @@
 #include "app/run_door.h"
 #include "platform/posix_local_terminal.h"
 #include "platform/posix_platform.h"
+#include "platform/posix_stop_request.h"
 #include "screen/list_screen.h"
 
 namespace {
 
-// A BBS ends a door that overstays with a signal, and a fault ends it with
-// one too; neither may leave the sysop's terminal without echo. The handler
-// puts the terminal back and lets the signal end the process as it would have.
+// A fault ends the door with a signal; it must not leave the sysop's terminal
+// without echo. The handler puts the terminal back and lets the signal end
+// the process as it would have.
 void restoreTerminalAndDie(int signal_number) {
   mirvando::PosixLocalTerminal::restoreAll();
   std::signal(signal_number, SIG_DFL);
@@ -29,7 +30,7 @@ void restoreTerminalAndDie(int signal_number) {
 // Only signals that would end the door as they stand: one the BBS chose to
 // ignore stays ignored, and a handler already there (a sanitizer's) stays.
 void restoreTerminalOnFatalSignals() {
-  for (int signal_number : {SIGTERM, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+  for (int signal_number : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
     struct sigaction current {};
     if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
       std::signal(signal_number, restoreTerminalAndDie);
@@ -62,9 +63,12 @@ int main(int argc, char** argv) {
   }
   std::setlocale(LC_CTYPE, "");
   // A caller who hangs up must end the run through the carrier test, not
-  // kill the door mid-write: a broken pipe or a hang-up is seen as a lost line.
+  // kill the door mid-write: a broken pipe is seen as a lost line. SIGHUP
+  // (the line dropped) and SIGTERM, SIGINT, SIGQUIT (the BBS ends the door)
+  // are stop requests: the line counts as lost from then on, and the run
+  // ends the way a lost carrier ends it, with its files whole and status 0.
   std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGHUP, SIG_IGN);
+  mirvando::installStopHandlers();
   // Started from a background process group, setting up the sysop's
   // terminal, or a key read from it, would otherwise stop the door.
   std::signal(SIGTTOU, SIG_IGN);

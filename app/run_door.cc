@@ -128,6 +128,9 @@ void DoorRun::steps() {
   if (display_.StopFlag) {
     return;
   }
+  // The clearing that ends the colour display reaches the caller now, not
+  // after the plain pass has written its file.
+  link_.flushModem();
   composePass(ListPass::Plain);
   writeAndShowPass(ListPass::Plain);
 }
@@ -207,7 +210,7 @@ void DoorRun::endSession() {
   trap_.setSectionNumber(section::kEnd);
   trap_.guard([this] {
     platform_.terminal.clear();
-    platform_.terminal.pause(1000);
+    link_.pauseLocal(1000);
   });
   trap_.armHandler(Handler::ClosingHandler);
   trap_.guard([this] {

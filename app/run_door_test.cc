@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <string>
 
@@ -57,6 +58,15 @@ struct DoorCall {
 class RunDoorTest : public ::testing::Test, public DoorCall {};
 
 constexpr char kClosingTexts[] = " \r\n\r\r";
+
+// A colour list of `rows` earlier callers, enough for MORE prompts.
+std::string manyRows(int rows) {
+  std::string history = "\xc7 separator\r\n";
+  for (int i = 0; i < rows; ++i) {
+    history += "\xba \x1b[1;33m" + std::string(73, 'r') + " \x1b[0;36m\xba\r\n";
+  }
+  return history + "\xc8 bottom\r\n";
+}
 
 TEST_F(RunDoorTest, MissingSettingsFileShowsTheMessageAndTouchesNothing) {
   fake.files.files.erase("Mirvando.cfg");
@@ -168,12 +178,7 @@ TEST_F(RunDoorTest, RemoteGraphicsCallerSeesTheColourListAndTheClosingTexts) {
 
 TEST_F(RunDoorTest, StopAtMorePromptSkipsThePlainPass) {
   settings[6] = "60";
-  std::string history = "\xc7 separator\r\n";
-  for (int i = 0; i < 40; ++i) {
-    history += "\xba \x1b[1;33m" + std::string(73, 'r') + " \x1b[0;36m\xba\r\n";
-  }
-  history += "\xc8 bottom\r\n";
-  fake.files.files[kHistory] = history;
+  fake.files.files[kHistory] = manyRows(40);
   fake.files.files[kPlain] = "previous plain list";
   fake.ports.line.incoming = {'s'};
   EXPECT_EQ(0, run());
@@ -188,6 +193,40 @@ TEST_F(RunDoorTest, LostCarrierEndsTheRunThroughTheEndStep) {
   EXPECT_EQ(1, fake.ports.line.opens);
   EXPECT_EQ(std::string("\r") + kClosingTexts, modem());
   EXPECT_EQ("", log());
+}
+
+// The end pause is for the sysop: with no local screen there is nobody to
+// wait for. Whether it comes changes nothing the caller gets, and it begins
+// only once every byte for the caller is sent (the fake terminal fails any
+// local wait begun with bytes unsent).
+TEST_F(RunDoorTest, EndPauseOnlyWithALocalScreenAndAfterTheCallersBytes) {
+  struct Case {
+    const char* Name;
+    const char* Show;         // settings line 13
+    std::deque<int> Keys;     // the caller's
+  };
+  const Case cases[] = {
+      {"list to the end", "Y", {'x', 'x', 'x'}},
+      {"stop at the first prompt", "Y", {'s'}},
+      {"record only", "N", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string sent[2];
+    for (bool screen : {true, false}) {
+      SCOPED_TRACE(screen ? "local screen" : "no local screen");
+      DoorCall call;
+      call.settings[6] = "60";
+      call.settings[13] = c.Show;
+      call.fake.files.files[kHistory] = manyRows(40);
+      call.fake.terminal.has_screen = screen;
+      call.fake.ports.line.incoming = c.Keys;
+      EXPECT_EQ(0, call.run());
+      EXPECT_EQ(screen ? std::vector<int>{1000} : std::vector<int>{}, call.fake.terminal.pauses);
+      sent[screen ? 0 : 1] = call.modem();
+    }
+    EXPECT_EQ(sent[0], sent[1]);
+  }
 }
 
 // Each failure, provoked in the fakes, and what it must leave behind.

@@ -219,6 +219,12 @@ void DoorLink::closeModem() {
   line->close();
 }
 
+void DoorLink::flushModem() {
+  if (modem_) {
+    modem_->flush();
+  }
+}
+
 void DoorLink::openConsole() { console_open_ = true; }
 
 void DoorLink::closeConsole() { console_open_ = false; }
@@ -238,7 +244,17 @@ void DoorLink::consoleWriteLine(std::string_view text) {
 
 void DoorLink::clearLocalScreen() { terminal_.clear(); }
 
-std::string DoorLink::waitLocalKey() { return terminal_.waitKey(); }
+std::string DoorLink::waitLocalKey() {
+  flushModem();
+  return terminal_.waitKey();
+}
+
+void DoorLink::pauseLocal(int milliseconds) {
+  flushModem();
+  if (terminal_.hasScreen()) {
+    terminal_.pause(milliseconds);
+  }
+}
 
 void DoorLink::raiseDtrAgain() {
   if (ModemControlAddress != 0) {

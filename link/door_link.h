@@ -37,7 +37,9 @@ struct LinkHandlers {
 /// is local ("COM0:") or which port to open, builds the device string, opens
 /// `ModemChannel` and tests the carrier. Every write to the caller goes
 /// through `ModemChannel`, which is buffered by the platform line and flushed
-/// before each wait for a key. `checkCarrier` sends one CR and reads the modem
+/// before every wait: for the caller's key, for a local key and before a
+/// local pause, so that everything meant for the caller is on the line while
+/// the door waits. `checkCarrier` sends one CR and reads the modem
 /// status; when the carrier is gone it clears the local screen and throws
 /// SessionEnds, which the driver turns into the end step. Writing to a stream
 /// that is not open raises error 52.
@@ -65,10 +67,13 @@ class DoorLink {
   void modemWriteLine(std::string_view text);  // text, then CR
   /// Waits for one byte from the caller (the output is flushed first). A
   /// hang-up during the wait is a lost carrier: the local screen is cleared
-  /// and SessionEnds is thrown.
+  /// and SessionEnds is thrown. So is an idle caller past the port's idle
+  /// timeout, and a stop request, which the platform line reports as hang-ups.
   int modemReadByte();
   /// Flushes, waits until sent and closes `ModemChannel` if it is open.
   void closeModem();
+  /// Sends what was written to `ModemChannel` so far, if it is open.
+  void flushModem();
 
   // LocalConsole.
   void openConsole();
@@ -79,7 +84,12 @@ class DoorLink {
 
   // The local screen and keyboard, used directly.
   void clearLocalScreen();
+  /// Waits for a key on the local keyboard (the caller's bytes sent first).
   std::string waitLocalKey();
+  /// Pauses up to `milliseconds`, a local key ending it early, once the
+  /// caller's bytes are sent. With no local screen nobody is there to see it
+  /// or end it, and there is no pause.
+  void pauseLocal(int milliseconds);
 
   /// Raises DTR on the port again when a control register address was set.
   void raiseDtrAgain();

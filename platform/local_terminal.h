@@ -16,7 +16,8 @@ namespace mirvando {
 /// without blocking, and its settings are restored on every way out. There
 /// may be no local screen at all (a door run over the caller's own standard
 /// input and output): then writes are dropped, messages go to the system log,
-/// and every wait for a key returns at once as if a key had been pressed.
+/// every wait for a key returns at once as if a key had been pressed, and a
+/// pause takes no time.
 class LocalTerminal {
  public:
   virtual ~LocalTerminal() = default;
@@ -47,7 +48,7 @@ class LocalTerminal {
   virtual std::string waitKey() = 0;
 
   /// Pauses up to `milliseconds`; a key pressed meanwhile ends the pause early
-  /// (and is consumed).
+  /// (and is consumed). With no keyboard to end it the pause takes no time.
   virtual void pause(int milliseconds) = 0;
 
   /// Whether standard input and standard output are both the console, which

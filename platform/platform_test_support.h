@@ -82,7 +82,7 @@ class ScopedEnvironment {
   /// No MIRVANDO variable from the surroundings leaks into a test.
   void clearDoorVariables() {
     for (const char* name : {"MIRVANDO_LOCAL", "MIRVANDO_COM1", "MIRVANDO_COM2",
-                             "MIRVANDO_COM3", "MIRVANDO_COM4"}) {
+                             "MIRVANDO_COM3", "MIRVANDO_COM4", "MIRVANDO_IDLE_TIMEOUT"}) {
       set(name, std::nullopt);
     }
   }

@@ -1,8 +1,10 @@
 #include "platform/posix_environment.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <cstring>
 
 #include "errors/door_error.h"
+#include "platform/posix_stop_request.h"
+#include "platform/posix_time.h"
 
 extern char** environ;
 
@@ -86,6 +90,59 @@ class SpawnSetup {
   posix_spawnattr_t attributes_;
 };
 
+// How long a child asked to end may take before it is killed.
+constexpr long long kChildGraceMs = 200;
+// Where the kernel cannot give a descriptor for the child, how often it is
+// looked at.
+constexpr int kChildPollMs = 10;
+
+// A descriptor that turns readable when the child ends, or -1.
+int processDescriptor(pid_t child) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+#else
+  (void)child;
+  return -1;
+#endif
+}
+
+// Waits until the child has ended. A stop request ends the child as well:
+// the door is on its way out and must not wait on a program that may run
+// for long. It gets SIGTERM, and SIGKILL if it is still there after a short
+// grace.
+void awaitChild(pid_t child) {
+  const int child_fd = processDescriptor(child);
+  long long kill_at = -1;  // set once the child has been asked to end
+  int status = 0;
+  for (;;) {
+    const pid_t ended = ::waitpid(child, &status, WNOHANG);
+    if (ended == child || (ended < 0 && errno != EINTR)) {
+      break;
+    }
+    if (kill_at < 0 && stopRequested()) {
+      ::kill(child, SIGTERM);
+      kill_at = monotonicMs() + kChildGraceMs;
+    }
+    if (kill_at >= 0 && monotonicMs() >= kill_at) {
+      ::kill(child, SIGKILL);
+      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    // The stop descriptor stays readable once a stop came, so after it the
+    // wait is for the child (or the end of its grace) alone.
+    pollfd entries[2] = {{child_fd, POLLIN, 0}, {kill_at < 0 ? stopDescriptor() : -1, POLLIN, 0}};
+    int timeout = kill_at < 0 ? -1 : static_cast<int>(kChildGraceMs);
+    if (child_fd < 0) {
+      timeout = kChildPollMs;
+    }
+    ::poll(entries, 2, timeout);
+  }
+  if (child_fd >= 0) {
+    ::close(child_fd);
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> PosixEnvironment::strings() const {
@@ -116,6 +173,11 @@ void PosixSpawner::runAndWait(const std::string& program, const std::vector<std:
   }
   argv.push_back(nullptr);
 
+  // A door asked to stop before it came this far does not start a program
+  // it would end at once.
+  if (stopRequested()) {
+    return;
+  }
   SpawnSetup setup;
   if (const int error = setup.prepare(); error != 0) {
     throw DoorError(spawnErrorNumber(error), std::string("spawn setup: ") + std::strerror(error));
@@ -127,9 +189,7 @@ void PosixSpawner::runAndWait(const std::string& program, const std::vector<std:
   if (error != 0) {
     throw DoorError(spawnErrorNumber(error), "spawn " + program + ": " + std::strerror(error));
   }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  awaitChild(child);
 }
 
 }  // namespace mirvando

@@ -4,7 +4,8 @@
 // The process environment as the process received it (environ, in order),
 // and the start of another program with posix_spawn. The child gets
 // /dev/null as its standard streams, the door's environment, and the default
-// action for SIGPIPE even when the door ignores it.
+// action for SIGPIPE even when the door ignores it. While it runs, a stop
+// request (posix_stop_request.h) ends it: SIGTERM, then SIGKILL after 200 ms.
 
 #include <optional>
 #include <string>

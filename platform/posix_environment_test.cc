@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include "errors/door_error.h"
 #include "platform/platform_test_support.h"
 #include "platform/posix_file_system.h"
+#include "platform/posix_stop_request.h"
 
 extern char** environ;
 
@@ -141,6 +144,49 @@ TEST_F(PosixSpawnerTest, ProgramThatCannotBeRunIsFileNotFound) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(static_cast<int>(ErrorNumber::FileNotFound), errorOf(c.Program));
   }
+}
+
+// The door asked to stop must not wait for a command interpreter that runs
+// on: the child is ended, by SIGTERM or, when it ignores that, by SIGKILL.
+TEST_F(PosixSpawnerTest, StopRequestEndsTheChildItWaitsFor) {
+  using Clock = std::chrono::steady_clock;
+  struct Case {
+    const char* Name;
+    std::string Script;
+  };
+  const Case cases[] = {
+      {"ends on SIGTERM", "exec sleep 30"},
+      {"ignores SIGTERM", "trap '' TERM; exec sleep 30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    testing::Watchdog watchdog;
+    std::thread stopper([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      requestStop();
+    });
+    const auto start = Clock::now();
+    PosixSpawner().runAndWait("/bin/sh", {"-c", c.Script});
+    const auto waited = Clock::now() - start;
+    stopper.join();
+    clearStopRequest();
+    EXPECT_LT(waited, std::chrono::seconds(10));
+  }
+}
+
+TEST_F(PosixSpawnerTest, NothingIsStartedOnceAStopIsRequested) {
+  const std::string out = folder_.file("started");
+  requestStop();
+  PosixSpawner().runAndWait("/bin/sh", {"-c", "echo yes > " + out});
+  clearStopRequest();
+  EXPECT_EQ(ErrorNumber::FileNotFound, [&] {
+    try {
+      PosixFileSystem().readFile(out);
+    } catch (const DoorError& error) {
+      return error.number();
+    }
+    return ErrorNumber::IllegalFunctionCall;
+  }());
 }
 
 TEST_F(PosixSpawnerTest, ProgramIsNotLookedForOnThePath) {

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "platform/com_variable.h"
+#include "platform/posix_stop_request.h"
 #include "platform/posix_time.h"
 #include "text/code_page_437.h"
 
@@ -65,7 +66,9 @@ void unregister(PosixLocalTerminal::State* state) {
   }
 }
 
-// Writes everything; false when the terminal has gone.
+// Writes everything; false when the terminal has gone. The descriptor does
+// not block, so a terminal that takes no more output is waited for here,
+// where a stop request gives it up.
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -77,8 +80,12 @@ bool writeAll(int fd, std::string_view bytes) {
       continue;
     }
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd entry{fd, POLLOUT, 0};
-      if (::poll(&entry, 1, kWaitSliceMs) > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      if (stopRequested()) {
+        return false;
+      }
+      pollfd entries[2] = {{fd, POLLOUT, 0}, {stopDescriptor(), POLLIN, 0}};
+      if (::poll(entries, 2, kWaitSliceMs) > 0 &&
+          (entries[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
         return false;
       }
       continue;
@@ -192,16 +199,18 @@ void enterKeyboardMode(PosixLocalTerminal::State& state) {
 
 enum class ReadResult { Bytes, TimedOut, Nothing };
 
-// Reads what the keyboard has, waiting up to `timeout_ms` for the first byte.
+// Reads what the keyboard has, waiting up to `timeout_ms` for the first byte
+// or a stop request.
 ReadResult readAvailable(PosixLocalTerminal::State& state, int timeout_ms) {
-  pollfd entry{state.fd, POLLIN, 0};
-  const int ready = ::poll(&entry, 1, timeout_ms);
+  pollfd entries[2] = {{state.fd, POLLIN, 0}, {stopDescriptor(), POLLIN, 0}};
+  const int ready = ::poll(entries, 2, timeout_ms);
   if (ready == 0) {
     return ReadResult::TimedOut;
   }
   if (ready < 0) {
     return ReadResult::Nothing;
   }
+  const pollfd& entry = entries[0];
   if (entry.revents & POLLIN) {
     char chunk[64];
     const ssize_t got = ::read(state.fd, chunk, sizeof chunk);
@@ -276,7 +285,7 @@ PosixLocalTerminal::PosixLocalTerminal(const Environment& environment)
   }
   int fd;
   do {
-    fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     return;
@@ -379,7 +388,7 @@ std::string PosixLocalTerminal::pollKey() {
 
 std::string PosixLocalTerminal::waitKey() {
   flushOutput();
-  while (keyboardAlive(*state_)) {
+  while (keyboardAlive(*state_) && !stopRequested()) {
     if (!state_->input.empty()) {
       return takeKey(*state_);
     }
@@ -390,8 +399,10 @@ std::string PosixLocalTerminal::waitKey() {
 
 void PosixLocalTerminal::pause(int milliseconds) {
   flushOutput();
+  // With no keyboard nobody is there to see the pause or end it, and after a
+  // stop request nobody waits for it: it takes no time.
   const long long deadline = monotonicMs() + milliseconds;
-  while (keyboardAlive(*state_)) {
+  while (keyboardAlive(*state_) && !stopRequested()) {
     if (!state_->input.empty()) {
       takeKey(*state_);
       return;
@@ -404,11 +415,6 @@ void PosixLocalTerminal::pause(int milliseconds) {
     if (readAvailable(*state_, static_cast<int>(left)) == ReadResult::TimedOut) {
       return;
     }
-  }
-  // No keyboard (or it went away meanwhile): the pause still lasts its time.
-  const long long left = deadline - monotonicMs();
-  if (left > 0) {
-    sleepMs(left);
   }
 }
 

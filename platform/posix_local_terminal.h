@@ -9,7 +9,7 @@
 // holds "stdio" or "fd:N" (the process's terminal is then the caller's line)
 // or names the very device /dev/tty is. A device that cannot be opened also
 // means no screen: writes are dropped, messages go to syslog (ident
-// "mirvando") and key waits return at once.
+// "mirvando"), key waits return at once and pauses take no time.
 //
 // The terminal's settings are saved and it is put in keyboard mode:
 // non-canonical, no echo, no signal keys (Ctrl-C is a key, so no signal can
@@ -23,6 +23,12 @@
 // process environment (LC_ALL, LC_CTYPE, LANG) is UTF-8, the bytes 128 to
 // 255 are shown as their code page 437 glyphs. Once the terminal has gone
 // away (hang-up, I/O error) it counts as no screen from then on.
+//
+// The device is opened non-blocking: a terminal that takes no more output is
+// waited for with poll. Every wait (for output room, a key, the end of a
+// pause) also polls the stop request of posix_stop_request.h: once a stop is
+// requested, key waits and pauses return at once, and output the terminal
+// cannot take at once is given up.
 
 #include <memory>
 #include <string>

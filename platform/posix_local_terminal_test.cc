@@ -16,6 +16,7 @@
 
 #include "platform/platform_test_support.h"
 #include "platform/posix_environment.h"
+#include "platform/posix_stop_request.h"
 
 namespace mirvando {
 namespace {
@@ -165,6 +166,57 @@ TEST_F(LocalTerminalTest, PauseWithoutAKeyLastsItsTime) {
   const auto start = Clock::now();
   terminal().pause(60);
   EXPECT_GE(msSince(start), 55);
+}
+
+TEST_F(LocalTerminalTest, StopRequestEndsKeyWaitsAndPausesAtOnce) {
+  struct Cleared {
+    ~Cleared() { clearStopRequest(); }
+  } cleared;
+  terminal();
+  std::thread stopper([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    requestStop();
+  });
+  auto start = Clock::now();
+  const std::string key = terminal().waitKey();
+  stopper.join();
+  EXPECT_EQ("", key);
+  EXPECT_LT(msSince(start), 5000);
+
+  pty_.type("k");  // a key does not bring the waits back
+  start = Clock::now();
+  terminal().pause(15000);
+  EXPECT_EQ("", terminal().waitKey());
+  EXPECT_LT(msSince(start), 5000);
+  // The screen is still written: the sysop sees the run end.
+  terminal().message("bye");
+  EXPECT_EQ("bye\r\n", pty_.received(5));
+}
+
+// Nobody can see a pause without a terminal, or end it with a key.
+TEST_F(LocalTerminalTest, PauseWithoutAKeyboardTakesNoTime) {
+  struct Case {
+    const char* Name;
+    std::function<void()> Prepare;
+  };
+  const Case cases[] = {
+      {"no local screen", [this] { scoped_.set("MIRVANDO_LOCAL", "none"); }},
+      {"terminal gone", [this] {
+         scoped_.set("MIRVANDO_LOCAL", pty_.slavePath());
+         terminal();
+         pty_.closeMaster();
+         terminal().waitKey();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    terminal_.reset();
+    c.Prepare();
+    const auto start = Clock::now();
+    terminal().pause(15000);
+    EXPECT_LT(msSince(start), 5000);
+    EXPECT_FALSE(terminal().hasScreen());
+  }
 }
 
 TEST_F(LocalTerminalTest, KeyboardModeWhileOpenAndSettingsBackAfterwards) {

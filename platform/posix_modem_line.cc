@@ -3,9 +3,14 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "platform/posix_stop_request.h"
+#include "platform/posix_time.h"
 
 namespace mirvando {
 namespace {
@@ -47,24 +52,24 @@ void PosixModemLine::write(std::string_view bytes) {
 }
 
 void PosixModemLine::flush() {
-  if (hung_up_ || closed_) {
+  if (gone()) {
     pending_.clear();
     return;
   }
   std::string_view rest = pending_;
   const int fd = descriptors_.WriteFd;
-  while (!rest.empty() && !hung_up_) {
+  while (!rest.empty() && !gone()) {
     const ssize_t written = descriptors_.IsSocket
                                 ? ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL)
                                 : ::write(fd, rest.data(), rest.size());
     if (written > 0) {
       rest.remove_prefix(static_cast<std::size_t>(written));
     } else if (written < 0 && errno == EINTR) {
-      continue;
+      continue;  // a stop that interrupted a blocked write is seen by gone()
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd entry{fd, POLLOUT, 0};
-      const int ready = ::poll(&entry, 1, kSliceMs);
-      if ((ready > 0 && (entry.revents & (POLLERR | POLLNVAL))) || carrierDropped()) {
+      pollfd entries[2] = {{fd, POLLOUT, 0}, {stopDescriptor(), POLLIN, 0}};
+      const int ready = ::poll(entries, 2, kSliceMs);
+      if ((ready > 0 && (entries[0].revents & (POLLERR | POLLNVAL))) || carrierDropped()) {
         hung_up_ = true;
       }
     } else {
@@ -78,22 +83,37 @@ void PosixModemLine::flush() {
 int PosixModemLine::readByte() {
   flush();
   const int fd = descriptors_.ReadFd;
-  while (!hung_up_ && !closed_) {
+  const long long deadline =
+      idle_timeout_seconds_ > 0 ? monotonicMs() + idle_timeout_seconds_ * 1000LL : 0;
+  while (!gone()) {
     if (carrierDropped()) {
       hung_up_ = true;
       break;
     }
-    pollfd entry{fd, POLLIN, 0};
-    const int ready = ::poll(&entry, 1, kSliceMs);
+    long long slice = kSliceMs;
+    if (deadline != 0) {
+      const long long left = deadline - monotonicMs();
+      if (left <= 0) {
+        ::openlog("mirvando", LOG_PID, LOG_USER);
+        ::syslog(LOG_NOTICE, "no key from the caller for %d s: the line counts as lost",
+                 idle_timeout_seconds_);
+        hung_up_ = true;
+        break;
+      }
+      slice = std::min(slice, left);
+    }
+    pollfd entries[2] = {{fd, POLLIN, 0}, {stopDescriptor(), POLLIN, 0}};
+    const int ready = ::poll(entries, 2, static_cast<int>(slice));
     if (ready < 0) {
       if (errno != EINTR) {
         hung_up_ = true;
       }
       continue;
     }
-    if (ready == 0) {
+    if (ready == 0 || stopRequested()) {
       continue;
     }
+    const pollfd& entry = entries[0];
     if (entry.revents & POLLIN) {
       unsigned char byte = 0;
       const ssize_t got = ::read(fd, &byte, 1);
@@ -109,6 +129,13 @@ int PosixModemLine::readByte() {
     }
   }
   return -1;
+}
+
+bool PosixModemLine::gone() {
+  if (stopRequested()) {
+    hung_up_ = true;
+  }
+  return hung_up_ || closed_;
 }
 
 bool PosixModemLine::carrierDropped() const {
@@ -140,7 +167,7 @@ bool PosixModemLine::peerGone() const {
 }
 
 unsigned PosixModemLine::modemStatus() {
-  if (hung_up_ || closed_) {
+  if (gone()) {
     return 0x00;
   }
   if (has_modem_lines_) {
@@ -167,14 +194,15 @@ void PosixModemLine::shutDown() noexcept {
   if (closed_) {
     return;
   }
+  const bool hung_up = gone();
   closed_ = true;
   pending_.clear();
-  if (!hung_up_) {
+  if (!hung_up) {
     // Waits until the UART has sent everything; on a pseudo-terminal or
-    // socket there is nothing to wait for.
+    // socket there is nothing to wait for. A stop ends the wait.
     for (int fd : {descriptors_.ReadFd, descriptors_.WriteFd}) {
       if (::isatty(fd)) {
-        while (::tcdrain(fd) != 0 && errno == EINTR) {
+        while (::tcdrain(fd) != 0 && errno == EINTR && !stopRequested()) {
         }
       }
     }

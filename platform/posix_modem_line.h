@@ -10,8 +10,14 @@
 // line as hung up and drops the bytes instead of raising: the lost caller is
 // found by the carrier test, as on a modem line whose carrier dropped.
 // readByte() waits in slices of 250 ms; between slices a serial tty's DCD is
-// read, so no wait outlives the caller. Hang-up is sticky: from then on
-// readByte() gives -1 and modemStatus() 0x00.
+// read, so no wait outlives the caller. A wait that lasts the idle timeout
+// (MIRVANDO_IDLE_TIMEOUT, set by the port layer) ends as a hang-up too: the
+// caller who sends nothing must not hold the node. Hang-up is sticky: from
+// then on readByte() gives -1 and modemStatus() 0x00, and writes are dropped.
+//
+// A stop request (posix_stop_request.h) makes the line count as hung up:
+// every wait here also polls the stop descriptor, and nothing more is sent,
+// not even what was buffered before the stop.
 //
 // A line without modem lines (pseudo-terminal, socket, pipe) reports 0xB0
 // while its peer is there. Descriptors the door was handed (standard input
@@ -55,6 +61,9 @@ class PosixModemLine : public ModemLine {
   void restoreOnClose(int fd, const termios& settings);
   /// The line has modem lines (TIOCMGET works): status and carrier come from them.
   void setHasModemLines(bool has_modem_lines) { has_modem_lines_ = has_modem_lines; }
+  /// How long readByte() waits for a key before the caller counts as gone;
+  /// 0 waits for ever.
+  void setIdleTimeoutSeconds(int seconds) { idle_timeout_seconds_ = seconds; }
 
  private:
   struct SavedSettings {
@@ -62,6 +71,8 @@ class PosixModemLine : public ModemLine {
     termios Settings;
   };
 
+  /// Whether the line is closed or counts as hung up (a stop request makes it so).
+  bool gone();
   bool carrierDropped() const;
   bool peerGone() const;
   void shutDown() noexcept;
@@ -70,6 +81,7 @@ class PosixModemLine : public ModemLine {
   std::vector<SavedSettings> restore_;
   std::string pending_;
   bool has_modem_lines_ = false;
+  int idle_timeout_seconds_ = 0;
   bool hung_up_ = false;
   bool closed_ = false;
 };

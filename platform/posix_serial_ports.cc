@@ -5,6 +5,7 @@
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,7 +19,9 @@
 
 #include "errors/door_error.h"
 #include "platform/com_variable.h"
+#include "platform/idle_timeout.h"
 #include "platform/posix_modem_line.h"
+#include "platform/posix_stop_request.h"
 #include "platform/posix_time.h"
 
 namespace mirvando {
@@ -206,7 +209,9 @@ bool keepFraming(int fd, termios& wanted) {
 }
 
 // Each handshake line must come on before its own timeout, counted from the
-// opening of the port, and all of them before the open's own timeout.
+// opening of the port, and all of them before the open's own timeout. A stop
+// ends the wait without an error: the line then counts as gone, and the
+// carrier test that follows the opening ends the session.
 void awaitHandshake(int fd, const PortSettings& settings) {
   struct Wait {
     int TimeoutMs;
@@ -231,7 +236,9 @@ void awaitHandshake(int fd, const PortSettings& settings) {
           (settings.OpenTimeoutMs > 0 && waited >= settings.OpenTimeoutMs)) {
         throw DoorError(ErrorNumber::DeviceTimeout, std::string(wait.Name) + " stayed off");
       }
-      sleepMs(10);
+      if (waitUnlessStopped(10)) {
+        return;
+      }
     }
   }
 }
@@ -337,7 +344,17 @@ termios lineSettings(const termios& original, const PortSettings& settings,
 }
 
 PosixSerialPorts::PosixSerialPorts(const Environment& environment, LineWatcher& watcher)
-    : environment_(environment), watcher_(watcher) {}
+    : environment_(environment), watcher_(watcher) {
+  const IdleTimeout idle = readIdleTimeout(environment);
+  idle_timeout_seconds_ = idle.Seconds;
+  if (!idle.Valid) {
+    ::openlog("mirvando", LOG_PID, LOG_USER);
+    ::syslog(LOG_NOTICE,
+             "MIRVANDO_IDLE_TIMEOUT=\"%s\" is not a whole number of seconds; waiting %d s for a "
+             "caller's key",
+             idle.Value.c_str(), idle.Seconds);
+  }
+}
 
 std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSettings& settings,
                                                   std::uint16_t control_address) {
@@ -362,6 +379,7 @@ std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSet
   setUpTerminals(descriptors, settings, ownership, has_modem_lines, *line);
 
   line->setHasModemLines(has_modem_lines);
+  line->setIdleTimeoutSeconds(idle_timeout_seconds_);
   if (has_modem_lines) {
     if (ownership == LineOwnership::OpenedHere) {
       const int raise = TIOCM_DTR | TIOCM_RTS;

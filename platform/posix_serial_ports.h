@@ -11,7 +11,13 @@
 // address minus 4 (from /sys/class/tty without opening the ports, else from
 // TIOCGSERIAL), else /dev/ttyS2 and /dev/ttyS3.
 //
-// The handshake waits together end at the open's own timeout as well.
+// The handshake waits together end at the open's own timeout as well; a
+// stop request (posix_stop_request.h) ends them at once.
+//
+// MIRVANDO_IDLE_TIMEOUT is read once, when the ports are made (see
+// idle_timeout.h); every line they open gives up a wait for the caller's key
+// after that many seconds. A value that is no whole number is noted in the
+// system log and the default of 300 s applies.
 //
 // A terminal line is set up once, as one value applied with tcsetattr: raw
 // (no translation, echo or signals; VMIN=1, VTIME=0), CLOCAL (the door reads
@@ -65,6 +71,7 @@ class PosixSerialPorts : public SerialPorts {
  private:
   const Environment& environment_;
   LineWatcher& watcher_;
+  int idle_timeout_seconds_ = 0;
 };
 
 }  // namespace mirvando

@@ -18,6 +18,7 @@
 #include "platform/platform_test_support.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_local_terminal.h"
+#include "platform/posix_stop_request.h"
 
 namespace mirvando {
 namespace {
@@ -28,6 +29,18 @@ using testing::StandardStreamsSwap;
 using testing::Watchdog;
 
 constexpr unsigned kConnected = 0xB0;
+
+using Clock = std::chrono::steady_clock;
+
+long long msSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// Forgets a stop request when the test ends, so the next test in the same
+// process starts clean.
+struct StopRequestCleared {
+  ~StopRequestCleared() { clearStopRequest(); }
+};
 
 PortSettings rawEightBits() {
   PortSettings settings;
@@ -172,6 +185,66 @@ TEST_F(PtyLineTest, WaitingReadEndsWhenTheCallerHangsUp) {
   hang_up.join();
   EXPECT_EQ(-1, got);
   EXPECT_EQ(0x00u, line->modemStatus());
+  EXPECT_EQ(-1, line->readByte());
+}
+
+// A BBS that hangs up may send SIGHUP and keep its end of the line open:
+// the wait for the caller's key ends all the same, and the line counts as
+// gone, so nothing more reaches it.
+TEST_F(PtyLineTest, StopRequestEndsAWaitingReadAndTheLineCountsAsGone) {
+  StopRequestCleared cleared;
+  auto line = openCom1();
+  line->write("MORE? ");
+  std::thread stopper([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    requestStop();
+  });
+  const auto start = Clock::now();
+  const int got = line->readByte();
+  stopper.join();
+  EXPECT_EQ(-1, got);
+  EXPECT_LT(msSince(start), 5000);
+  EXPECT_EQ("MORE? ", pty_.received(6));  // sent before the wait began
+  EXPECT_EQ(0x00u, line->modemStatus());
+  pty_.type("s");
+  EXPECT_EQ(-1, line->readByte());
+  line->write("\r \r\n\r\r");
+  line->flush();
+  EXPECT_NO_THROW(line->close());
+  EXPECT_FALSE(pty_.anythingWithin(100));
+}
+
+TEST_F(PtyLineTest, StopRequestDropsWhatWasNotYetSent) {
+  StopRequestCleared cleared;
+  auto line = openCom1();
+  line->write("held back");
+  requestStop();
+  EXPECT_EQ(0x00u, line->modemStatus());
+  line->close();
+  EXPECT_FALSE(pty_.anythingWithin(100));
+}
+
+// Each wait has the whole idle time: keys that come less than a second
+// apart keep a caller on line however long the call lasts.
+TEST_F(PtyLineTest, IdleCallerCountsAsGoneAfterTheIdleTimeout) {
+  scoped_.set("MIRVANDO_IDLE_TIMEOUT", "1");
+  auto line = openCom1();
+  std::thread typist([this] {
+    for (const char* key : {"a", "b"}) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      pty_.type(key);
+    }
+  });
+  EXPECT_EQ('a', line->readByte());
+  EXPECT_EQ('b', line->readByte());
+  typist.join();
+  const auto start = Clock::now();
+  EXPECT_EQ(-1, line->readByte());
+  const long long waited = msSince(start);
+  EXPECT_GE(waited, 950);
+  EXPECT_LT(waited, 5000);
+  EXPECT_EQ(0x00u, line->modemStatus());
+  pty_.type("x");  // too late: the caller counts as gone
   EXPECT_EQ(-1, line->readByte());
 }
 

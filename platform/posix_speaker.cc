@@ -6,11 +6,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <fstream>
 #include <string>
+
+#include "platform/posix_stop_request.h"
 
 namespace mirvando {
 namespace {
@@ -38,14 +39,6 @@ bool someInputDeviceCanBeep() {
     }
   }
   return false;
-}
-
-void sleepSeconds(double seconds) {
-  timespec left{};
-  left.tv_sec = static_cast<std::time_t>(seconds);
-  left.tv_nsec = static_cast<long>((seconds - static_cast<double>(left.tv_sec)) * 1e9);
-  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
 }
 
 }  // namespace
@@ -99,7 +92,7 @@ void PosixSpeaker::tone(int frequency_hz, double ticks) {
   if (kind_ == Kind::NotLookedFor) {
     find();
   }
-  if (kind_ == Kind::None || !(ticks > 0) || !std::isfinite(ticks)) {
+  if (kind_ == Kind::None || !(ticks > 0) || !std::isfinite(ticks) || stopRequested()) {
     return;
   }
   // A frequency outside what the speaker can make is a rest of the same length.
@@ -107,7 +100,9 @@ void PosixSpeaker::tone(int frequency_hz, double ticks) {
   if (audible) {
     sound(frequency_hz);
   }
-  sleepSeconds(ticks / 18.2);
+  // A stop request cuts the tone short; the speaker is silenced all the same.
+  constexpr double kLongestToneMs = 24.0 * 3600.0 * 1000.0;
+  waitUnlessStopped(std::llround(std::min(ticks / 18.2 * 1000.0, kLongestToneMs)));
   if (audible) {
     sound(0);
   }

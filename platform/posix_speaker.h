@@ -8,7 +8,8 @@
 // tone sounds for ticks / 18.2 seconds and tone() returns when it has ended.
 // Where no speaker is found every tone is silent and returns at once,
 // without waiting out its length, so a machine without a speaker does not
-// slow the door down.
+// slow the door down. A stop request (posix_stop_request.h) cuts a sounding
+// tone short and silences the ones after it.
 
 #include "platform/speaker.h"
 

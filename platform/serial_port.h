@@ -32,10 +32,12 @@ inline constexpr unsigned kStatusClearToSend = 0x10;
 /// How this works: writes are buffered and reach the line on `flush`, before
 /// any wait for a key and on `close`, so there is no system call per byte.
 /// Reading waits for one byte; once the caller has hung up (carrier dropped,
-/// peer closed, end of file) it gives -1 and the line counts as gone from then
-/// on. `modemStatus` gives the UART modem status register value: from the
+/// peer closed, end of file), has sent nothing for the idle timeout, or the
+/// door has been asked to stop (a hang-up signal, the BBS ending it), it
+/// gives -1 and the line counts as gone from then on: nothing more is sent.
+/// `modemStatus` gives the UART modem status register value: from the
 /// modem lines of a serial tty, or 0xB0 while a line without modem lines is
-/// connected and 0x00 once its peer has gone.
+/// connected and 0x00 once its peer has gone (or the line counts as gone).
 class ModemLine {
  public:
   virtual ~ModemLine() = default;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <iconv.h>
-#include <signal.h>
 
 #include <fstream>
 #include <iterator>
@@ -276,19 +275,6 @@ TEST(Display, MorePromptAfterLine29ThenEvery21Lines) {
                 visible(repeatText(kClearLocal, 3) + show.Local + kClearLocal));
     }
   }
-}
-
-// A BBS ends a door that overstays with SIGTERM: the door dies of it, but
-// the sysop's terminal gets its settings back first.
-TEST(Display, TerminatedDoorGivesTheSysopTerminalBack) {
-  DoorHarness h;
-  setUpDoor(h, defaultConfig(), remoteCaller("COM1:", "GR"));
-  h.attachModem(1);
-  h.signalWhenSeen(Stream::Modem, kEndPrompt, SIGTERM);
-  RunResult result = h.run(std::chrono::seconds(10));
-  EXPECT_FALSE(result.TimedOut);
-  EXPECT_EQ(SIGTERM, result.EndSignal);
-  EXPECT_TRUE(result.LocalCookedAfter);
 }
 
 // The caller's keys are only given once the prompt stands on the sysop's

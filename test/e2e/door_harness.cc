@@ -78,6 +78,34 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
+// The process faketime runs the door in: its child. faketime itself is
+// given when no child is found.
+pid_t doorProcess(pid_t faketime) {
+  const std::string wanted = std::to_string(faketime);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // pid (command) state ppid ...; the command may hold blanks and parentheses.
+    const std::size_t after_command = line.rfind(')');
+    if (after_command == std::string::npos) {
+      continue;
+    }
+    std::istringstream fields(line.substr(after_command + 1));
+    std::string state;
+    std::string parent;
+    fields >> state >> parent;
+    if (parent == wanted) {
+      return static_cast<pid_t>(std::stol(name));
+    }
+  }
+  return faketime;
+}
+
 }  // namespace
 
 DoorHarness::DoorHarness() {
@@ -263,7 +291,11 @@ pid_t DoorHarness::startDoor() const {
   if (chdir(dir_.c_str()) != 0) {
     _exit(126);
   }
-  signal(SIGPIPE, SIG_DFL);
+  // The door starts with the default dispositions a BBS gives it, even when
+  // the tests run as a background job (whose shell ignores SIGINT and SIGQUIT).
+  for (int signal_number : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    signal(signal_number, SIG_DFL);
+  }
   execve(faketime.c_str(), argv.data(), envp.data());
   _exit(127);
 }
@@ -288,7 +320,7 @@ void DoorHarness::takeDueSteps(pid_t pid, RunResult& result, Collecting& collect
     }
     collecting.SearchFrom[seen] = at + step.Text.size();
     if (step.Signal != 0) {
-      kill(-pid, step.Signal);  // the whole group: faketime and the door it runs
+      kill(doorProcess(pid), step.Signal);
     } else if (step.HangUp) {
       if (modem_.Master >= 0) {
         close(modem_.Master);
@@ -302,6 +334,8 @@ void DoorHarness::takeDueSteps(pid_t pid, RunResult& result, Collecting& collect
     }
     ++result.StepsDone;
     collecting.LastOutput = std::chrono::steady_clock::now();
+    result.StepAt.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+        collecting.LastOutput - collecting.Started));
   }
 }
 
@@ -313,6 +347,7 @@ RunResult DoorHarness::run(std::chrono::milliseconds timeout) {
   Collecting collecting;
   const auto started = Clock::now();
   collecting.LastOutput = started;
+  collecting.Started = started;
   bool pause_broken = !break_pause_;
   bool exited = false;
   int status = 0;
@@ -338,6 +373,8 @@ RunResult DoorHarness::run(std::chrono::milliseconds timeout) {
     if (!exited && waitpid(pid, &status, WNOHANG) == pid) {
       exited = true;
       collecting.LastOutput = Clock::now();
+      result.Elapsed =
+          std::chrono::duration_cast<std::chrono::milliseconds>(collecting.LastOutput - started);
     }
     if (exited) {
       // Bytes written just before the exit may still be on their way to the

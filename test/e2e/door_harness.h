@@ -18,11 +18,11 @@
 // While the door runs, the parent collects every byte from both masters and
 // works through a script of steps in order: when a step's text has appeared
 // on its stream (after the place where the previous step on that stream
-// matched), it writes the step's keys to a stream, or hangs up the modem
-// line. Once the script is done and the door has gone quiet with the local
-// keyboard in non-canonical mode, one blank is typed on the local keyboard to
-// cut the door's closing pause short; tests that care about local keys can
-// switch this off.
+// matched), it writes the step's keys to a stream, hangs up the modem line
+// or sends the door a signal, and notes the time. Once the script is done
+// and the door has gone quiet with the local keyboard in non-canonical mode,
+// one blank is typed on the local keyboard to cut the door's closing pause
+// short; tests that care about local keys can switch this off.
 //
 // The run ends when the door exits, or is killed after the timeout.
 
@@ -48,6 +48,14 @@ struct RunResult {
   bool LocalCookedAfter = false;  // ICANON and ECHO on the local terminal after the run
   std::size_t StepsDone = 0;      // how many script steps were carried out
   int EndSignal = 0;              // the signal that ended the door, if one did
+  // When each step was carried out and when the door was seen to end
+  // (about every 10 ms), counted from its start.
+  std::vector<std::chrono::milliseconds> StepAt;
+  std::chrono::milliseconds Elapsed{0};
+  // From the last step carried out to the end of the door.
+  std::chrono::milliseconds sinceLastStep() const {
+    return StepAt.empty() ? Elapsed : Elapsed - StepAt.back();
+  }
 };
 
 class DoorHarness {
@@ -92,8 +100,12 @@ class DoorHarness {
     whenSeen(seen, text, seen, std::move(keys));
   }
   void hangUpWhenSeen(Stream seen, std::string text);
-  // Sends the door a signal, as a BBS ending an overstaying door does.
+  // Sends the door a signal, as a BBS ending an overstaying door does. It
+  // goes to the door's own process, not to faketime, which runs the door as
+  // its child and passes on its exit status.
   void signalWhenSeen(Stream seen, std::string text, int signal_number);
+  // A step that only notes when the text was seen (in RunResult::StepAt).
+  void markWhenSeen(Stream seen, std::string text) { whenSeen(seen, std::move(text), seen, ""); }
 
   // Called on every turn of the collecting loop (about every 10 ms).
   void setPollHook(std::function<void()> hook) { poll_hook_ = std::move(hook); }
@@ -120,6 +132,7 @@ class DoorHarness {
   struct Collecting {
     std::size_t SearchFrom[2] = {0, 0};  // per stream: where the next step's text is looked for
     std::chrono::steady_clock::time_point LastOutput;
+    std::chrono::steady_clock::time_point Started;
   };
 
   std::vector<std::string> buildEnvironment() const;

@@ -81,12 +81,21 @@ std::string FakeTerminal::takeKey() {
   return key;
 }
 
+void FakeTerminal::expectCallerBytesSent(const char* wait) const {
+  if (unsent_caller_bytes) {
+    const std::size_t unsent = unsent_caller_bytes();
+    EXPECT_EQ(0u, unsent) << "a local " << wait << " began with bytes for the caller not sent";
+  }
+}
+
 std::string FakeTerminal::waitKey() {
+  expectCallerBytesSent("key wait");
   ++key_waits;
   return takeKey();
 }
 
 void FakeTerminal::pause(int milliseconds) {
+  expectCallerBytesSent("pause");
   pauses.push_back(milliseconds);
   takeKey();
 }

@@ -5,6 +5,7 @@
 // was used, so tests can check the bytes, files and calls, not only results.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -64,7 +65,9 @@ class FakeSpawner : public ProcessSpawner {
 /// The sysop's terminal. Everything written is kept in `screen`, with
 /// clearing shown as "<CLS>" and the bell as "<BEL>"; message lines are also
 /// kept one by one. Keys are taken from `keys`; when none is left a wait
-/// gives "" (as a terminal that has gone away does).
+/// gives "" (as a terminal that has gone away does). When `unsent_caller_bytes`
+/// is set, a local wait or pause begun while it counts bytes for the caller
+/// not yet sent fails the test.
 class FakeTerminal : public LocalTerminal {
  public:
   bool hasScreen() const override { return has_screen; }
@@ -85,9 +88,11 @@ class FakeTerminal : public LocalTerminal {
   std::vector<int> pauses;
   int key_waits = 0;
   int flushes = 0;
+  std::function<std::size_t()> unsent_caller_bytes;
 
  private:
   std::string takeKey();  // the next of `keys`, when there is a screen
+  void expectCallerBytesSent(const char* wait) const;
 };
 
 /// The caller's side of the modem line. `sent` keeps every byte the door
@@ -137,8 +142,15 @@ class FakeSerialPorts : public SerialPorts {
   std::optional<ErrorNumber> open_error;
 };
 
-/// One of each fake, wired into a Platform.
+/// One of each fake, wired into a Platform. The terminal watches the modem
+/// line: no local wait may begin with bytes for the caller held back.
 struct FakePlatform {
+  FakePlatform() {
+    terminal.unsent_caller_bytes = [this] { return ports.line.sent.size() - ports.line.flushed.size(); };
+  }
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
+
   FakeEnvironment environment;
   FakeSpawner spawner;
   FakeFileSystem files;

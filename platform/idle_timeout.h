@@ -1,0 +1,30 @@
+#ifndef MIRVANDO_PLATFORM_IDLE_TIMEOUT_H_
+#define MIRVANDO_PLATFORM_IDLE_TIMEOUT_H_
+
+// MIRVANDO_IDLE_TIMEOUT says how many seconds a wait for the caller's key may
+// last before the caller counts as gone, so that an idle caller does not hold
+// the node for ever. Unset or empty: 300. 0: the wait has no end. Any other
+// text that is not a whole number of seconds (digits only) also gives 300,
+// and the serial ports note it in the system log. Numbers above 999999999
+// (some 31 years) are taken as that.
+
+#include <string>
+
+#include "platform/process_environment.h"
+
+namespace mirvando {
+
+inline constexpr int kDefaultIdleTimeoutSeconds = 300;
+
+struct IdleTimeout {
+  int Seconds = kDefaultIdleTimeoutSeconds;  // 0: no limit
+  bool Valid = true;  // false when the variable held something else; Seconds is then the default
+  std::string Value;  // as set
+};
+
+/// What MIRVANDO_IDLE_TIMEOUT says.
+IdleTimeout readIdleTimeout(const Environment& environment);
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_PLATFORM_IDLE_TIMEOUT_H_

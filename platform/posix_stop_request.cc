@@ -1,0 +1,113 @@
+#include "platform/posix_stop_request.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+#include "platform/posix_time.h"
+
+namespace mirvando {
+namespace {
+
+volatile std::sig_atomic_t g_stop_requested = 0;
+// Lock-free atomics, so the handler may read them.
+static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<int> g_read_fd{-1};
+std::atomic<int> g_write_fd{-1};
+
+// The self-pipe, made once. Both ends never block: a handler must not
+// wait on a full pipe, and the drain in clearStopRequest stops when empty.
+bool makePipe() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+    return false;
+  }
+  g_read_fd = ends[0];
+  g_write_fd = ends[1];
+  return true;
+}
+
+void ensurePipe() {
+  static const bool made = makePipe();
+  (void)made;
+}
+
+void stopHandler(int) {
+  const int saved_errno = errno;
+  g_stop_requested = 1;
+  const int fd = g_write_fd.load();
+  if (fd >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(fd, &byte, 1);
+  }
+  errno = saved_errno;
+}
+
+bool startedIgnored(int signal_number) {
+  struct sigaction current {};
+  return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+void handle(int signal_number) {
+  struct sigaction action {};
+  action.sa_handler = stopHandler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: see the header
+  sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace
+
+void installStopHandlers() {
+  ensurePipe();
+  handle(SIGHUP);
+  handle(SIGTERM);
+  for (int signal_number : {SIGINT, SIGQUIT}) {
+    if (!startedIgnored(signal_number)) {
+      handle(signal_number);
+    }
+  }
+}
+
+bool stopRequested() { return g_stop_requested != 0; }
+
+void requestStop() {
+  ensurePipe();
+  stopHandler(0);
+}
+
+int stopDescriptor() {
+  ensurePipe();
+  return g_read_fd.load();
+}
+
+bool waitUnlessStopped(long long milliseconds) {
+  const long long deadline = monotonicMs() + milliseconds;
+  for (;;) {
+    if (stopRequested()) {
+      return true;
+    }
+    const long long left = deadline - monotonicMs();
+    if (left <= 0) {
+      return false;
+    }
+    // Without the pipe (fd -1) poll still sleeps, and a signal ends it.
+    pollfd entry{stopDescriptor(), POLLIN, 0};
+    ::poll(&entry, 1, static_cast<int>(left < 60000 ? left : 60000));
+  }
+}
+
+void clearStopRequest() {
+  g_stop_requested = 0;
+  const int fd = stopDescriptor();
+  char bytes[64];
+  while (fd >= 0 && ::read(fd, bytes, sizeof bytes) > 0) {
+  }
+}
+
+}  // namespace mirvando

@@ -1,0 +1,184 @@
+// Hang-ups, stop requests, idle callers and the end pause: whenever nobody
+// waits for the door any more, the run ends the way a lost carrier ends it,
+// with the list files whole, nothing more sent to the caller, the sysop's
+// terminal back in its modes and exit status 0; and no wait holds up a
+// caller or a node for nobody.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "test/e2e/door_checks.h"
+
+namespace mirvando::e2e {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// A history of `old_rows` rows, all kept (the settings allow 60). With 40 the
+// list file runs to 50 lines: the first MORE prompt comes after line 29.
+struct LongList {
+  explicit LongList(int old_rows = 40) : Old(sampleRows(old_rows)) {}
+  std::vector<Row> Old;
+  ConfigFile Config = [] {
+    ConfigFile config = defaultConfig();
+    config.line(6) = "60";
+    return config;
+  }();
+  std::vector<Row> rowsAfter() const {
+    std::vector<Row> rows = {Row{rowColour(1, 34), adaBody()}};
+    rows.insert(rows.end(), Old.begin(), Old.end());
+    return rows;
+  }
+};
+
+// A graphics caller on COM1 about to be shown `list`, with a plain list from
+// an earlier run in place.
+void setUpCall(DoorHarness& h, const LongList& list) {
+  setUpDoor(h, list.Config, remoteCaller("COM1:", "GR"));
+  h.writeFile("LASTCALL.ANS", historyFile(list.Old));
+  h.writeFile("LASTCALL.TXT", "old plain list\r\n");
+  h.attachModem(1);
+}
+
+void expectEndedLikeALostCarrier(const RunResult& result) {
+  EXPECT_FALSE(result.TimedOut) << describe(result);
+  EXPECT_EQ(0, result.EndSignal);
+  EXPECT_EQ(0, result.ExitStatus) << describe(result);
+  EXPECT_TRUE(result.LocalCookedAfter);
+}
+
+// The caller got the colour list up to the first `prompt` and nothing after
+// it; the colour list was written whole and the plain pass never ran.
+void expectCutOffAtPrompt(const DoorHarness& h, const RunResult& result, const LongList& list,
+                          const std::string& prompt) {
+  ShowPlan plan;
+  plan.File = expectColourFile(h, defaultScreen(list.rowsAfter()));
+  const std::string full = "\r" + expectedShow(plan).Modem;
+  const std::size_t at = full.find(prompt);
+  ASSERT_NE(std::string::npos, at);
+  EXPECT_EQ(visible(full.substr(0, at + prompt.size())), visible(result.Modem));
+  EXPECT_EQ("old plain list\r\n", h.readFile("LASTCALL.TXT").value_or("missing"));
+  EXPECT_FALSE(h.exists("Mirvando.Err"));
+}
+
+// SIGHUP is the line dropped (a BBS may send it and keep its end of the line
+// open); SIGTERM, SIGINT and SIGQUIT are the BBS ending the door. The door
+// ends promptly on its own: the harness types no key to cut its end pause
+// short.
+TEST(Signals, SignalAtAPromptEndsTheRunLikeALostCarrier) {
+  struct Case {
+    const char* Name;
+    int Signal;
+    int OldRows;  // 40: the door waits at a MORE prompt; 1: at the end of the list
+  };
+  const Case cases[] = {
+      {"SIGHUP at a MORE prompt", SIGHUP, 40},
+      {"SIGTERM at a MORE prompt", SIGTERM, 40},
+      {"SIGINT at a MORE prompt", SIGINT, 40},
+      {"SIGQUIT at a MORE prompt", SIGQUIT, 40},
+      {"SIGTERM at the end of the list", SIGTERM, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DoorHarness h;
+    LongList list(c.OldRows);
+    setUpCall(h, list);
+    const std::string& prompt = c.OldRows > 1 ? kMorePrompt : kEndPrompt;
+    h.signalWhenSeen(Stream::Modem, prompt, c.Signal);
+    h.keepPause();
+    RunResult result = h.run(seconds(10));
+    expectEndedLikeALostCarrier(result);
+    EXPECT_EQ(1u, result.StepsDone);
+    EXPECT_LT(result.sinceLastStep(), seconds(3));
+    expectCutOffAtPrompt(h, result, list, prompt);
+  }
+}
+
+// A stop while the door waits for the command interpreter it started: the
+// interpreter is ended, and the door still does its short work (it records
+// the caller) and ends, without its end pause.
+TEST(Signals, StopDuringTheCommandInterpreterStillRecordsTheCaller) {
+  struct Case {
+    const char* Name;
+    const char* Script;  // run as the command interpreter
+  };
+  const Case cases[] = {
+      {"interpreter ends on SIGTERM", "kill -TERM $PPID\nexec sleep 30\n"},
+      {"interpreter ignores SIGTERM", "trap '' TERM\nkill -TERM $PPID\nexec sleep 30\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DoorHarness h;
+    ConfigFile config = defaultConfig();
+    config.line(13) = "N";
+    setUpDoor(h, config, remoteCaller("COM1:", "GR"));
+    h.attachModem(1);
+    h.writeFile("shell.sh", std::string("#!/bin/sh\n") + c.Script);
+    chmod(h.path("shell.sh").c_str(), 0755);
+    h.setEnv("COMSPEC", h.path("shell.sh"));
+    h.keepPause();
+    RunResult result = h.run(seconds(25));
+    expectEndedLikeALostCarrier(result);
+    EXPECT_LT(result.Elapsed, seconds(10));
+    expectListFiles(h, defaultScreen({Row{rowColour(1, 35), adaBody()}}));
+    EXPECT_EQ("", visible(result.Modem));
+  }
+}
+
+// A caller who sends nothing at a MORE prompt is let go after
+// MIRVANDO_IDLE_TIMEOUT seconds, as if the line had dropped.
+TEST(IdleCaller, CallerWhoSendsNothingAtAMorePromptIsReleased) {
+  DoorHarness h;
+  LongList list;
+  setUpCall(h, list);
+  h.setEnv("MIRVANDO_IDLE_TIMEOUT", "1");
+  h.markWhenSeen(Stream::Modem, kMorePrompt);
+  RunResult result = h.run(seconds(20));
+  expectEndedLikeALostCarrier(result);
+  EXPECT_GE(result.sinceLastStep(), milliseconds(900));
+  EXPECT_LT(result.sinceLastStep(), seconds(5));
+  expectCutOffAtPrompt(h, result, list, kMorePrompt);
+}
+
+// The clearing that follows a stop at a MORE prompt reaches the caller before
+// the end pause, not a second later with the closing texts.
+TEST(EndPause, CallerGetsEveryByteBeforeThePause) {
+  DoorHarness h;
+  LongList list;
+  setUpCall(h, list);
+  h.answer(Stream::Modem, kMorePrompt, "s");
+  h.markWhenSeen(Stream::Modem, "\x1b[2J\r");
+  h.keepPause();
+  RunResult result = h.run(seconds(10));
+  expectEndedLikeALostCarrier(result);
+  ASSERT_EQ(2u, result.StepsDone);
+  // The pause lasts its second, since nobody types a key.
+  EXPECT_GE(result.sinceLastStep(), milliseconds(500));
+  ASSERT_GE(result.Modem.size(), kClosingTexts.size());
+  EXPECT_EQ(visible(kClosingTexts), visible(result.Modem.substr(result.Modem.size() - 5)));
+}
+
+// With no sysop's screen nobody can see the end pause or cut it short: a
+// record-only call ends as soon as its files are written.
+TEST(EndPause, NoneWithoutALocalScreen) {
+  DoorHarness h;
+  ConfigFile config = defaultConfig();
+  config.line(13) = "N";
+  setUpDoor(h, config, remoteCaller("COM1:", "GR"));
+  h.attachModem(1);
+  h.setEnv("MIRVANDO_LOCAL", "none");
+  RunResult result = h.run(seconds(10));
+  expectEndedLikeALostCarrier(result);
+  EXPECT_LT(result.Elapsed, milliseconds(1000));
+  expectListFiles(h, defaultScreen({Row{rowColour(1, 35), adaBody()}}));
+  EXPECT_EQ("", visible(result.Local));
+}
+
+}  // namespace
+}  // namespace mirvando::e2e
