@@ -1,10 +1,22 @@
 #ifndef MIRVANDO_PLATFORM_FILE_SYSTEM_H_
 #define MIRVANDO_PLATFORM_FILE_SYSTEM_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace mirvando {
+
+enum class LockKind {
+  Exclusive,  // one holder at a time: the run that reads and rewrites the list
+  Shared,     // many holders at once, none while an exclusive one is held
+};
+
+/// A lock taken with FileSystem::lockFile; destroying it releases the lock.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
 
 /// Whole-file access to the door's folder. Every file the door touches is
 /// small, so each one is read or written in one piece; a failure raises a
@@ -34,7 +46,24 @@ class FileSystem {
   /// for appending (created when missing), so that entries of several
   /// processes never interleave.
   virtual void appendFile(const std::string& path, std::string_view content) = 0;
+
+  /// Takes an advisory lock on the file `lock_path` (created empty when
+  /// missing, never removed), waiting up to `timeout_ms` for other holders to
+  /// let go. Past the timeout it raises 70, the sharing failure. When the
+  /// lock file cannot be made or locked at all (its folder is missing,
+  /// read-only or closed to this user; the file system has no locks) it
+  /// returns nullptr: there is no lock to take, and the caller goes on
+  /// without one. The lock ends with the returned object, or with the
+  /// process; programs the door starts never hold it.
+  virtual std::unique_ptr<FileLock> lockFile(const std::string& lock_path, LockKind kind,
+                                             int timeout_ms) = 0;
 };
+
+/// The lock file that guards a list file: beside it under the name the
+/// settings give, with ".lock" added, so that every node that names the same
+/// list file takes the same lock, and it stays valid however the list file
+/// itself is replaced.
+inline std::string lockPathFor(const std::string& list_path) { return list_path + ".lock"; }
 
 }  // namespace mirvando
 

@@ -428,6 +428,22 @@ void writeFifo(const std::string& path, std::string_view content) {
   }
 }
 
+class PosixFileLock : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  // Unlocked first: a child forked but not yet exec'd shares the
+  // descriptor, and closing alone would leave the lock to it.
+  ~PosixFileLock() override {
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+  }
+  PosixFileLock(const PosixFileLock&) = delete;
+  PosixFileLock& operator=(const PosixFileLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 std::string PosixFileSystem::readFile(const std::string& path) {
@@ -526,6 +542,31 @@ void PosixFileSystem::appendFile(const std::string& path, std::string_view conte
   if (const int close_error = file.closeChecked(); close_error != 0) {
     throwForErrno(close_error, "close", path);
   }
+}
+
+std::unique_ptr<FileLock> PosixFileSystem::lockFile(const std::string& lock_path, LockKind kind,
+                                                    int timeout_ms) {
+  const Clock::time_point deadline = Clock::now() + milliseconds(std::max(timeout_ms, 0));
+  int fd = openRetrying(lock_path, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    // flock() asks for no write access: a lock file the sysop made
+    // read-only still serves.
+    fd = openRetrying(lock_path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  }
+  if (fd < 0) {
+    return nullptr;
+  }
+  Descriptor file(fd);
+  switch (waitForLock(file.get(), kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH, deadline)) {
+    case LockWait::Taken:
+      return std::make_unique<PosixFileLock>(file.release());
+    case LockWait::Unavailable:
+      return nullptr;
+    case LockWait::TimedOut:
+      break;
+  }
+  throwWith(ErrorNumber::PermissionDenied, "lock", lock_path,
+            "held by another process for more than " + std::to_string(timeout_ms) + " ms");
 }
 
 }  // namespace mirvando

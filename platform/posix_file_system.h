@@ -45,7 +45,14 @@
 // O_NONBLOCK, so that a FIFO in place of the log fails instead of waiting),
 // which the kernel keeps in one piece against the appends of other
 // processes.
+//
+// Locking is flock() on a lock file opened O_RDWR|O_CREAT (O_RDONLY when it
+// exists but is not writable), close-on-exec; the wait is a poll with
+// LOCK_NB and short sleeps growing from 2 ms to 20 ms. The kernel drops the
+// lock when the holder dies. Each call opens the lock file anew, so a second
+// lock on one file in the same process waits for the first like any other.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -58,6 +65,8 @@ class PosixFileSystem : public FileSystem {
   std::string readFile(const std::string& path) override;
   void replaceFile(const std::string& path, std::string_view content) override;
   void appendFile(const std::string& path, std::string_view content) override;
+  std::unique_ptr<FileLock> lockFile(const std::string& lock_path, LockKind kind,
+                                     int timeout_ms) override;
 
   /// The temporary file that replaceFile() writes before renaming it over
   /// `target` (the file a symbolic link chain ends at).

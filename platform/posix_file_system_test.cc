@@ -137,9 +137,46 @@ void pauseMicroseconds(long microseconds) {
   ::nanosleep(&interval, nullptr);
 }
 
+// A child that takes the lock, says so, and keeps it until it is killed.
+pid_t holdLockInChild(const std::string& lock_path, LockKind kind) {
+  int ends[2];
+  EXPECT_EQ(0, ::pipe(ends));
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    PosixFileSystem own;
+    std::unique_ptr<FileLock> lock;
+    try {
+      lock = own.lockFile(lock_path, kind, 2000);
+    } catch (...) {
+    }
+    const char taken = lock ? 'y' : 'n';
+    (void)!::write(ends[1], &taken, 1);
+    for (;;) {
+      ::pause();
+    }
+  }
+  ::close(ends[1]);
+  char taken = 0;
+  EXPECT_EQ(1, ::read(ends[0], &taken, 1));
+  ::close(ends[0]);
+  EXPECT_EQ('y', taken) << "the holder did not get the lock";
+  return child;
+}
+
 void killAndReap(pid_t child) {
   ::kill(child, SIGKILL);
   waitFor(child);
+}
+
+// "taken", "none" (no lock to take) or the number raised.
+std::string lockOutcome(const std::string& lock_path, LockKind kind, int timeout_ms) {
+  try {
+    return PosixFileSystem().lockFile(lock_path, kind, timeout_ms) ? "taken" : "none";
+  } catch (const DoorError& error) {
+    return std::to_string(static_cast<int>(error.number()));
+  }
 }
 
 // One error-log entry of the concurrency test; lengths vary so that the
@@ -668,6 +705,142 @@ TEST_F(PosixFileSystemTest, ReadersSeeAWholeVersionWhileSeveralWritersReplace) {
   }
   EXPECT_TRUE(isWholeVersion(files_.readFile(path)));
   EXPECT_EQ(std::vector<std::string>{"HistoryFile.ans"}, namesIn(folder_.path()));
+}
+
+TEST_F(PosixFileSystemTest, ExclusiveLockKeepsOutEveryOtherLockUntilItEnds) {
+  const std::string lock_path = lockPathFor(folder_.file("HistoryFile.ans"));
+  const pid_t holder = holdLockInChild(lock_path, LockKind::Exclusive);
+  EXPECT_EQ("70", lockOutcome(lock_path, LockKind::Exclusive, 50));
+  EXPECT_EQ("70", lockOutcome(lock_path, LockKind::Shared, 50));
+  killAndReap(holder);
+
+  // Ended by the scope object: another process takes it at once.
+  std::unique_ptr<FileLock> lock = files_.lockFile(lock_path, LockKind::Exclusive, 0);
+  ASSERT_NE(nullptr, lock);
+  EXPECT_EQ(70, runInChild([&] {
+              return std::atoi(lockOutcome(lock_path, LockKind::Exclusive, 20).c_str());
+            }).ExitStatus);
+  lock.reset();
+  EXPECT_EQ(0, runInChild([&] {
+              return lockOutcome(lock_path, LockKind::Exclusive, 0) == "taken" ? 0 : 1;
+            }).ExitStatus);
+}
+
+TEST_F(PosixFileSystemTest, SharedLocksAdmitEachOtherButNoExclusiveOne) {
+  const std::string lock_path = folder_.file("list.lock");
+  const pid_t holder = holdLockInChild(lock_path, LockKind::Shared);
+  EXPECT_EQ("taken", lockOutcome(lock_path, LockKind::Shared, 0));
+  EXPECT_EQ("70", lockOutcome(lock_path, LockKind::Exclusive, 50));
+  killAndReap(holder);
+  EXPECT_EQ("taken", lockOutcome(lock_path, LockKind::Exclusive, 0));
+}
+
+TEST_F(PosixFileSystemTest, LockTimeoutRaises70NamingTheLockFile) {
+  const std::string lock_path = folder_.file("list.lock");
+  const pid_t holder = holdLockInChild(lock_path, LockKind::Exclusive);
+  const auto start = std::chrono::steady_clock::now();
+  const DoorError error =
+      raisedError([&] { files_.lockFile(lock_path, LockKind::Exclusive, 300); });
+  const auto waited = std::chrono::steady_clock::now() - start;
+  killAndReap(holder);
+  EXPECT_EQ(ErrorNumber::PermissionDenied, error.number());
+  EXPECT_EQ("lock " + lock_path + ": held by another process for more than 300 ms",
+            error.detail());
+  EXPECT_GE(waited, std::chrono::milliseconds(300));
+  EXPECT_LT(waited, std::chrono::seconds(3));
+}
+
+// A waiting run goes on as soon as the holder lets go, not at its timeout.
+TEST_F(PosixFileSystemTest, LockWaitEndsWhenTheHolderLetsGo) {
+  const std::string lock_path = folder_.file("list.lock");
+  const pid_t holder = holdLockInChild(lock_path, LockKind::Exclusive);
+  std::fflush(nullptr);
+  const pid_t killer = ::fork();
+  if (killer == 0) {
+    pauseMicroseconds(200000);
+    ::kill(holder, SIGKILL);
+    ::_exit(0);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NE(nullptr, files_.lockFile(lock_path, LockKind::Exclusive, 20000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  waitFor(killer);
+  waitFor(holder);
+}
+
+// The door dies holding the lock (SIGKILL) while a program it started runs
+// on: the lock ends with the door, and the program never held it.
+TEST_F(PosixFileSystemTest, LockEndsWithItsHolderNotWithProgramsItStarted) {
+  const std::string lock_path = folder_.file("list.lock");
+  int ends[2];
+  ASSERT_EQ(0, ::pipe(ends));
+  std::fflush(nullptr);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    ::close(ends[0]);
+    PosixFileSystem own;
+    std::unique_ptr<FileLock> lock = own.lockFile(lock_path, LockKind::Exclusive, 2000);
+    // The program's start is known from the end of a close-on-exec pipe.
+    int started[2];
+    if (!lock || ::pipe2(started, O_CLOEXEC) != 0) {
+      ::_exit(1);
+    }
+    const pid_t program = ::fork();
+    if (program == 0) {
+      ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(started[1]);
+    char ignored;
+    (void)!::read(started[0], &ignored, 1);
+    (void)!::write(ends[1], &program, sizeof program);
+    for (;;) {
+      ::pause();
+    }
+  }
+  ::close(ends[1]);
+  pid_t program = -1;
+  ASSERT_EQ(static_cast<ssize_t>(sizeof program), ::read(ends[0], &program, sizeof program));
+  ::close(ends[0]);
+  EXPECT_EQ("70", lockOutcome(lock_path, LockKind::Exclusive, 0));
+  killAndReap(holder);
+  EXPECT_EQ(0, ::kill(program, 0)) << "the program should still run";
+  EXPECT_EQ("taken", lockOutcome(lock_path, LockKind::Exclusive, 500));
+  ::kill(program, SIGKILL);
+}
+
+TEST_F(PosixFileSystemTest, LockFileIsMadeWhenMissingAndKept) {
+  const mode_t old_mask = ::umask(022);
+  const std::string lock_path = folder_.file("HistoryFile.ans.lock");
+  {
+    std::unique_ptr<FileLock> lock = files_.lockFile(lock_path, LockKind::Exclusive, 0);
+    EXPECT_NE(nullptr, lock);
+  }
+  ::umask(old_mask);
+  const struct stat info = lstatOf(lock_path);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(0, info.st_size);
+  EXPECT_EQ(0644u, info.st_mode & 07777);
+}
+
+// Where no lock file can be made there is no lock to take, and the caller
+// goes on without one: nullptr, not an error.
+TEST_F(PosixFileSystemTest, LockFileThatCannotBeMadeGivesNoLock) {
+  EXPECT_EQ("none", lockOutcome(folder_.file("no-such-folder/list.lock"), LockKind::Exclusive, 0));
+  EXPECT_EQ("none", lockOutcome(folder_.file("no-such-folder/list.lock"), LockKind::Shared, 0));
+  EXPECT_TRUE(namesIn(folder_.path()).empty());
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "permissions do not stop root";
+  }
+  // A read-only folder: no new lock file, but one that is there serves.
+  const std::string locked_folder = folder_.file("read-only");
+  ASSERT_EQ(0, ::mkdir(locked_folder.c_str(), 0755));
+  files_.replaceFile(locked_folder + "/kept.lock", "");
+  ASSERT_EQ(0, ::chmod((locked_folder + "/kept.lock").c_str(), 0444));
+  ASSERT_EQ(0, ::chmod(locked_folder.c_str(), 0555));
+  EXPECT_EQ("none", lockOutcome(locked_folder + "/new.lock", LockKind::Exclusive, 0));
+  EXPECT_EQ("taken", lockOutcome(locked_folder + "/kept.lock", LockKind::Exclusive, 0));
 }
 
 }  // namespace
