@@ -73,6 +73,10 @@ int main(int argc, char** argv) {
   // terminal, or a key read from it, would otherwise stop the door.
   std::signal(SIGTTOU, SIG_IGN);
   std::signal(SIGTTIN, SIG_IGN);
+  // Over a file-size limit a write must fail with EFBIG, so that the list
+  // file being replaced stays whole and the failure is logged, rather than
+  // the signal ending the door mid-write.
+  std::signal(SIGXFSZ, SIG_IGN);
   restoreTerminalOnFatalSignals();
 
   try {

@@ -1,32 +1,69 @@
 #ifndef MIRVANDO_PLATFORM_FILE_SYSTEM_H_
 #define MIRVANDO_PLATFORM_FILE_SYSTEM_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace mirvando {
 
+enum class LockKind {
+  Exclusive,  // one holder at a time: the run that reads and rewrites the list
+  Shared,     // many holders at once, none while an exclusive one is held
+};
+
+/// A lock taken with FileSystem::lockFile; destroying it releases the lock.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
 /// Whole-file access to the door's folder. Every file the door touches is
 /// small, so each one is read or written in one piece; a failure raises a
 /// DoorError with the number of the cause (53 missing, 76 no such folder,
-/// 75 access denied, 61 disk full, ...). Paths are used exactly as given,
-/// relative ones against the current directory.
+/// 75 access denied or not a file, 61 disk full, ...) and a detail text that
+/// names the path. Paths are used exactly as given, relative ones against the
+/// current directory.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  /// The whole content of the file, bytes as stored.
+  /// The whole content of the file, bytes as stored. A path that is not a
+  /// regular file (a FIFO, a device, a folder, a socket) is refused at once
+  /// with 75, never waited on.
   virtual std::string readFile(const std::string& path) = 0;
 
   /// Replaces the file's content with `content`, creating the file when it is
-  /// missing. This is the one way a list file is written.
+  /// missing. This is the one way a list file is written: a reader sees the
+  /// old content or the new, never a part, and a failure leaves the old
+  /// content whole. A symbolic link keeps pointing where it did; a character
+  /// device (/dev/null) is written in place; a FIFO without a reader is a
+  /// failure (57), never waited on, and so is one whose reader stops taking
+  /// the content.
   virtual void replaceFile(const std::string& path, std::string_view content) = 0;
 
   /// Appends `content` to the file with a single write on a descriptor opened
   /// for appending (created when missing), so that entries of several
   /// processes never interleave.
   virtual void appendFile(const std::string& path, std::string_view content) = 0;
+
+  /// Takes an advisory lock on the file `lock_path` (created empty when
+  /// missing, never removed), waiting up to `timeout_ms` for other holders to
+  /// let go. Past the timeout it raises 70, the sharing failure. When the
+  /// lock file cannot be made or locked at all (its folder is missing,
+  /// read-only or closed to this user; the file system has no locks) it
+  /// returns nullptr: there is no lock to take, and the caller goes on
+  /// without one. The lock ends with the returned object, or with the
+  /// process; programs the door starts never hold it.
+  virtual std::unique_ptr<FileLock> lockFile(const std::string& lock_path, LockKind kind,
+                                             int timeout_ms) = 0;
 };
+
+/// The lock file that guards a list file: beside it under the name the
+/// settings give, with ".lock" added, so that every node that names the same
+/// list file takes the same lock, and it stays valid however the list file
+/// itself is replaced.
+inline std::string lockPathFor(const std::string& list_path) { return list_path + ".lock"; }
 
 }  // namespace mirvando
 

@@ -64,7 +64,7 @@ class SpawnSetup {
     // gets their defaults, and an empty signal mask.
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (int signal_number : {SIGPIPE, SIGHUP, SIGTTOU, SIGTTIN}) {
+    for (int signal_number : {SIGPIPE, SIGHUP, SIGTTOU, SIGTTIN, SIGXFSZ}) {
       sigaddset(&defaults, signal_number);
     }
     sigset_t empty;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,17 +104,18 @@ TEST_F(PosixSpawnerTest, ChildStandardStreamsAreNull) {
 // The door ignores these signals for itself; the interpreter it starts must
 // not inherit that.
 TEST_F(PosixSpawnerTest, SignalsTheDoorIgnoresAreDefaultInTheChild) {
-  const int signals[] = {SIGPIPE, SIGHUP, SIGTTOU, SIGTTIN};
+  const int signals[] = {SIGPIPE, SIGHUP, SIGTTOU, SIGTTIN, SIGXFSZ};
+  constexpr int kCount = static_cast<int>(std::size(signals));
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
-  struct sigaction saved[4] {};
-  for (int i = 0; i < 4; ++i) {
+  struct sigaction saved[kCount] {};
+  for (int i = 0; i < kCount; ++i) {
     ::sigaction(signals[i], &ignore, &saved[i]);
   }
   const std::string out = folder_.file("ignored");
   PosixSpawner().runAndWait("/bin/sh",
                             {"-c", "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > " + out});
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kCount; ++i) {
     ::sigaction(signals[i], &saved[i], nullptr);
   }
   const unsigned long long ignored = std::stoull(PosixFileSystem().readFile(out), nullptr, 16);

@@ -1,35 +1,87 @@
 #include "platform/posix_file_system.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "errors/door_error.h"
 
 namespace mirvando {
 namespace {
 
-bool parentFolderExists(const std::string& path) {
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// As many links as the kernel itself follows before it gives up with ELOOP.
+constexpr int kMaxLinkHops = 40;
+
+// A writer holds its temporary file only while it writes and flushes one
+// list, a matter of milliseconds; waiting longer means that writer is stuck.
+constexpr int kTemporaryFileTimeoutMs = 10000;
+
+// How long a FIFO's reader may leave the pipe full before the write fails.
+constexpr int kFifoStallMs = 2000;
+
+std::string folderOf(const std::string& path) {
   const std::string::size_type slash = path.rfind('/');
-  std::string parent;
   if (slash == std::string::npos) {
-    parent = ".";
-  } else if (slash == 0) {
-    parent = "/";
-  } else {
-    parent = path.substr(0, slash);
+    return ".";
   }
+  if (slash == 0) {
+    return "/";
+  }
+  return path.substr(0, slash);
+}
+
+bool parentFolderExists(const std::string& path) {
   struct stat info {};
-  return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return ::stat(folderOf(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 [[noreturn]] void throwForErrno(int errno_value, const char* operation, const std::string& path) {
   const bool parent_exists = errno_value != ENOENT || parentFolderExists(path);
   throw DoorError(errorNumberForErrno(errno_value, parent_exists),
                   std::string(operation) + " " + path + ": " + std::strerror(errno_value));
+}
+
+[[noreturn]] void throwWith(ErrorNumber number, const char* operation, const std::string& path,
+                            const std::string& reason) {
+  throw DoorError(number, std::string(operation) + " " + path + ": " + reason);
+}
+
+const char* kindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) {
+    return "a FIFO";
+  }
+  if (S_ISCHR(mode)) {
+    return "a character device";
+  }
+  if (S_ISBLK(mode)) {
+    return "a block device";
+  }
+  if (S_ISDIR(mode)) {
+    return "a folder";
+  }
+  if (S_ISSOCK(mode)) {
+    return "a socket";
+  }
+  return "of an unknown kind";
+}
+
+[[noreturn]] void throwNotARegularFile(const char* operation, const std::string& path,
+                                       mode_t mode) {
+  throwWith(ErrorNumber::PathFileAccessError, operation, path,
+            std::string("not a regular file (") + kindOf(mode) + ")");
 }
 
 // Closes on every path out of the operation; a failing close of a file that
@@ -47,22 +99,30 @@ class Descriptor {
 
   int get() const { return fd_; }
 
-  // Some file systems (NFS, quota) report a failed write only at close.
-  int closeChecked() {
+  int release() {
     const int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0 ? 0 : errno;
+    return fd;
   }
+
+  // Some file systems (NFS, quota) report a failed write only at close.
+  int closeChecked() { return ::close(release()) == 0 ? 0 : errno; }
 
  private:
   int fd_;
 };
 
-int openOrThrow(const std::string& path, int flags, const char* operation) {
+// The descriptor, or -1 with errno set.
+int openRetrying(const std::string& path, int flags, mode_t mode = 0666) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int openOrThrow(const std::string& path, int flags, const char* operation) {
+  const int fd = openRetrying(path, flags);
   if (fd < 0) {
     throwForErrno(errno, operation, path);
   }
@@ -70,60 +130,401 @@ int openOrThrow(const std::string& path, int flags, const char* operation) {
 }
 
 // The whole content reaches the file, through short writes and signals.
-void writeAll(int fd, std::string_view content, const std::string& path) {
+// Returns 0, or the errno of the write that failed (ENOSPC when the file
+// takes no more bytes without saying why).
+int writeAll(int fd, std::string_view content) {
   while (!content.empty()) {
     const ssize_t written = ::write(fd, content.data(), content.size());
     if (written < 0) {
       if (errno == EINTR) {
         continue;
       }
-      throwForErrno(errno, "write", path);
+      return errno;
     }
     if (written == 0) {
-      throw DoorError(ErrorNumber::DiskFull, "write " + path + ": nothing written");
+      return ENOSPC;
     }
     content.remove_prefix(static_cast<std::size_t>(written));
   }
+  return 0;
 }
 
-// Writes the file in place. Kept as the one place that writes a whole file,
-// so that writing a temporary file and renaming it over the old one later
-// changes this function alone.
-void writeWholeFile(const std::string& path, std::string_view content) {
-  Descriptor file(openOrThrow(path, O_WRONLY | O_CREAT | O_TRUNC, "replace"));
-  writeAll(file.get(), content, path);
-  if (const int close_error = file.closeChecked(); close_error != 0) {
-    throwForErrno(close_error, "close", path);
+// The system has no call that reads the umask without setting it; the door
+// is one thread, so nothing can create a file in the moment between the two.
+mode_t currentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+enum class LockWait { Taken, TimedOut, Unavailable };
+
+// flock() polled with LOCK_NB, so that the wait has an end; the pauses start
+// short, since most holders let go within milliseconds, and grow so that a
+// long wait costs little. A file system without locks gives Unavailable.
+LockWait waitForLock(int fd, int operation, Clock::time_point deadline) {
+  milliseconds pause(2);
+  for (;;) {
+    if (::flock(fd, operation | LOCK_NB) == 0) {
+      return LockWait::Taken;
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    if (errno != EWOULDBLOCK) {
+      return LockWait::Unavailable;
+    }
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) {
+      return LockWait::TimedOut;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
+    const auto nap = std::min<std::chrono::nanoseconds>(pause, left);
+    const timespec interval{static_cast<time_t>(nap.count() / 1000000000),
+                            static_cast<long>(nap.count() % 1000000000)};
+    ::nanosleep(&interval, nullptr);
+    pause = std::min(pause * 2, milliseconds(20));
   }
 }
+
+// Where the chain of symbolic links that starts at `path` ends: the file to
+// replace, with its lstat() when it exists.
+struct Target {
+  std::string Path;
+  bool Exists = false;
+  struct stat Info {};
+};
+
+// The path a link names; a relative one is taken against the link's folder,
+// as the kernel does when it follows the link.
+std::string linkTarget(const std::string& link) {
+  std::string named(256, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink(link.c_str(), named.data(), named.size());
+    if (length < 0) {
+      throwForErrno(errno, "replace", link);
+    }
+    if (static_cast<std::size_t>(length) < named.size()) {
+      named.resize(static_cast<std::size_t>(length));
+      break;
+    }
+    named.resize(named.size() * 2);
+  }
+  const std::string::size_type slash = link.rfind('/');
+  if ((!named.empty() && named.front() == '/') || slash == std::string::npos) {
+    return named;
+  }
+  return link.substr(0, slash + 1) + named;
+}
+
+Target resolveTarget(const std::string& path) {
+  Target target;
+  target.Path = path;
+  for (int hops = 0;; ++hops) {
+    if (::lstat(target.Path.c_str(), &target.Info) != 0) {
+      if (errno == ENOENT) {
+        return target;  // a new file, or the one a dangling link names
+      }
+      throwForErrno(errno, "replace", target.Path);
+    }
+    if (!S_ISLNK(target.Info.st_mode)) {
+      target.Exists = true;
+      return target;
+    }
+    if (hops == kMaxLinkHops) {
+      throwForErrno(ELOOP, "replace", path);
+    }
+    target.Path = linkTarget(target.Path);
+  }
+}
+
+// The temporary file of one target, held under flock() from the moment it is
+// taken until it has been renamed over the target or removed, so that no
+// other writer touches it meanwhile.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string path) : path_(std::move(path)) { take(); }
+  ~TemporaryFile() {
+    // Removed while still locked: a writer waiting for it then finds the
+    // name gone, and starts over with a file of its own.
+    if (!renamed_) {
+      ::unlink(path_.c_str());
+    }
+    ::close(fd_);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  int fd() const { return fd_; }
+  const struct stat& info() const { return info_; }
+
+  void renameOver(const std::string& target) {
+    if (::rename(path_.c_str(), target.c_str()) != 0) {
+      throwForErrno(errno, "replace", target);
+    }
+    renamed_ = true;
+  }
+
+ private:
+  void take() {
+    const Clock::time_point deadline = Clock::now() + milliseconds(kTemporaryFileTimeoutMs);
+    for (;;) {
+      // O_NONBLOCK: a FIFO made under this name fails here instead of waiting.
+      Descriptor file(
+          openOrThrow(path_, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, "replace"));
+      if (::fstat(file.get(), &info_) != 0) {
+        throwForErrno(errno, "replace", path_);
+      }
+      if (!S_ISREG(info_.st_mode)) {
+        throwNotARegularFile("replace", path_, info_.st_mode);
+      }
+      if (waitForLock(file.get(), LOCK_EX, deadline) == LockWait::TimedOut) {
+        throwHeld();
+      }
+      // The writer before may have renamed or removed this file while it
+      // was waited for; then the name stands for another file, or none.
+      struct stat named {};
+      if (::lstat(path_.c_str(), &named) != 0 || named.st_dev != info_.st_dev ||
+          named.st_ino != info_.st_ino) {
+        if (Clock::now() >= deadline) {
+          throwHeld();
+        }
+        continue;
+      }
+      // One left behind by another user could not take the old file's
+      // owner and modes; a file of this process's own replaces it.
+      if (info_.st_uid != ::geteuid()) {
+        if (::unlink(path_.c_str()) != 0) {
+          throwForErrno(errno, "replace", path_);
+        }
+        if (Clock::now() >= deadline) {
+          throwHeld();
+        }
+        continue;
+      }
+      // A stale file of a run that died mid-write is taken over: cut it.
+      if (::ftruncate(file.get(), 0) != 0) {
+        const int error = errno;
+        ::unlink(path_.c_str());
+        throwForErrno(error, "replace", path_);
+      }
+      // Until it is whole it is this user's alone, whatever the umask (as
+      // far as the file system keeps modes at all).
+      ::fchmod(file.get(), 0600);
+      fd_ = file.release();
+      return;
+    }
+  }
+
+  [[noreturn]] void throwHeld() const {
+    throwWith(ErrorNumber::PermissionDenied, "replace", path_,
+              "held by another writer for more than " + std::to_string(kTemporaryFileTimeoutMs) +
+                  " ms");
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  struct stat info_ {};
+  bool renamed_ = false;
+};
+
+// Owner and permission bits of the old file, or those a plain open would
+// give a new one. The owner goes first: changing it clears set-id bits. Both
+// are kept as far as the system lets: only root may give a file away (the
+// group may still be kept), and a file system without Unix modes (vfat)
+// refuses both and gives every file the same.
+void takeOldModes(const TemporaryFile& temporary, const Target& target) {
+  mode_t mode = 0666 & ~currentUmask();
+  if (target.Exists) {
+    const uid_t uid = target.Info.st_uid;
+    const gid_t gid = target.Info.st_gid;
+    if ((uid != temporary.info().st_uid || gid != temporary.info().st_gid) &&
+        ::fchown(temporary.fd(), uid, gid) != 0) {
+      ::fchown(temporary.fd(), static_cast<uid_t>(-1), gid);
+    }
+    mode = target.Info.st_mode & 07777;
+  }
+  ::fchmod(temporary.fd(), mode);
+}
+
+// So that the rename itself survives a crash. Some file systems refuse to
+// flush a folder; the file is in place all the same.
+void flushFolder(const std::string& path) {
+  const int fd = openRetrying(folderOf(path), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+void replaceThroughTemporary(const Target& target, std::string_view content) {
+  if (!target.Exists && (target.Path.empty() || target.Path.back() == '/')) {
+    throwForErrno(ENOENT, "replace", target.Path);
+  }
+  // A read-only list file stays as it is, as it would against an open for
+  // writing; the rename alone would not ask.
+  if (target.Exists && ::faccessat(AT_FDCWD, target.Path.c_str(), W_OK, AT_EACCESS) != 0) {
+    throwForErrno(errno, "replace", target.Path);
+  }
+  TemporaryFile temporary(PosixFileSystem::temporaryPathFor(target.Path));
+  if (const int error = writeAll(temporary.fd(), content); error != 0) {
+    throwForErrno(error, "replace", target.Path);
+  }
+  // After the content: a write takes set-id bits away.
+  takeOldModes(temporary, target);
+  if (::fsync(temporary.fd()) != 0) {
+    throwForErrno(errno, "replace", target.Path);
+  }
+  temporary.renameOver(target.Path);
+  flushFolder(target.Path);
+}
+
+// A device such as /dev/null is written as it stands; there is nothing to
+// rename over it.
+void writeDeviceInPlace(const std::string& path, std::string_view content) {
+  Descriptor device(openOrThrow(path, O_WRONLY | O_TRUNC | O_NOCTTY, "replace"));
+  if (const int error = writeAll(device.get(), content); error != 0) {
+    throwForErrno(error, "replace", path);
+  }
+  if (const int error = device.closeChecked(); error != 0) {
+    throwForErrno(error, "replace", path);
+  }
+}
+
+// A FIFO is opened without waiting, so one that nobody reads fails at once.
+// A reader that is there gets the content as fast as it takes it, but one
+// that stops taking it for kFifoStallMs fails the write instead of holding
+// the door.
+void writeFifo(const std::string& path, std::string_view content) {
+  const int fd = openRetrying(path, O_WRONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENXIO) {
+      throwWith(ErrorNumber::DeviceIoError, "replace", path, "a FIFO with no reader");
+    }
+    throwForErrno(errno, "replace", path);
+  }
+  Descriptor fifo(fd);
+  while (!content.empty()) {
+    const ssize_t written = ::write(fifo.get(), content.data(), content.size());
+    if (written > 0) {
+      content.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written < 0 && errno != EAGAIN) {
+      throwWith(ErrorNumber::DeviceIoError, "replace", path, std::strerror(errno));
+    }
+    pollfd room{fifo.get(), POLLOUT, 0};
+    const int ready = ::poll(&room, 1, kFifoStallMs);
+    if (ready == 0) {
+      throwWith(ErrorNumber::DeviceIoError, "replace", path,
+                "the FIFO's reader took nothing for " + std::to_string(kFifoStallMs) + " ms");
+    }
+    if (ready < 0 && errno != EINTR) {
+      throwWith(ErrorNumber::DeviceIoError, "replace", path, std::strerror(errno));
+    }
+  }
+}
+
+class PosixFileLock : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  // Unlocked first: a child forked but not yet exec'd shares the
+  // descriptor, and closing alone would leave the lock to it.
+  ~PosixFileLock() override {
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+  }
+  PosixFileLock(const PosixFileLock&) = delete;
+  PosixFileLock& operator=(const PosixFileLock&) = delete;
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
 std::string PosixFileSystem::readFile(const std::string& path) {
-  Descriptor file(openOrThrow(path, O_RDONLY, "read"));
-  std::string content;
-  char chunk[8192];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
-    if (got < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      throwForErrno(errno, "read", path);
-    }
-    if (got == 0) {
-      return content;
-    }
-    content.append(chunk, static_cast<std::size_t>(got));
+  // Looked at before it is opened: opening a device can have effects of its
+  // own (a serial port raises its lines) and a FIFO's open can wait.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    throwForErrno(errno, "read", path);
   }
+  if (!S_ISREG(info.st_mode)) {
+    throwNotARegularFile("read", path, info.st_mode);
+  }
+  Descriptor file(openOrThrow(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, "read"));
+  if (::fstat(file.get(), &info) != 0) {
+    throwForErrno(errno, "read", path);
+  }
+  if (!S_ISREG(info.st_mode)) {  // swapped for another kind since the stat
+    throwNotARegularFile("read", path, info.st_mode);
+  }
+  // One byte more than the size, so the read that brings the content also
+  // shows, by coming up short, that the end is reached; files that tell no
+  // size (those of /proc) start with a page and grow.
+  std::string content;
+  std::size_t length = 0;
+  try {
+    content.resize(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 4096);
+    for (;;) {
+      if (length == content.size()) {
+        content.resize(content.size() * 2);
+      }
+      const ssize_t got = ::read(file.get(), content.data() + length, content.size() - length);
+      if (got < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        throwForErrno(errno, "read", path);
+      }
+      if (got == 0) {
+        break;
+      }
+      length += static_cast<std::size_t>(got);
+    }
+  } catch (const std::bad_alloc&) {
+    throwWith(ErrorNumber::OutOfMemory, "read", path, "too large to hold");
+  } catch (const std::length_error&) {
+    throwWith(ErrorNumber::OutOfMemory, "read", path, "too large to hold");
+  }
+  content.resize(length);
+  return content;
 }
 
 void PosixFileSystem::replaceFile(const std::string& path, std::string_view content) {
-  writeWholeFile(path, content);
+  // What the path leads to once the kernel has followed every link, special
+  // ones such as /dev/stdout included: devices and FIFOs are written through
+  // the path as given.
+  struct stat followed {};
+  if (::stat(path.c_str(), &followed) == 0) {
+    if (S_ISCHR(followed.st_mode)) {
+      writeDeviceInPlace(path, content);
+      return;
+    }
+    if (S_ISFIFO(followed.st_mode)) {
+      writeFifo(path, content);
+      return;
+    }
+    if (!S_ISREG(followed.st_mode)) {
+      throwNotARegularFile("replace", path, followed.st_mode);
+    }
+  } else if (errno != ENOENT) {
+    throwForErrno(errno, "replace", path);
+  }
+  const Target target = resolveTarget(path);
+  if (target.Exists && !S_ISREG(target.Info.st_mode)) {
+    throwNotARegularFile("replace", target.Path, target.Info.st_mode);
+  }
+  replaceThroughTemporary(target, content);
 }
 
 void PosixFileSystem::appendFile(const std::string& path, std::string_view content) {
-  Descriptor file(openOrThrow(path, O_WRONLY | O_CREAT | O_APPEND, "append"));
+  Descriptor file(
+      openOrThrow(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY, "append"));
   if (!content.empty()) {
     // One write() only: finishing a short write with a second call could
     // let another process's entry land in the middle of this one.
@@ -141,6 +542,31 @@ void PosixFileSystem::appendFile(const std::string& path, std::string_view conte
   if (const int close_error = file.closeChecked(); close_error != 0) {
     throwForErrno(close_error, "close", path);
   }
+}
+
+std::unique_ptr<FileLock> PosixFileSystem::lockFile(const std::string& lock_path, LockKind kind,
+                                                    int timeout_ms) {
+  const Clock::time_point deadline = Clock::now() + milliseconds(std::max(timeout_ms, 0));
+  int fd = openRetrying(lock_path, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    // flock() asks for no write access: a lock file the sysop made
+    // read-only still serves.
+    fd = openRetrying(lock_path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  }
+  if (fd < 0) {
+    return nullptr;
+  }
+  Descriptor file(fd);
+  switch (waitForLock(file.get(), kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH, deadline)) {
+    case LockWait::Taken:
+      return std::make_unique<PosixFileLock>(file.release());
+    case LockWait::Unavailable:
+      return nullptr;
+    case LockWait::TimedOut:
+      break;
+  }
+  throwWith(ErrorNumber::PermissionDenied, "lock", lock_path,
+            "held by another process for more than " + std::to_string(timeout_ms) + " ms");
 }
 
 }  // namespace mirvando

@@ -32,6 +32,42 @@ void FakeFileSystem::appendFile(const std::string& path, std::string_view conten
   files[path] += std::string(content);
 }
 
+namespace {
+
+class FakeFileLock : public FileLock {
+ public:
+  FakeFileLock(FakeFileSystem& files, std::string path) : files_(files), path_(std::move(path)) {
+    ++files_.locks_held[path_];
+  }
+  ~FakeFileLock() override {
+    files_.log.push_back("unlock " + path_);
+    if (--files_.locks_held[path_] == 0) {
+      files_.locks_held.erase(path_);
+    }
+  }
+  FakeFileLock(const FakeFileLock&) = delete;
+  FakeFileLock& operator=(const FakeFileLock&) = delete;
+
+ private:
+  FakeFileSystem& files_;
+  std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileLock> FakeFileSystem::lockFile(const std::string& lock_path, LockKind kind,
+                                                   int timeout_ms) {
+  log.push_back("lock " + lock_path + (kind == LockKind::Exclusive ? " exclusive" : " shared"));
+  lock_requests.push_back({lock_path, kind, timeout_ms});
+  if (lock_timeouts.count(lock_path) != 0) {
+    throw DoorError(ErrorNumber::PermissionDenied, "lock " + lock_path + ": timed out");
+  }
+  if (locks_unavailable.count(lock_path) != 0) {
+    return nullptr;
+  }
+  return std::make_unique<FakeFileLock>(*this, lock_path);
+}
+
 std::optional<std::string> FakeEnvironment::variable(const std::string& name) const {
   for (const std::string& entry : entries) {
     if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,19 +18,36 @@
 namespace mirvando::testing {
 
 /// Files in memory. A path can be made to fail on read, replace or append
-/// with a chosen error.
+/// with a chosen error. Locks are always granted at once, unless a lock path
+/// is told to time out (70, as if another node held it) or to be
+/// unavailable (nullptr, as if the lock file could not be made); the log
+/// shows when each lock was taken and when it was let go.
 class FakeFileSystem : public FileSystem {
  public:
+  struct LockRequest {
+    std::string Path;
+    LockKind Kind;
+    int TimeoutMs;
+  };
+
   std::string readFile(const std::string& path) override;
   void replaceFile(const std::string& path, std::string_view content) override;
   void appendFile(const std::string& path, std::string_view content) override;
+  std::unique_ptr<FileLock> lockFile(const std::string& lock_path, LockKind kind,
+                                     int timeout_ms) override;
 
   bool exists(const std::string& path) const { return files.count(path) != 0; }
 
   std::map<std::string, std::string> files;
   std::map<std::string, ErrorNumber> read_errors;
   std::map<std::string, ErrorNumber> write_errors;
-  std::vector<std::string> log;  // "read PATH", "replace PATH", "append PATH"
+  std::set<std::string> lock_timeouts;
+  std::set<std::string> locks_unavailable;
+  std::vector<LockRequest> lock_requests;  // every request, granted or not
+  std::map<std::string, int> locks_held;   // lock path -> locks not yet let go
+  // "read PATH", "replace PATH", "append PATH", "lock PATH exclusive",
+  // "lock PATH shared", "unlock PATH"
+  std::vector<std::string> log;
 };
 
 class FakeClock : public Clock {
