@@ -1,8 +1,11 @@
 #include "app/run_door.h"
 
+#include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/command_interpreter.h"
 #include "app/error_log_file.h"
@@ -20,6 +23,20 @@
 
 namespace mirvando {
 namespace {
+
+constexpr int kDefaultLockTimeoutSeconds = 10;
+
+// MIRVANDO_LOCK_TIMEOUT: how many whole seconds a run waits for another
+// node's hold on the list files; anything else than a whole number from 0
+// on leaves the default.
+int lockTimeoutMs(const Environment& environment) {
+  const std::optional<std::string> value = environment.variable("MIRVANDO_LOCK_TIMEOUT");
+  if (!value || value->empty() || value->size() > 6 ||
+      value->find_first_not_of("0123456789") != std::string::npos) {
+    return kDefaultLockTimeoutSeconds * 1000;
+  }
+  return std::stoi(*value) * 1000;
+}
 
 // The run state of one call and the steps of the run in their fixed order.
 // Every way out of the run ends in one of the run-ending exceptions or in an
@@ -41,6 +58,9 @@ class DoorRun {
   void recordCaller();
   ShowRequest showRequest() const;
   void readOldList();
+  void lockList();
+  bool colourPassShowsList() const;
+  void plainPass();
   void composePass(ListPass pass);
   void writeAndShowPass(ListPass pass);
   [[noreturn]] void endSession();
@@ -71,6 +91,13 @@ class DoorRun {
   int row_colour_ = 35;
   std::string pass_text_;
   ShowRequest show_request_;
+  // One writer at a time over the list files: held from the reading back to
+  // the end of the writing, never while a caller reads a page.
+  std::unique_ptr<FileLock> list_lock_;
+  bool lock_let_go_ = false;
+  // The rows of the colour list as it stood when the plain pass began, when
+  // another node may have written it since this run did.
+  std::optional<std::vector<OldRow>> plain_rows_;
 };
 
 int DoorRun::execute() {
@@ -129,10 +156,9 @@ void DoorRun::steps() {
     return;
   }
   // The clearing that ends the colour display reaches the caller now, not
-  // after the plain pass has written its file.
+  // after the plain pass has taken the lock and written its file.
   link_.flushModem();
-  composePass(ListPass::Plain);
-  writeAndShowPass(ListPass::Plain);
+  plainPass();
 }
 
 void DoorRun::recordCaller() {
@@ -161,6 +187,7 @@ ShowRequest DoorRun::showRequest() const {
 }
 
 void DoorRun::readOldList() {
+  lockList();
   trap_.setSectionNumber(section::kHistoryRecovery);
   trap_.armHandler(Handler::HistoryHandler);
   bool composed = false;
@@ -177,6 +204,43 @@ void DoorRun::readOldList() {
   }
 }
 
+// Waiting too long for the lock is the sharing failure of the list files,
+// logged like a list file held by another node; it never reaches the history
+// recovery, which would empty both files.
+void DoorRun::lockList() {
+  trap_.setSectionNumber(section::kListWrite);
+  trap_.armHandler(Handler::ErrorLogHandler);
+  list_lock_ = platform_.files.lockFile(lockPathFor(settings_.HistoryPath), LockKind::Exclusive,
+                                        lockTimeoutMs(platform_.environment));
+}
+
+bool DoorRun::colourPassShowsList() const {
+  return !show_request_.QuietCaller && show_request_.ShowToCaller &&
+         show_request_.GraphicsMode == "GR";
+}
+
+// When the colour pass kept the lock, nobody has written since and this run's
+// rows are the list. Otherwise the plain list is written from the colour list
+// as it stands now, under the lock again, so the two files list the same
+// callers; should the colour list not read back, this run's rows are used.
+void DoorRun::plainPass() {
+  if (lock_let_go_) {
+    trap_.setSectionNumber(section::kListWrite);
+    list_lock_ = platform_.files.lockFile(lockPathFor(settings_.HistoryPath),
+                                          LockKind::Exclusive,
+                                          lockTimeoutMs(platform_.environment));
+    try {
+      History now;
+      readHistory(platform_.files.readFile(settings_.HistoryPath), list_length_ + 1, now);
+      plain_rows_ = std::move(now.Rows);
+    } catch (const DoorError&) {
+      plain_rows_.reset();
+    }
+  }
+  composePass(ListPass::Plain);
+  writeAndShowPass(ListPass::Plain);
+}
+
 void DoorRun::composePass(ListPass pass) {
   trap_.setSectionNumber(section::kListCompose);
   if (pass == ListPass::Colour) {
@@ -185,7 +249,9 @@ void DoorRun::composePass(ListPass pass) {
   const ScreenCodes codes =
       buildScreenCodes(pass, settings_.TitleLetter, row_intensity_, row_colour_);
   ListHeadInputs head_inputs;
-  head_inputs.CallerCount = callerCount(history_.Rows.size() + 1);
+  const bool rows_read_again = pass == ListPass::Plain && plain_rows_.has_value();
+  head_inputs.CallerCount =
+      callerCount(rows_read_again ? plain_rows_->size() : history_.Rows.size() + 1);
   head_inputs.BbsName = BbsName;
   head_inputs.ColumnALabel = record_.ColumnALabel;
   head_inputs.ColumnBLabel = record_.ColumnBLabel;
@@ -195,7 +261,9 @@ void DoorRun::composePass(ListPass pass) {
   const std::string head = composeListHead(pass, codes, head_inputs);
   const std::string foot = composeListFoot(codes);
   platform_.terminal.clear();
-  pass_text_ = composeListFile(pass, codes, head, record_, history_.Rows, foot);
+  pass_text_ = rows_read_again
+                   ? composeListFileFromRows(pass, codes, head, *plain_rows_, foot)
+                   : composeListFile(pass, codes, head, record_, history_.Rows, foot);
 }
 
 void DoorRun::writeAndShowPass(ListPass pass) {
@@ -203,10 +271,15 @@ void DoorRun::writeAndShowPass(ListPass pass) {
   trap_.armHandler(Handler::ErrorLogHandler);
   platform_.files.replaceFile(
       pass == ListPass::Colour ? settings_.HistoryPath : settings_.PlainListPath, pass_text_);
+  if (pass == ListPass::Plain || colourPassShowsList()) {
+    list_lock_.reset();
+    lock_let_go_ = true;
+  }
   display_.maybeShowList(pass, show_request_);
 }
 
 void DoorRun::endSession() {
+  list_lock_.reset();
   trap_.setSectionNumber(section::kEnd);
   trap_.guard([this] {
     platform_.terminal.clear();

@@ -163,6 +163,111 @@ TEST_F(RunDoorTest, FirstCallRecreatesBothFilesThenWritesTheList) {
   EXPECT_EQ("", log());
 }
 
+// The lock and the list files, in the order the run used them.
+std::vector<std::string> lockAndListUse(const std::vector<std::string>& log) {
+  std::vector<std::string> use;
+  for (const std::string& entry : log) {
+    if (entry.find("LASTCALL") != std::string::npos) {
+      use.push_back(entry);
+    }
+  }
+  return use;
+}
+
+TEST_F(RunDoorTest, TheLockCoversReadingBackAndWritingButNeverTheShowing) {
+  struct Case {
+    const char* name;
+    const char* graphics;
+    const char* show;
+    std::vector<std::string> use;
+  };
+  const std::vector<std::string> record_only = {
+      "lock LASTCALL.ANS.lock exclusive", "read LASTCALL.ANS", "replace LASTCALL.ANS",
+      "replace LASTCALL.TXT", "unlock LASTCALL.ANS.lock"};
+  const Case cases[] = {
+      {"nothing shown", "GR", "N", record_only},
+      // The colour list is shown: the lock is let go before, and the plain
+      // pass takes it again and writes from the colour list as it stands.
+      {"colour list shown", "GR", "Y",
+       {"lock LASTCALL.ANS.lock exclusive", "read LASTCALL.ANS", "replace LASTCALL.ANS",
+        "unlock LASTCALL.ANS.lock", "read LASTCALL.ANS", "lock LASTCALL.ANS.lock exclusive",
+        "read LASTCALL.ANS", "replace LASTCALL.TXT", "unlock LASTCALL.ANS.lock"}},
+      {"plain list shown", "NG", "Y",
+       {"lock LASTCALL.ANS.lock exclusive", "read LASTCALL.ANS", "replace LASTCALL.ANS",
+        "replace LASTCALL.TXT", "unlock LASTCALL.ANS.lock", "read LASTCALL.TXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorCall call;
+    call.drop[20] = c.graphics;
+    call.settings[13] = c.show;
+    call.fake.files.files[kHistory] = manyRows(3);
+    call.fake.ports.line.incoming = {'x'};
+    EXPECT_EQ(0, call.run());
+    EXPECT_EQ(c.use, lockAndListUse(call.fake.files.log));
+    EXPECT_TRUE(call.fake.files.locks_held.empty() ||
+                call.fake.files.locks_held.begin()->second == 0);
+    EXPECT_EQ("", call.log());
+  }
+}
+
+TEST_F(RunDoorTest, PlainListFollowsTheColourListAsAnotherNodeLeftIt) {
+  settings[6] = "5";
+  fake.files.files[kHistory] = manyRows(2);
+  fake.ports.line.incoming = {'x'};
+  // While this caller reads the colour list, another node adds its caller.
+  fake.files.on_read[kHistory] = [this](int reads) {
+    if (reads == 2) {
+      std::string& list = fake.files.files[kHistory];
+      const std::size_t first_row = list.find("\xb6\r\n") + 3;
+      list.insert(first_row, "\xba \x1b[0;31m" + std::string(73, 'o') + " \x1b[0;36m\xba\r\n");
+    }
+  };
+  EXPECT_EQ(0, run());
+  const std::string& plain = fake.files.files[kPlain];
+  EXPECT_NE(std::string::npos, plain.find(std::string(73, 'o')));
+  EXPECT_NE(std::string::npos, plain.find("Jane Caller"));
+  EXPECT_NE(std::string::npos, plain.find("These are the last 4 Callers"));
+  EXPECT_EQ(std::string::npos, plain.find('\x1b'));
+}
+
+TEST_F(RunDoorTest, LockHeldTooLongIsTheSharingFailureAndTouchesNoListFile) {
+  fake.files.files[kHistory] = manyRows(3);
+  fake.files.files[kPlain] = "plain";
+  const std::string history = fake.files.files[kHistory];
+  fake.files.lock_timeouts.insert("LASTCALL.ANS.lock");
+  fake.environment.entries.push_back("MIRVANDO_LOCK_TIMEOUT=3");
+  EXPECT_EQ(0, run());
+  EXPECT_EQ("Error  70 at line # 500 \r\n(Possibly in use on other Node ?)\r\n", log());
+  EXPECT_EQ(history, fake.files.files[kHistory]);
+  EXPECT_EQ("plain", fake.files.files[kPlain]);
+  ASSERT_EQ(1u, fake.files.lock_requests.size());
+  EXPECT_EQ(3000, fake.files.lock_requests[0].TimeoutMs);
+  EXPECT_TRUE(fake.ports.opens.empty());
+}
+
+TEST_F(RunDoorTest, LockTimeoutSettingFallsBackToTenSeconds) {
+  for (const char* value : {"", "ten", "-1", "2.5", "99999999999"}) {
+    SCOPED_TRACE(value);
+    DoorCall call;
+    call.settings[13] = "N";
+    call.fake.environment.entries.push_back(std::string("MIRVANDO_LOCK_TIMEOUT=") + value);
+    EXPECT_EQ(0, call.run());
+    ASSERT_FALSE(call.fake.files.lock_requests.empty());
+    EXPECT_EQ(10000, call.fake.files.lock_requests[0].TimeoutMs);
+  }
+}
+
+TEST_F(RunDoorTest, NoLockToBeHadStillRecordsTheCaller) {
+  settings[13] = "N";
+  fake.files.files[kHistory] = manyRows(3);
+  fake.files.locks_unavailable.insert("LASTCALL.ANS.lock");
+  EXPECT_EQ(0, run());
+  EXPECT_NE(std::string::npos, fake.files.files[kHistory].find("Jane Caller"));
+  EXPECT_NE(std::string::npos, fake.files.files[kPlain].find("Jane Caller"));
+  EXPECT_EQ("", log());
+}
+
 TEST_F(RunDoorTest, RemoteGraphicsCallerSeesTheColourListAndTheClosingTexts) {
   fake.ports.line.incoming = {'x'};
   EXPECT_EQ(0, run());

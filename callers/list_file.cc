@@ -188,18 +188,35 @@ std::string composeOldRow(ListPass pass, const ScreenCodes& codes, const OldRow&
   return line;
 }
 
-std::string composeListFile(ListPass pass, const ScreenCodes& codes, std::string_view head,
-                            const CallerRecord& record, const std::vector<OldRow>& rows,
-                            std::string_view foot) {
-  std::string text(head);
-  text += composeNewRow(pass, codes, record);
-  text += kCrLf;
+namespace {
+
+void appendRowsAndFoot(std::string& text, ListPass pass, const ScreenCodes& codes,
+                       const std::vector<OldRow>& rows, std::string_view foot) {
   for (const OldRow& row : rows) {
     text += composeOldRow(pass, codes, row);
     text += kCrLf;
   }
   text += foot;
   text += kCrLf;
+}
+
+}  // namespace
+
+std::string composeListFileFromRows(ListPass pass, const ScreenCodes& codes,
+                                    std::string_view head, const std::vector<OldRow>& rows,
+                                    std::string_view foot) {
+  std::string text(head);
+  appendRowsAndFoot(text, pass, codes, rows, foot);
+  return text;
+}
+
+std::string composeListFile(ListPass pass, const ScreenCodes& codes, std::string_view head,
+                            const CallerRecord& record, const std::vector<OldRow>& rows,
+                            std::string_view foot) {
+  std::string text(head);
+  text += composeNewRow(pass, codes, record);
+  text += kCrLf;
+  appendRowsAndFoot(text, pass, codes, rows, foot);
   return text;
 }
 

@@ -62,6 +62,12 @@ std::string composeNewRow(ListPass pass, const ScreenCodes& codes, const CallerR
 /// An old row in the form of the pass (without its line end).
 std::string composeOldRow(ListPass pass, const ScreenCodes& codes, const OldRow& row);
 
+/// The whole text of a list file whose rows all come from a list read back:
+/// head, the rows, foot, empty line.
+std::string composeListFileFromRows(ListPass pass, const ScreenCodes& codes,
+                                    std::string_view head, const std::vector<OldRow>& rows,
+                                    std::string_view foot);
+
 /// The whole text of a list file: head, new row, old rows, foot, empty line.
 std::string composeListFile(ListPass pass, const ScreenCodes& codes, std::string_view head,
                             const CallerRecord& record, const std::vector<OldRow>& rows,

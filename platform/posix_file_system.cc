@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "errors/door_error.h"
+#include "platform/posix_stop_request.h"
 
 namespace mirvando {
 namespace {
@@ -178,11 +179,12 @@ LockWait waitForLock(int fd, int operation, Clock::time_point deadline) {
     if (now >= deadline) {
       return LockWait::TimedOut;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
-    const auto nap = std::min<std::chrono::nanoseconds>(pause, left);
-    const timespec interval{static_cast<time_t>(nap.count() / 1000000000),
-                            static_cast<long>(nap.count() % 1000000000)};
-    ::nanosleep(&interval, nullptr);
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - now) + milliseconds(1);
+    // A stop request (the caller hung up, the BBS ends the door) ends the
+    // wait at once: the run is to end, not to wait on another node.
+    if (waitUnlessStopped(std::min(pause, left).count())) {
+      return LockWait::TimedOut;
+    }
     pause = std::min(pause * 2, milliseconds(20));
   }
 }

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -216,6 +217,13 @@ void DoorHarness::whenSeen(Stream seen, std::string text, Stream to, std::string
   steps_.push_back(Step{seen, std::move(text), false, to, std::move(keys)});
 }
 
+void DoorHarness::answerAfter(Stream seen, std::string text, std::string keys,
+                              std::chrono::milliseconds delay) {
+  Step step{seen, std::move(text), false, seen, std::move(keys)};
+  step.Delay = delay;
+  steps_.push_back(std::move(step));
+}
+
 void DoorHarness::hangUpWhenSeen(Stream seen, std::string text) {
   steps_.push_back(Step{seen, std::move(text), true, Stream::Modem, ""});
 }
@@ -300,6 +308,39 @@ pid_t DoorHarness::startDoor() const {
   _exit(127);
 }
 
+pid_t DoorHarness::startBare(long file_size_limit) const {
+  std::vector<std::string> env_strings = buildEnvironment();
+  env_strings.push_back("MIRVANDO_LOCAL=none");
+  std::vector<char*> envp;
+  for (auto& s : env_strings) {
+    envp.push_back(s.data());
+  }
+  envp.push_back(nullptr);
+  std::string binary = MIRVANDO_BINARY;
+  std::vector<char*> argv = {binary.data(), nullptr};
+  pid_t pid = fork();
+  if (pid < 0) {
+    fail("fork");
+  }
+  if (pid != 0) {
+    return pid;
+  }
+  setsid();
+  const int null = open("/dev/null", O_RDWR);
+  dup2(null, 0);
+  dup2(null, 1);
+  dup2(null, 2);
+  if (file_size_limit > 0) {
+    const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (chdir(dir_.c_str()) != 0) {
+    _exit(126);
+  }
+  execve(binary.c_str(), argv.data(), envp.data());
+  _exit(127);
+}
+
 bool DoorHarness::drainBoth(RunResult& result) {
   const std::size_t before = result.Modem.size() + result.Local.size();
   drain(local_.Master, result.Local);
@@ -314,11 +355,18 @@ void DoorHarness::takeDueSteps(pid_t pid, RunResult& result, Collecting& collect
   while (result.StepsDone < steps_.size()) {
     const Step& step = steps_[result.StepsDone];
     const int seen = step.Seen == Stream::Modem ? 0 : 1;
-    const std::size_t at = streams[seen]->find(step.Text, collecting.SearchFrom[seen]);
-    if (at == std::string::npos) {
+    if (!collecting.DueAt) {
+      const std::size_t at = streams[seen]->find(step.Text, collecting.SearchFrom[seen]);
+      if (at == std::string::npos) {
+        return;
+      }
+      collecting.SearchFrom[seen] = at + step.Text.size();
+      collecting.DueAt = std::chrono::steady_clock::now() + step.Delay;
+    }
+    if (std::chrono::steady_clock::now() < *collecting.DueAt) {
       return;
     }
-    collecting.SearchFrom[seen] = at + step.Text.size();
+    collecting.DueAt.reset();
     if (step.Signal != 0) {
       kill(doorProcess(pid), step.Signal);
     } else if (step.HangUp) {

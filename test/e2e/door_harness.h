@@ -99,6 +99,10 @@ class DoorHarness {
   void answer(Stream seen, std::string text, std::string keys) {
     whenSeen(seen, text, seen, std::move(keys));
   }
+  // The same keys, sent only `delay` after the text was seen: a caller who
+  // reads the page before answering.
+  void answerAfter(Stream seen, std::string text, std::string keys,
+                   std::chrono::milliseconds delay);
   void hangUpWhenSeen(Stream seen, std::string text);
   // Sends the door a signal, as a BBS ending an overstaying door does. It
   // goes to the door's own process, not to faketime, which runs the door as
@@ -109,6 +113,12 @@ class DoorHarness {
 
   // Called on every turn of the collecting loop (about every 10 ms).
   void setPollHook(std::function<void()> hook) { poll_hook_ = std::move(hook); }
+
+  // Starts the door in the scratch folder with no terminal, no script and no
+  // faketime, and does not wait for it: for runs killed from outside. Its
+  // standard streams are /dev/null and there is no local screen. A limit
+  // above 0 caps the size of the files it may write (RLIMIT_FSIZE).
+  pid_t startBare(long file_size_limit = 0) const;
 
   // Runs the door once in the scratch folder.
   RunResult run(std::chrono::milliseconds timeout = std::chrono::seconds(20));
@@ -121,6 +131,7 @@ class DoorHarness {
     Stream To;
     std::string Keys;
     int Signal = 0;
+    std::chrono::milliseconds Delay{0};
   };
   struct Pty {
     int Master = -1;
@@ -133,6 +144,7 @@ class DoorHarness {
     std::size_t SearchFrom[2] = {0, 0};  // per stream: where the next step's text is looked for
     std::chrono::steady_clock::time_point LastOutput;
     std::chrono::steady_clock::time_point Started;
+    std::optional<std::chrono::steady_clock::time_point> DueAt;  // of a delayed step seen
   };
 
   std::vector<std::string> buildEnvironment() const;

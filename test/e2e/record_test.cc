@@ -29,8 +29,9 @@ TEST(Recording, FirstCallWritesBothListFilesWhole) {
 
   EXPECT_EQ(visible(result.Modem), "");
   std::string colour = expectListFiles(h, defaultScreen({Row{rowColour(1, 35), adaBody()}}));
-  EXPECT_EQ(h.listDir(),
-            (std::vector<std::string>{"DOOR.SYS", "LASTCALL.ANS", "LASTCALL.TXT", "Mirvando.cfg"}));
+  // The lock file beside the colour list is what several nodes take turns on.
+  EXPECT_EQ(h.listDir(), (std::vector<std::string>{"DOOR.SYS", "LASTCALL.ANS", "LASTCALL.ANS.lock",
+                                                   "LASTCALL.TXT", "Mirvando.cfg"}));
 
   // Some lines spelt out in full, as a check on the comparison above.
   std::vector<std::string> plain = fileLines(h.readFile("LASTCALL.TXT").value_or(""));

@@ -6,6 +6,10 @@ namespace mirvando::testing {
 
 std::string FakeFileSystem::readFile(const std::string& path) {
   log.push_back("read " + path);
+  const int reads = ++reads_[path];
+  if (auto change = on_read.find(path); change != on_read.end()) {
+    change->second(reads);
+  }
   if (auto failure = read_errors.find(path); failure != read_errors.end()) {
     throw DoorError(failure->second);
   }

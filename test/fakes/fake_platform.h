@@ -40,6 +40,9 @@ class FakeFileSystem : public FileSystem {
 
   std::map<std::string, std::string> files;
   std::map<std::string, ErrorNumber> read_errors;
+  // Called as a file is read, with how many times it has been read so far
+  // (this time included): another process changing the file meanwhile.
+  std::map<std::string, std::function<void(int)>> on_read;
   std::map<std::string, ErrorNumber> write_errors;
   std::set<std::string> lock_timeouts;
   std::set<std::string> locks_unavailable;
@@ -48,6 +51,9 @@ class FakeFileSystem : public FileSystem {
   // "read PATH", "replace PATH", "append PATH", "lock PATH exclusive",
   // "lock PATH shared", "unlock PATH"
   std::vector<std::string> log;
+
+ private:
+  std::map<std::string, int> reads_;
 };
 
 class FakeClock : public Clock {

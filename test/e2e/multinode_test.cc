@@ -1,0 +1,263 @@
+// Many nodes over the same list files, and runs killed while they write.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <latch>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test/e2e/door_checks.h"
+
+namespace mirvando::e2e {
+namespace {
+
+constexpr int kNodes = 20;
+
+// The rows of a colour list, newest first: the lines after the separator up
+// to the bottom border, cut into the row colour and the body.
+std::vector<Row> rowsOf(const std::string& colour_file) {
+  std::vector<Row> rows;
+  bool in_rows = false;
+  for (const std::string& line : fileLines(colour_file)) {
+    if (!in_rows) {
+      in_rows = line.find(kTeeLeft) != std::string::npos;
+      continue;
+    }
+    if (line.find(kBottomLeft) != std::string::npos) {
+      break;
+    }
+    // Frame byte and blank, 7 bytes of colour, 73 of body.
+    rows.push_back(Row{line.substr(2, 7), line.substr(9, 73)});
+  }
+  return rows;
+}
+
+// The colour the door gives the row after one of `older`'s colour.
+std::string colourAfter(const std::string& older) {
+  int intensity = older[2] - '0';
+  int colour = std::stoi(older.substr(4, 2));
+  if (colour >= 37) {
+    intensity = 1 - intensity;
+    colour = 30;
+  }
+  return rowColour(intensity, colour + 1);
+}
+
+std::string nodeName(int node) {
+  char name[32];
+  std::snprintf(name, sizeof name, "Node %02d Caller", node);
+  return name;
+}
+
+// Settings for a node: its own folder, the list files in the shared folder.
+ConfigFile nodeConfig(const DoorHarness& shared, bool show) {
+  ConfigFile config = defaultConfig();
+  config.line(3) = shared.path("LASTCALL.TXT");
+  config.line(4) = shared.path("LASTCALL.ANS");
+  config.line(6) = "50";
+  config.line(13) = show ? "Y" : "N";
+  return config;
+}
+
+DropFileText nodeCaller(int node, bool remote) {
+  DropFileText drop = remote ? remoteCaller("COM1:") : defaultDropFile();
+  drop.line(10) = nodeName(node);
+  drop.line(4) = std::to_string(node);
+  return drop;
+}
+
+// Runs every harness at the same moment, each on a thread of its own.
+std::vector<RunResult> runAtOnce(std::vector<std::unique_ptr<DoorHarness>>& nodes) {
+  std::vector<RunResult> results(nodes.size());
+  std::latch start(static_cast<std::ptrdiff_t>(nodes.size()));
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      results[i] = nodes[i]->run(std::chrono::seconds(60));
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  return results;
+}
+
+// Both list files hold `rows` (newest first) as the door writes them for 50
+// rows of the default settings, and the colours run in the door's cycle.
+void expectWholeLists(const DoorHarness& shared, const std::vector<Row>& rows) {
+  for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i + 1));
+    EXPECT_EQ(visible(rows[i].Colour), visible(colourAfter(rows[i + 1].Colour)));
+  }
+  expectListFiles(shared, defaultScreen(rows));
+}
+
+// The node callers' rows among `rows`, by name, each once.
+std::set<std::string> nodeNamesIn(const std::vector<Row>& rows) {
+  std::set<std::string> names;
+  for (const Row& row : rows) {
+    const std::string name = row.Body.substr(0, 14);
+    if (name.rfind("Node ", 0) == 0) {
+      EXPECT_TRUE(names.insert(name).second) << name << " listed twice";
+    }
+  }
+  return names;
+}
+
+std::set<std::string> allNodeNames() {
+  std::set<std::string> names;
+  for (int node = 1; node <= kNodes; ++node) {
+    names.insert(nodeName(node));
+  }
+  return names;
+}
+
+TEST(MultiNode, RunsStartedAtOnceKeepEveryCaller) {
+  DoorHarness shared;
+  std::vector<std::unique_ptr<DoorHarness>> nodes;
+  for (int node = 1; node <= kNodes; ++node) {
+    nodes.push_back(std::make_unique<DoorHarness>());
+    setUpDoor(*nodes.back(), nodeConfig(shared, false), nodeCaller(node, false));
+  }
+  const std::vector<RunResult> results = runAtOnce(nodes);
+  for (const RunResult& result : results) {
+    EXPECT_EQ(0, result.ExitStatus) << describe(result);
+  }
+
+  const std::vector<Row> rows = rowsOf(shared.readFile("LASTCALL.ANS").value_or(""));
+  ASSERT_EQ(static_cast<std::size_t>(kNodes), rows.size());
+  EXPECT_EQ(allNodeNames(), nodeNamesIn(rows));
+  // The first run to write found no list and started the cycle afresh.
+  EXPECT_EQ(visible(rowColour(1, 35)), visible(rows.back().Colour));
+  expectWholeLists(shared, rows);
+}
+
+TEST(MultiNode, CallersPagingAtTheirOwnPaceStallNoOtherNode) {
+  DoorHarness shared;
+  // Twenty earlier rows make every showing one MORE prompt long.
+  const std::vector<Row> old = sampleRows(20);
+  shared.writeFile("LASTCALL.ANS", historyFile(old));
+  std::vector<std::unique_ptr<DoorHarness>> nodes;
+  for (int node = 1; node <= kNodes; ++node) {
+    nodes.push_back(std::make_unique<DoorHarness>());
+    DoorHarness& h = *nodes.back();
+    setUpDoor(h, nodeConfig(shared, true), nodeCaller(node, true));
+    h.attachModem(1);
+    if (node == 7) {
+      h.answerAfter(Stream::Modem, kMorePrompt, "S", std::chrono::milliseconds(200));
+    } else {
+      // Slow readers and quick ones, up to a second and a half on a page.
+      h.answerAfter(Stream::Modem, kMorePrompt, " ", std::chrono::milliseconds(75 * node));
+      h.answer(Stream::Modem, "Press Any Key to Continue.. ", "x");
+    }
+  }
+  const std::vector<RunResult> results = runAtOnce(nodes);
+  for (const RunResult& result : results) {
+    EXPECT_EQ(0, result.ExitStatus) << describe(result);
+    EXPECT_NE(std::string::npos, result.Modem.find(kMorePrompt)) << describe(result);
+  }
+
+  // The caller who stopped skipped the plain list; the next call that is
+  // not stopped brings it level with the colour list again.
+  DoorHarness next;
+  setUpDoor(next, nodeConfig(shared, false), defaultDropFile());
+  EXPECT_EQ(0, next.run().ExitStatus);
+
+  const std::vector<Row> rows = rowsOf(shared.readFile("LASTCALL.ANS").value_or(""));
+  ASSERT_EQ(old.size() + kNodes + 1, rows.size());
+  EXPECT_EQ(allNodeNames(), nodeNamesIn(rows));
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    EXPECT_EQ(visible(old[i].Body), visible(rows[kNodes + 1 + i].Body));
+  }
+  expectWholeLists(shared, rows);
+}
+
+// A list as the door leaves it: rows between the separator and the bottom
+// border, the credit line and an empty last line.
+bool wholeList(const std::string& text) {
+  const std::size_t bottom = text.rfind(kBottomLeft);
+  return text.find(kTeeLeft) != std::string::npos && bottom != std::string::npos &&
+         text.size() >= 4 && text.compare(text.size() - 4, 4, "\r\n\r\n") == 0 &&
+         text.find("MIRVANDO", bottom) != std::string::npos;
+}
+
+TEST(MultiNode, RunKilledWhileWritingLeavesAWholeListAndLosesNoRow) {
+  DoorHarness h;
+  ConfigFile config = defaultConfig();
+  config.line(6) = "16380";
+  config.line(13) = "N";
+  setUpDoor(h, config, defaultDropFile());
+  // A long list, so that the writing takes a while to hit.
+  const std::vector<Row> old = sampleRows(6000);
+  const std::string old_colour = historyFile(old);
+  h.writeFile("LASTCALL.ANS", old_colour);
+
+  std::set<std::string> seen_names = {"LASTCALL.ANS", "LASTCALL.ANS.lock", "LASTCALL.TXT"};
+  for (int delay_us = 0; delay_us <= 60000; delay_us += 2000) {
+    SCOPED_TRACE("killed after " + std::to_string(delay_us) + " us");
+    const pid_t pid = h.startBare();
+    usleep(static_cast<useconds_t>(delay_us));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    const std::string colour = h.readFile("LASTCALL.ANS").value_or("");
+    EXPECT_TRUE(colour == old_colour || wholeList(colour));
+    const std::vector<Row> rows = rowsOf(colour);
+    ASSERT_GE(rows.size(), old.size());
+    EXPECT_EQ(visible(old.back().Body), visible(rows.back().Body));
+    if (std::optional<std::string> plain = h.readFile("LASTCALL.TXT")) {
+      EXPECT_TRUE(wholeList(*plain));
+    }
+    // Killed runs leave at most one stale temporary file, whatever its name.
+    std::size_t others = 0;
+    for (const std::string& name : h.listDir()) {
+      if (name != "DOOR.SYS" && name != "Mirvando.cfg" && seen_names.count(name) == 0) {
+        ++others;
+      }
+    }
+    EXPECT_LE(others, 1u);
+  }
+
+  // The next run that is not killed keeps every old row.
+  RunResult result = h.run();
+  EXPECT_EQ(0, result.ExitStatus) << describe(result);
+  const std::vector<Row> rows = rowsOf(h.readFile("LASTCALL.ANS").value_or(""));
+  ASSERT_GT(rows.size(), old.size());
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    ASSERT_EQ(visible(old[i].Body), visible(rows[rows.size() - old.size() + i].Body)) << i;
+  }
+}
+
+TEST(MultiNode, RunOverAFileSizeLimitLeavesTheOldListAndLogsTheFailure) {
+  DoorHarness h;
+  ConfigFile config = defaultConfig();
+  config.line(6) = "16380";
+  config.line(13) = "N";
+  setUpDoor(h, config, defaultDropFile());
+  const std::string old_colour = historyFile(sampleRows(100));
+  h.writeFile("LASTCALL.ANS", old_colour);
+
+  const pid_t pid = h.startBare(static_cast<long>(old_colour.size() / 2));
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(old_colour, h.readFile("LASTCALL.ANS").value_or(""));
+  EXPECT_EQ("Error  61 at line # 500 \r\n(Possibly in use on other Node ?)\r\n",
+            h.readFile("Mirvando.Err").value_or(""));
+  EXPECT_EQ(h.listDir(), (std::vector<std::string>{"DOOR.SYS", "LASTCALL.ANS",
+                                                   "LASTCALL.ANS.lock", "Mirvando.Err",
+                                                   "Mirvando.cfg"}));
+}
+
+}  // namespace
+}  // namespace mirvando::e2e
