@@ -51,7 +51,7 @@ int showFromSettings(ShowForm form, TerminalText terminal, FileSystem& files,
   if (!settings) {
     return kCommandFailed;
   }
-  ShowRequest request;
+  ListViewRequest request;
   request.Form = form;
   request.HistoryPath = settings->HistoryPath;
   request.PlainListPath = settings->PlainListPath;

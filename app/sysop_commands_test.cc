@@ -62,7 +62,10 @@ TEST_F(SysopCommands, ExportReadsTheListTheDoorWrote) {
   ASSERT_EQ(2u, snapshot.Rows.size());
   EXPECT_EQ(fixedWidth("Second Caller", 24), snapshot.Rows[0].Name);
   EXPECT_EQ(fixedWidth("First Caller", 24), snapshot.Rows[1].Name);
-  EXPECT_EQ((std::vector<std::string>{"read Mirvando.cfg", "read LASTCALL.ANS"}), fake_.files.log);
+  // Read under the shared side of the list lock, never while a node writes.
+  EXPECT_EQ((std::vector<std::string>{"read Mirvando.cfg", "lock LASTCALL.ANS.lock shared",
+                                      "read LASTCALL.ANS", "unlock LASTCALL.ANS.lock"}),
+            fake_.files.log);
 }
 
 TEST_F(SysopCommands, ShowReadsTheChosenListFile) {

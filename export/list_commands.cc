@@ -1,5 +1,6 @@
 #include "export/list_commands.h"
 
+#include <memory>
 #include <optional>
 
 #include "errors/door_error.h"
@@ -16,8 +17,17 @@ std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
 std::string failureText(const DoorError& error) { return std::string(errorText(error.number())); }
 
-// The file's text, or nothing when it does not exist.
-std::optional<std::string> readIfPresent(FileSystem& files, const std::string& path) {
+// How long the sysop's command waits for a node that is writing the list.
+constexpr int kSharedLockTimeoutMs = 10000;
+
+// The file's text, or nothing when it does not exist. It is read under the
+// shared side of the list lock, so that no node is halfway through its
+// writing; where no lock can be had the file is read all the same (it is
+// only ever replaced whole).
+std::optional<std::string> readIfPresent(FileSystem& files, const std::string& path,
+                                         const std::string& history_path) {
+  const std::unique_ptr<FileLock> lock =
+      files.lockFile(lockPathFor(history_path), LockKind::Shared, kSharedLockTimeoutMs);
   try {
     return files.readFile(path);
   } catch (const DoorError& error) {
@@ -44,7 +54,7 @@ int runExport(const ExportRequest& request, FileSystem& files, CommandOutput& ou
 
   std::optional<std::string> text;
   try {
-    text = readIfPresent(files, request.HistoryPath);
+    text = readIfPresent(files, request.HistoryPath, request.HistoryPath);
   } catch (const DoorError& error) {
     return failed(output, "cannot read " + quoted(request.HistoryPath) + ": " + failureText(error));
   }
@@ -74,12 +84,12 @@ int runExport(const ExportRequest& request, FileSystem& files, CommandOutput& ou
   return kCommandSucceeded;
 }
 
-int runShow(const ShowRequest& request, FileSystem& files, CommandOutput& output) {
+int runShow(const ListViewRequest& request, FileSystem& files, CommandOutput& output) {
   const std::string& path =
       request.Form == ShowForm::Colour ? request.HistoryPath : request.PlainListPath;
   std::optional<std::string> text;
   try {
-    text = readIfPresent(files, path);
+    text = readIfPresent(files, path, request.HistoryPath);
   } catch (const DoorError& error) {
     return failed(output, "cannot read " + quoted(path) + ": " + failureText(error));
   }

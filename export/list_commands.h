@@ -50,7 +50,7 @@ int runExport(const ExportRequest& request, FileSystem& files, CommandOutput& ou
 enum class ShowForm { Colour, Plain };
 
 /// `--show [colour|plain]`.
-struct ShowRequest {
+struct ListViewRequest {
   ShowForm Form = ShowForm::Colour;
   std::string HistoryPath;    // the colour list
   std::string PlainListPath;  // the plain list
@@ -60,7 +60,7 @@ struct ShowRequest {
 /// The chosen list file for the sysop's terminal (export/list_show.h). A
 /// missing file prints nothing but a note and succeeds; any other failure
 /// to read it returns kCommandFailed with a message.
-int runShow(const ShowRequest& request, FileSystem& files, CommandOutput& output);
+int runShow(const ListViewRequest& request, FileSystem& files, CommandOutput& output);
 
 }  // namespace mirvando
 

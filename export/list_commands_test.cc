@@ -46,7 +46,9 @@ class ListCommands : public ::testing::Test {
     EXPECT_EQ(colour_, files_.files[kHistory]);
     EXPECT_EQ(plain_, files_.files[kPlain]);
     for (const std::string& entry : files_.log) {
-      EXPECT_EQ(0u, entry.rfind("read ", 0)) << entry;
+      EXPECT_TRUE(entry.rfind("read ", 0) == 0 || entry.rfind("lock ", 0) == 0 ||
+                  entry.rfind("unlock ", 0) == 0)
+          << entry;
     }
   }
 
@@ -64,7 +66,10 @@ TEST_F(ListCommands, ExportGoesToStandardOutput) {
     EXPECT_EQ(kCommandSucceeded, runExport(exportRequest(format), files_, output_));
     EXPECT_EQ(rendered(format, readListSnapshot(colour_)), output_.Standard);
     EXPECT_EQ("", output_.Error);
-    EXPECT_EQ((std::vector<std::string>{std::string("read ") + kHistory}), files_.log);
+    EXPECT_EQ((std::vector<std::string>{std::string("lock ") + kHistory + ".lock shared",
+                                        std::string("read ") + kHistory,
+                                        std::string("unlock ") + kHistory + ".lock"}),
+              files_.log);
   }
 }
 
@@ -133,7 +138,10 @@ TEST_F(ListCommands, OutputFileGetsTheDocumentInOneReplacement) {
   EXPECT_EQ("", output_.Standard);
   EXPECT_EQ("", output_.Error);
   EXPECT_EQ(renderListHtml(readListSnapshot(colour_)), files_.files["web/last.html"]);
-  EXPECT_EQ((std::vector<std::string>{std::string("read ") + kHistory, "replace web/last.html"}),
+  EXPECT_EQ((std::vector<std::string>{std::string("lock ") + kHistory + ".lock shared",
+                                      std::string("read ") + kHistory,
+                                      std::string("unlock ") + kHistory + ".lock",
+                                      "replace web/last.html"}),
             files_.log);
   EXPECT_EQ(colour_, files_.files[kHistory]);
 }
@@ -174,7 +182,7 @@ TEST_F(ListCommands, ShowPrintsTheChosenListForTheTerminal) {
     SCOPED_TRACE(::testing::Message() << static_cast<int>(c.form) << " "
                                       << static_cast<int>(c.terminal));
     output_ = {};
-    const ShowRequest request{c.form, kHistory, kPlain, c.terminal};
+    const ListViewRequest request{c.form, kHistory, kPlain, c.terminal};
     EXPECT_EQ(kCommandSucceeded, runShow(request, files_, output_));
     EXPECT_EQ(c.expected, output_.Standard);
     EXPECT_EQ("", output_.Error);
@@ -184,7 +192,7 @@ TEST_F(ListCommands, ShowPrintsTheChosenListForTheTerminal) {
 
 TEST_F(ListCommands, ShowWithoutAListSaysSo) {
   files_.files.erase(kPlain);
-  const ShowRequest request{ShowForm::Plain, kHistory, kPlain, TerminalText::Utf8};
+  const ListViewRequest request{ShowForm::Plain, kHistory, kPlain, TerminalText::Utf8};
   EXPECT_EQ(kCommandSucceeded, runShow(request, files_, output_));
   EXPECT_EQ("", output_.Standard);
   EXPECT_EQ("mirvando: no list yet: \"lists/Mirvando.Asc\" does not exist\n", output_.Error);
@@ -192,7 +200,7 @@ TEST_F(ListCommands, ShowWithoutAListSaysSo) {
 
 TEST_F(ListCommands, ShowOfAnUnreadableListFails) {
   files_.read_errors[kHistory] = ErrorNumber::PermissionDenied;
-  const ShowRequest request{ShowForm::Colour, kHistory, kPlain, TerminalText::Utf8};
+  const ListViewRequest request{ShowForm::Colour, kHistory, kPlain, TerminalText::Utf8};
   EXPECT_EQ(kCommandFailed, runShow(request, files_, output_));
   EXPECT_EQ("", output_.Standard);
   EXPECT_EQ("mirvando: cannot read \"lists/Mirvando.Ans\": Permission denied\n", output_.Error);
