@@ -237,6 +237,8 @@ void DoorRun::plainPass() {
       plain_rows_.reset();
     }
   }
+  // The colour text is written; its memory goes before the plain text is built.
+  std::string().swap(pass_text_);
   composePass(ListPass::Plain);
   writeAndShowPass(ListPass::Plain);
 }

@@ -202,10 +202,22 @@ void appendRowsAndFoot(std::string& text, ListPass pass, const ScreenCodes& code
 
 }  // namespace
 
+// Room for the whole text at once, so that a long list is not copied over
+// and over while it grows.
+std::string startText(std::string_view head, std::size_t rows, const ScreenCodes& codes,
+                      std::string_view foot) {
+  // Frame, blank, colour, body, blank, frame colour, frame, line end.
+  const std::size_t row_length = kPrefixLength + kBodyLength + codes.FrameColour.size() + 4;
+  std::string text;
+  text.reserve(head.size() + rows * row_length + foot.size() + kCrLf.size());
+  text += head;
+  return text;
+}
+
 std::string composeListFileFromRows(ListPass pass, const ScreenCodes& codes,
                                     std::string_view head, const std::vector<OldRow>& rows,
                                     std::string_view foot) {
-  std::string text(head);
+  std::string text = startText(head, rows.size(), codes, foot);
   appendRowsAndFoot(text, pass, codes, rows, foot);
   return text;
 }
@@ -213,7 +225,7 @@ std::string composeListFileFromRows(ListPass pass, const ScreenCodes& codes,
 std::string composeListFile(ListPass pass, const ScreenCodes& codes, std::string_view head,
                             const CallerRecord& record, const std::vector<OldRow>& rows,
                             std::string_view foot) {
-  std::string text(head);
+  std::string text = startText(head, rows.size() + 1, codes, foot);
   text += composeNewRow(pass, codes, record);
   text += kCrLf;
   appendRowsAndFoot(text, pass, codes, rows, foot);

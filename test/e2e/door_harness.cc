@@ -304,6 +304,16 @@ pid_t DoorHarness::startDoor() const {
   for (int signal_number : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
     signal(signal_number, SIG_DFL);
   }
+  // faketime names its shared memory after its own process number and
+  // refuses to start when a faketime killed earlier left that name behind
+  // (process numbers come round again): this process's number is its now.
+  // (No allocation here: another thread of the test may have held the
+  // allocator's lock at the fork.)
+  char stale[64];
+  std::snprintf(stale, sizeof stale, "/dev/shm/sem.faketime_sem_%ld", static_cast<long>(getpid()));
+  unlink(stale);
+  std::snprintf(stale, sizeof stale, "/dev/shm/faketime_shm_%ld", static_cast<long>(getpid()));
+  unlink(stale);
   execve(faketime.c_str(), argv.data(), envp.data());
   _exit(127);
 }

@@ -76,8 +76,10 @@ TEST(HostileInput, CallerTextNeitherBreaksTheListNorReachesATerminal) {
     ASSERT_EQ(0, first.ExitStatus) << describe(first);
     // Two more, ordinary calls read the list back after it.
     setUpDoor(h, config, defaultDropFile());
-    ASSERT_EQ(0, h.run().ExitStatus);
-    ASSERT_EQ(0, h.run().ExitStatus);
+    for (int call = 0; call < 2; ++call) {
+      RunResult later = h.run();
+      ASSERT_EQ(0, later.ExitStatus) << describe(later);
+    }
 
     const std::string colour = h.readFile("LASTCALL.ANS").value_or("");
     const std::string plain = h.readFile("LASTCALL.TXT").value_or("");
