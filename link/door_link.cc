@@ -131,7 +131,8 @@ void DoorLink::openDoorLink(const LinkRequest& request) {
     }
   }
   if (PortNumber < 1 || PortNumber > 4) {
-    throw DoorError(ErrorNumber::IllegalFunctionCall, "the port word names no port");
+    throw DoorError(ErrorNumber::IllegalFunctionCall,
+                    "port word \"" + port_word + "\" names no port (COM0: to COM4:)");
   }
 
   PortSpeed = withoutLeadingBlanks(request.UseLockedSpeed ? request.LockedSpeed : request.Speed);
