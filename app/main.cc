@@ -6,13 +6,19 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
+#include "app/check_command.h"
+#include "app/command_line.h"
 #include "app/run_door.h"
+#include "platform/posix_environment.h"
+#include "platform/posix_file_system.h"
 #include "platform/posix_local_terminal.h"
 #include "platform/posix_platform.h"
+#include "platform/posix_set_up_probe.h"
 #include "screen/list_screen.h"
 
 namespace {
@@ -37,28 +43,39 @@ void restoreTerminalOnFatalSignals() {
   }
 }
 
-void printUsage() {
-  std::printf(
-      "Usage: mirvando\n"
-      "A last-callers door for BBSes. The BBS starts it once per call in the door's\n"
-      "folder, which holds Mirvando.cfg; it reads the DOOR.SYS drop file named there.\n"
-      "The modem line for COM1..COM4 is set with MIRVANDO_COM1..MIRVANDO_COM4 (a device\n"
-      "path, \"stdio\" or \"fd:N\"); the sysop's screen with MIRVANDO_LOCAL (a device\n"
-      "or \"none\"). Exit status: 0, or 255 after an error no handler took.\n");
+// `mirvando --check`: only the parts of the platform it looks through. The
+// whole platform would take over the sysop's terminal and open devices.
+int runCheck() {
+  mirvando::PosixEnvironment environment;
+  mirvando::PosixFileSystem files;
+  mirvando::PosixSetUpProbe probe;
+  const mirvando::CheckReport report = mirvando::checkDoorFolder({files, environment, probe});
+  std::fwrite(report.Text.data(), 1, report.Text.size(), stdout);
+  return report.ExitStatus;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A BBS starts the door with no arguments (some pass their own, which the
-  // door ignores); a sysop may ask for help or the version.
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    printUsage();
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("mirvando %s\n", mirvando::kVersionText);
-    return 0;
+  // A BBS starts the door with no options (some pass words of their own,
+  // which the door ignores); a sysop may ask for a command.
+  const mirvando::CommandLine command =
+      mirvando::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (command.Action) {
+    case mirvando::Command::Help:
+      std::fputs(mirvando::usageText().c_str(), stdout);
+      return 0;
+    case mirvando::Command::Version:
+      std::printf("mirvando %s\n", mirvando::kVersionText);
+      return 0;
+    case mirvando::Command::UsageError:
+      std::fprintf(stderr, "mirvando: %s\n%s", command.Problem.c_str(),
+                   mirvando::usageText().c_str());
+      return mirvando::kUsageExitStatus;
+    case mirvando::Command::Check:
+      return runCheck();
+    case mirvando::Command::Run:
+      break;
   }
   std::setlocale(LC_CTYPE, "");
   // A caller who hangs up must end the run through the carrier test, not
