@@ -27,7 +27,7 @@ TEST(PosixSystemLog, WritesNothingToTheStandardStreamsAndNeverFails) {
     ::close(out[0]);
     PosixSystemLog log;
     log.error("error 53 (File not found) in section 200: read DOOR.SYS: No such file");
-    log.error(std::string("bytes \x01\x1b[2J\xcd and a % sign %s %n", 33));
+    log.error("bytes \x01\x1b[2J\xcd and a % sign %s %n");
     log.error(std::string(10000, 'x'));
     ::_exit(0);
   }
