@@ -135,7 +135,7 @@ std::string DoorFolderCheck::folderNote(const std::string& folder, const PathSta
 }
 
 void DoorFolderCheck::explainFiles() {
-  report_.heading("Files a run uses:");
+  report_.heading("Files a run uses (read and write as the user running this check):");
   const std::string drop_path = reading_.Values.DropFilePath;
   report_.line("  drop file    " + quoted(drop_path) + ": " +
                (caller_ ? describePath(system_.probe.pathState(drop_path)) : caller_problem_));

@@ -102,7 +102,7 @@ Mirvando.cfg, 16 of its 16 lines read, after comment cutting:
 16  "20"
     QuietLevelText = level 20: recorded, but not shown the list
 
-Files a run uses:
+Files a run uses (read and write as the user running this check):
   drop file    "DOOR.SYS": a file, can be read and written
   colour list  "lists/LASTCALL.ANS": a file, can be read and written; folder "lists" can be written
   plain list   "lists/LASTCALL.TXT": missing, the first run makes it; folder "lists" can be written

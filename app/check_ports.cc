@@ -23,15 +23,11 @@ const char* const kCallerSeesNothing =
     "the port cannot be opened: each call that is to see the list logs an error in "
     "section 700 \"(Could not open Modem)\" in Mirvando.Err, and the caller sees nothing";
 
-const char* const kSetTheVariable =
-    "set MIRVANDO_COM%d in the door's wrapper script to the caller's line: stdio when the BBS "
-    "runs the door on the caller's terminal, fd:N for a socket it hands over, or the modem's "
-    "device; then run the check with the same environment";
-
 std::string setTheVariable(int port) {
-  std::string text = kSetTheVariable;
-  text.replace(text.find("%d"), 2, std::to_string(port));
-  return text;
+  return "set MIRVANDO_COM" + std::to_string(port) +
+         " in the door's wrapper script to the caller's line: stdio when the BBS runs the door "
+         "on the caller's terminal, fd:N for a socket it hands over, or the modem's device; then "
+         "run the check with the same environment";
 }
 
 std::string hex(unsigned value) {
