@@ -6,13 +6,20 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
+#include "app/check_command.h"
+#include "app/command_line.h"
 #include "app/run_door.h"
+#include "app/sysop_commands.h"
+#include "platform/posix_environment.h"
+#include "platform/posix_file_system.h"
 #include "platform/posix_local_terminal.h"
 #include "platform/posix_platform.h"
+#include "platform/posix_set_up_probe.h"
 #include "platform/posix_stop_request.h"
 #include "screen/list_screen.h"
 
@@ -38,28 +45,71 @@ void restoreTerminalOnFatalSignals() {
   }
 }
 
-void printUsage() {
-  std::printf(
-      "Usage: mirvando\n"
-      "A last-callers door for BBSes. The BBS starts it once per call in the door's\n"
-      "folder, which holds Mirvando.cfg; it reads the DOOR.SYS drop file named there.\n"
-      "The modem line for COM1..COM4 is set with MIRVANDO_COM1..MIRVANDO_COM4 (a device\n"
-      "path, \"stdio\" or \"fd:N\"); the sysop's screen with MIRVANDO_LOCAL (a device\n"
-      "or \"none\"). Exit status: 0, or 255 after an error no handler took.\n");
+// `mirvando --check`: only the parts of the platform it looks through. The
+// whole platform would take over the sysop's terminal and open devices.
+int runCheck() {
+  mirvando::PosixEnvironment environment;
+  mirvando::PosixFileSystem files;
+  mirvando::PosixSetUpProbe probe;
+  const mirvando::CheckReport report = mirvando::checkDoorFolder({files, environment, probe});
+  std::fwrite(report.Text.data(), 1, report.Text.size(), stdout);
+  return report.ExitStatus;
+}
+
+// `--show` and `--export`: the list read under the shared side of the lock,
+// nothing recorded, nothing but the export's own file written.
+int runListCommand(const mirvando::CommandLine& command) {
+  mirvando::PosixFileSystem files;
+  mirvando::CommandOutput output;
+  int status = 0;
+  const auto value = [&command](const char* name) {
+    const auto found = command.Values.find(name);
+    return found == command.Values.end() ? std::string() : found->second;
+  };
+  if (command.Action == mirvando::Command::Show) {
+    std::setlocale(LC_CTYPE, "");
+    const mirvando::TerminalText terminal = mirvando::localeIsUtf8()
+                                                ? mirvando::TerminalText::Utf8
+                                                : mirvando::TerminalText::CodePage437;
+    const mirvando::ShowForm form =
+        value("--show") == "plain" ? mirvando::ShowForm::Plain : mirvando::ShowForm::Colour;
+    status = mirvando::showFromSettings(form, terminal, files, output);
+  } else {
+    const mirvando::ExportFormat format = value("--export") == "html"
+                                              ? mirvando::ExportFormat::Html
+                                              : mirvando::ExportFormat::Json;
+    status = mirvando::exportFromSettings(format, value("--output"), files, output);
+  }
+  std::fwrite(output.Standard.data(), 1, output.Standard.size(), stdout);
+  std::fwrite(output.Error.data(), 1, output.Error.size(), stderr);
+  return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A BBS starts the door with no arguments (some pass their own, which the
-  // door ignores); a sysop may ask for help or the version.
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    printUsage();
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("mirvando %s\n", mirvando::kVersionText);
-    return 0;
+  // A BBS starts the door with no options (some pass words of their own,
+  // which the door ignores); a sysop may ask for a command.
+  const mirvando::CommandLine command =
+      mirvando::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (command.Action) {
+    case mirvando::Command::Help:
+      std::fputs(mirvando::usageText().c_str(), stdout);
+      return 0;
+    case mirvando::Command::Version:
+      std::printf("mirvando %s\n", mirvando::kVersionText);
+      return 0;
+    case mirvando::Command::UsageError:
+      std::fprintf(stderr, "mirvando: %s\n%s", command.Problem.c_str(),
+                   mirvando::usageText().c_str());
+      return mirvando::kUsageExitStatus;
+    case mirvando::Command::Check:
+      return runCheck();
+    case mirvando::Command::Show:
+    case mirvando::Command::Export:
+      return runListCommand(command);
+    case mirvando::Command::Run:
+      break;
   }
   std::setlocale(LC_CTYPE, "");
   // A caller who hangs up must end the run through the carrier test, not

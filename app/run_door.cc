@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/command_interpreter.h"
@@ -65,14 +66,15 @@ class DoorRun {
   void writeAndShowPass(ListPass pass);
   [[noreturn]] void endSession();
   [[noreturn]] void finishRun();
-  int untrapped(ErrorNumber number);
+  int untrapped(ErrorNumber number, const std::string& detail);
+  void tellSystemLog(const TrappedError& error, std::string_view outcome);
 
   void dispatch(Handler handler, const TrappedError& error);
-  [[noreturn]] void settingsHandler();
-  [[noreturn]] void dropFileHandler();
+  [[noreturn]] void settingsHandler(const TrappedError& error);
+  [[noreturn]] void dropFileHandler(const TrappedError& error);
   void historyHandler();
   [[noreturn]] void errorLogHandler(const TrappedError& error);
-  [[noreturn]] void portDefinitionHandler();
+  [[noreturn]] void portDefinitionHandler(const TrappedError& error);
 
   Platform& platform_;
   ErrorTrap trap_;
@@ -111,13 +113,13 @@ int DoorRun::execute() {
   } catch (const RunEnds& end) {
     return end.ExitStatus;
   } catch (const DoorError& error) {
-    return untrapped(error.number());
+    return untrapped(error.number(), error.detail());
   } catch (const std::bad_alloc&) {
-    return untrapped(ErrorNumber::OutOfMemory);
-  } catch (const std::length_error&) {
-    return untrapped(ErrorNumber::OutOfStringSpace);
-  } catch (const std::exception&) {
-    return untrapped(ErrorNumber::IllegalFunctionCall);
+    return untrapped(ErrorNumber::OutOfMemory, {});
+  } catch (const std::length_error& error) {
+    return untrapped(ErrorNumber::OutOfStringSpace, error.what());
+  } catch (const std::exception& error) {
+    return untrapped(ErrorNumber::IllegalFunctionCall, error.what());
   }
   return 0;
 }
@@ -309,10 +311,15 @@ void DoorRun::finishRun() {
   throw RunEnds{0};
 }
 
-int DoorRun::untrapped(ErrorNumber number) {
-  // No closing texts, no DTR, nothing logged: the message, a key when the
-  // sysop is at the console, and status 255. The streams are still closed,
-  // so what was already sent to the caller is not lost.
+int DoorRun::untrapped(ErrorNumber number, const std::string& detail) {
+  // No closing texts, no DTR, nothing in the error log: the message, a key
+  // when the sysop is at the console, and status 255. The streams are still
+  // closed, so what was already sent to the caller is not lost.
+  try {
+    tellSystemLog({number, trap_.sectionNumber(), detail},
+                  "no handler took it; the door exits with status 255");
+  } catch (const std::exception&) {
+  }
   try {
     link_.closeConsole();
     link_.closeModem();
@@ -330,21 +337,25 @@ int DoorRun::untrapped(ErrorNumber number) {
   return 255;
 }
 
+void DoorRun::tellSystemLog(const TrappedError& error, std::string_view outcome) {
+  platform_.log.error(systemLogLine(error.Number, error.Section, error.Detail, outcome));
+}
+
 void DoorRun::dispatch(Handler handler, const TrappedError& error) {
   switch (handler) {
     case Handler::SettingsHandler:
-      settingsHandler();
+      settingsHandler(error);
     case Handler::LevelListHandler:
       return;
     case Handler::DropFileHandler:
-      dropFileHandler();
+      dropFileHandler(error);
     case Handler::HistoryHandler:
       historyHandler();
       return;
     case Handler::ErrorLogHandler:
       errorLogHandler(error);
     case Handler::PortDefinitionHandler:
-      portDefinitionHandler();
+      portDefinitionHandler(error);
     case Handler::ClosingHandler:
       trap_.armHandler(Handler::ClosingHandler);
       return;
@@ -353,11 +364,14 @@ void DoorRun::dispatch(Handler handler, const TrappedError& error) {
     case Handler::None:
       break;
   }
-  throw DoorError(error.Number);
+  throw DoorError(error.Number, error.Detail);
 }
 
-void DoorRun::settingsHandler() {
+void DoorRun::settingsHandler(const TrappedError& error) {
   trap_.setSectionNumber(section::kListWrite);
+  tellSystemLog(error, std::string(kSettingsFileName) +
+                           " is missing or not configured correctly; nothing recorded "
+                           "(mirvando --check in the door's folder tells why)");
   platform_.terminal.clear();
   for (const std::string& line : settingsMessage()) {
     platform_.terminal.message(line);
@@ -365,8 +379,10 @@ void DoorRun::settingsHandler() {
   finishRun();
 }
 
-void DoorRun::dropFileHandler() {
+void DoorRun::dropFileHandler(const TrappedError& error) {
   trap_.setSectionNumber(section::kListWrite);
+  tellSystemLog(error, "the drop file " + settings_.DropFilePath +
+                           " cannot be read; nothing recorded");
   platform_.terminal.clear();
   for (const std::string& line : dropFileMessage(settings_.DropFilePath)) {
     platform_.terminal.message(line);
@@ -384,12 +400,17 @@ void DoorRun::historyHandler() {
 
 void DoorRun::errorLogHandler(const TrappedError& error) {
   trap_.setSectionNumber(section::kDisplay);
+  // Told before the error log is opened: when that fails too, the run ends
+  // untrapped and this error would otherwise be lost.
+  tellSystemLog(error, std::string("written to ") + kErrorLogFileName + "; the run ends");
   appendErrorLog(platform_.files, error.Number, error.Section);
   finishRun();
 }
 
-void DoorRun::portDefinitionHandler() {
+void DoorRun::portDefinitionHandler(const TrappedError& error) {
   trap_.setSectionNumber(section::kDisplay);
+  tellSystemLog(error, link_.PortName + ".Def is missing or not defined properly; "
+                                        "the call ends without the list");
   platform_.terminal.clear();
   platform_.terminal.bell();
   platform_.terminal.message(portDefinitionMessage(link_.PortName));

@@ -39,8 +39,12 @@ struct DoorCall {
   }
 
   int run() {
-    fake.files.files["Mirvando.cfg"] = joinLines(settings, 16);
-    fake.files.files["DOOR.SYS"] = joinLines(drop, 29);
+    if (!settings_missing) {
+      fake.files.files["Mirvando.cfg"] = joinLines(settings, 16);
+    }
+    if (!drop_missing) {
+      fake.files.files["DOOR.SYS"] = joinLines(drop, 29);
+    }
     return runDoor(fake.platform);
   }
 
@@ -53,6 +57,8 @@ struct DoorCall {
   testing::FakePlatform fake;
   std::map<int, std::string> settings;
   std::map<int, std::string> drop;
+  bool settings_missing = false;
+  bool drop_missing = false;
 };
 
 class RunDoorTest : public ::testing::Test, public DoorCall {};
@@ -378,6 +384,58 @@ TEST_F(RunDoorTest, LoggedFailuresCarryTheSectionOfTheFailingOperation) {
     EXPECT_EQ(std::string("kept\r\n") + c.Log, t.log());
     EXPECT_EQ(c.DtrRaised, t.fake.ports.dtr_raised.size());
     EXPECT_EQ(std::string::npos, t.modem().find(kClosingTexts));
+  }
+}
+
+// Whatever reaches the error log or the local screen reaches the system log
+// too, once, with what the platform said about it and what the door did.
+TEST_F(RunDoorTest, EachReportedFailureGoesToTheSystemLogWithItsDetail) {
+  const std::string settings_outcome =
+      " -- Mirvando.cfg is missing or not configured correctly; nothing recorded (mirvando "
+      "--check in the door's folder tells why)";
+  struct Case {
+    const char* Name;
+    void (*Provoke)(DoorCall&);
+    std::vector<std::string> Lines;
+  };
+  const Case cases[] = {
+      {"settings file missing", [](DoorCall& t) { t.settings_missing = true; },
+       {"error 53 (File not found) in section 100: read Mirvando.cfg: File not found" +
+        settings_outcome}},
+      {"title colour past the choices", [](DoorCall& t) { t.settings[12] = "31"; },
+       {"error 4 (Out of DATA) in section 100: Mirvando.cfg line 12 (TitleColourNumber): 31 "
+        "picks past the end of the choice list (at most 30)" +
+        settings_outcome}},
+      {"drop file missing", [](DoorCall& t) { t.drop_missing = true; },
+       {"error 53 (File not found) in section 200: read DOOR.SYS: File not found -- the drop "
+        "file DOOR.SYS cannot be read; nothing recorded"}},
+      {"speed too large for the port", [](DoorCall& t) { t.drop[2] = "70000"; },
+       {"error 64 (Bad file name) in section 700: device string \"COM1:70000,N,8,1,CS,DS,CD\" "
+        "cannot be used -- written to Mirvando.Err; the run ends"}},
+      {"port definition missing", [](DoorCall& t) { t.drop[1] = "COM4:"; },
+       {"error 53 (File not found) in section 910: read Com4.Def: File not found -- Com4.Def is "
+        "missing or not defined properly; the call ends without the list"}},
+      {"error log cannot be written either",
+       [](DoorCall& t) {
+         t.drop[1] = "COM5:";
+         t.fake.files.write_errors[kErrorLogFileName] = ErrorNumber::PathFileAccessError;
+       },
+       {"error 5 (Illegal function call) in section 600: port word \"COM5:\" names no port "
+        "(COM0: to COM4:) -- written to Mirvando.Err; the run ends",
+        "error 75 (Path/File access error) in section 910: append Mirvando.Err: Path/File "
+        "access error -- no handler took it; the door exits with status 255"}},
+      {"a run without failures", [](DoorCall&) {}, {}},
+      {"a first run, whose list files are recreated",
+       [](DoorCall& t) { t.fake.files.files.erase(kHistory); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DoorCall t;
+    t.fake.files.files[kHistory] = "\xc7\r\n\xc8\r\n";
+    t.fake.ports.line.incoming = {'x'};
+    c.Provoke(t);
+    t.run();
+    EXPECT_EQ(c.Lines, t.fake.system_log.lines);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "text/numeric_value.h"
@@ -10,8 +11,6 @@
 
 namespace mirvando {
 namespace {
-
-constexpr int kSettingsLineCount = 16;
 
 // Lines 12 and 15 pick from this list by walking on from a group start: two
 // groups of letters, then the month names, which the walk may run into.
@@ -73,61 +72,177 @@ DisplayCodes displayCodesFor(const std::string& bbs_type) {
   return {"", ""};
 }
 
-int rowTableSize(float list_length) {
-  // Worked out in float, as the door always has, and rounded half to even.
-  const float size = std::nearbyint(list_length + 3.0f);
-  if (!(size >= 1.0f && size <= kLargestRowTable)) {
-    throw DoorError(ErrorNumber::SubscriptOutOfRange);
+// Text for a number in a fault's reason: whole numbers without a fraction.
+std::string numberText(float value) {
+  if (std::fabs(value) < 1e9f && value == std::nearbyint(value)) {
+    return std::to_string(static_cast<long long>(value));
   }
-  return static_cast<int>(size);
+  std::string text = std::to_string(value);
+  while (!text.empty() && text.back() == '0') {
+    text.pop_back();
+  }
+  return text;
 }
+
+// Derives the values line by line in the order the door always has, noting
+// each fault and going on, so that a sysop's check sees them all while a run
+// still fails at the first one.
+class Derivation {
+ public:
+  explicit Derivation(const SettingsLines& lines) : lines_(lines) {}
+
+  float number(int line) {
+    float value = 0.0f;
+    attempt(line, [&] { value = numericValue(lines_[static_cast<std::size_t>(line)]); });
+    return value;
+  }
+
+  void fault(int line, ErrorNumber number, std::string reason) {
+    reading_.Faults.push_back({line, number, std::move(reason)});
+  }
+
+  // A failing step leaves what it was to set unchanged.
+  void attempt(int line, const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const DoorError& error) {
+      const std::string& text = lines_[static_cast<std::size_t>(line)];
+      fault(line, error.number(),
+            error.number() == ErrorNumber::Overflow
+                ? "\"" + text + "\" is a number too large to hold"
+                : std::string(errorText(error.number())));
+    }
+  }
+
+  SettingsReading& reading() { return reading_; }
+
+ private:
+  const SettingsLines& lines_;
+  SettingsReading reading_;
+};
+
+void pickFor(Derivation& derivation, int line, int group_start, float number,
+             std::string& pick) {
+  try {
+    pick = pickChoice(group_start, number);
+  } catch (const DoorError& error) {
+    derivation.fault(line, error.number(),
+                     numberText(number) + " picks past the end of the choice list (at most " +
+                         std::to_string(kChoiceCount - group_start + 1) + ")");
+  }
+}
+
+void sizeRowTables(Derivation& derivation, Settings& settings) {
+  // Worked out in float, as the door always has, and rounded half to even.
+  const float size = std::nearbyint(settings.ListLength + 3.0f);
+  if (!(size >= 1.0f && size <= kLargestRowTable)) {
+    derivation.fault(6, ErrorNumber::SubscriptOutOfRange,
+                     numberText(settings.ListLength) + " gives row tables of " +
+                         numberText(size) + " entries; they hold 1 to 16383");
+    return;
+  }
+  settings.RowTableSize = static_cast<int>(size);
+}
+
+constexpr const char* kFieldNames[kSettingsLineCount + 1] = {
+    "",
+    "BbsName",
+    "DropFilePath",
+    "PlainListPath",
+    "HistoryPath",
+    "ExemptLevelText",
+    "ListLength",
+    "ColumnAChoice",
+    "ColumnBChoice",
+    "AlertCount",
+    "FirstCodeWanted",
+    "HeadBreaks",
+    "TitleColourNumber",
+    "ShowToCaller",
+    "UseLockedSpeed",
+    "BbsTypeNumber",
+    "QuietLevelText",
+};
 
 }  // namespace
 
-SettingsLines readSettings(std::string_view file_text) {
+SettingsText readSettingsText(std::string_view file_text) {
   const std::vector<std::string> read = splitTextLines(file_text, kSettingsLineCount);
-  if (read.size() < kSettingsLineCount) {
-    throw DoorError(ErrorNumber::InputPastEndOfFile);
+  SettingsText text;
+  text.LinesRead = read.size();
+  for (std::size_t n = 1; n <= read.size(); ++n) {
+    text.Lines[n] = settingText(read[n - 1]);
   }
-  SettingsLines lines;
-  for (std::size_t n = 1; n <= kSettingsLineCount; ++n) {
-    lines[n] = settingText(read[n - 1]);
-  }
-  return lines;
+  return text;
 }
 
-Settings deriveSettings(const SettingsLines& lines) {
-  Settings settings;
+SettingsLines readSettings(std::string_view file_text) {
+  SettingsText text = readSettingsText(file_text);
+  if (text.LinesRead < kSettingsLineCount) {
+    throw DoorError(ErrorNumber::InputPastEndOfFile,
+                    std::string(kSettingsFileName) + " holds " + std::to_string(text.LinesRead) +
+                        " lines; a run needs " + std::to_string(kSettingsLineCount));
+  }
+  return text.Lines;
+}
+
+std::string_view settingsFieldName(int line) {
+  if (line < 1 || line > kSettingsLineCount) {
+    return {};
+  }
+  return kFieldNames[line];
+}
+
+std::string SettingsFault::detail() const {
+  return std::string(kSettingsFileName) + " line " + std::to_string(Line) + " (" +
+         std::string(settingsFieldName(Line)) + "): " + Reason;
+}
+
+SettingsReading readSettingsValues(const SettingsLines& lines) {
+  Derivation derivation(lines);
+  Settings& settings = derivation.reading().Values;
   settings.BbsNameLine = lines[1];
   settings.DropFilePath = lines[2];
   settings.PlainListPath = lines[3];
   settings.HistoryPath = lines[4];
   settings.ExemptLevelText = lines[5];
-  settings.ListLength = numericValue(lines[6]);
-  settings.ColumnAChoice = numericValue(lines[7]);
-  settings.ColumnBChoice = numericValue(lines[8]);
-  settings.AlertCount = numericValue(lines[9]);
+  settings.ListLength = derivation.number(6);
+  settings.ColumnAChoice = derivation.number(7);
+  settings.ColumnBChoice = derivation.number(8);
+  settings.AlertCount = derivation.number(9);
   settings.FirstCodeWanted = yesSetting(lines[10]);
-  settings.HeadBreaks = numericValue(lines[11]);
+  settings.HeadBreaks = derivation.number(11);
   if (settings.HeadBreaks < 1.0f) {
     settings.HeadBreaks = 1.0f;
   }
   if (settings.HeadBreaks > kMostHeadBreaks) {
-    throw DoorError(ErrorNumber::OutOfStringSpace);
+    derivation.fault(11, ErrorNumber::OutOfStringSpace,
+                     numberText(settings.HeadBreaks) + " asks for more than 16383 line ends");
   }
-  settings.TitleColourNumber = numericValue(lines[12]);
+  settings.TitleColourNumber = derivation.number(12);
   settings.ShowToCaller = yesSetting(lines[13]);
   settings.UseLockedSpeed = yesSetting(lines[14]);
-  settings.BbsTypeNumber = numericValue(lines[15]);
+  settings.BbsTypeNumber = derivation.number(15);
   settings.QuietLevelText = lines[16];
 
-  settings.TitleLetter = pickChoice(1, settings.TitleColourNumber);
-  settings.BbsType = upperCase(pickChoice(15, settings.BbsTypeNumber));
+  pickFor(derivation, 12, 1, settings.TitleColourNumber, settings.TitleLetter);
+  std::string bbs_pick;
+  pickFor(derivation, 15, 15, settings.BbsTypeNumber, bbs_pick);
+  settings.BbsType = upperCase(bbs_pick);
   const DisplayCodes codes = displayCodesFor(settings.BbsType);
   settings.DisplayCode1 = codes.First;
   settings.DisplayCode2 = codes.Second;
-  settings.RowTableSize = rowTableSize(settings.ListLength);
-  return settings;
+  sizeRowTables(derivation, settings);
+  return std::move(derivation.reading());
+}
+
+Settings deriveSettings(const SettingsLines& lines) {
+  SettingsReading reading = readSettingsValues(lines);
+  if (!reading.Faults.empty()) {
+    const SettingsFault& first = reading.Faults.front();
+    throw DoorError(first.Number, first.detail());
+  }
+  return std::move(reading.Values);
 }
 
 std::string pickChoice(int group_start, float number) {

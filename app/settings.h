@@ -2,8 +2,12 @@
 #define MIRVANDO_APP_SETTINGS_H_
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "errors/door_error.h"
 
 namespace mirvando {
 
@@ -44,17 +48,53 @@ struct Settings {
   int RowTableSize = 0;      // ListLength + 3, rounded half to even
 };
 
+/// How many lines the settings file holds, one setting each.
+inline constexpr int kSettingsLineCount = 16;
+
+/// The settings file as read, and how many of its 16 lines it held.
+struct SettingsText {
+  SettingsLines Lines;        // lines the file does not reach are empty
+  std::size_t LinesRead = 0;  // 0 to 16
+};
+
 /// Splits the settings file's text into its 16 lines (CR LF, LF alone or CR
 /// alone end a line; an end-of-file byte 26 ends the file; a last line
 /// without a line end counts), cutting each at its first ";" and removing
-/// trailing blanks. Raises DoorError 62 when the text holds fewer than 16
-/// lines.
+/// trailing blanks. Never fails: a short file gives fewer lines read.
+SettingsText readSettingsText(std::string_view file_text);
+
+/// The lines of `readSettingsText`. Raises DoorError 62 when the text holds
+/// fewer than 16 lines.
 SettingsLines readSettings(std::string_view file_text);
 
-/// The settings values and derived values. Raises DoorError when line 11 asks
-/// for more than 16383 head breaks (14), when line 12 or line 15 walks past
-/// the end of the choice list (4) or the row tables would have a size below 1
-/// or above 16383 (9).
+/// The field a settings line sets ("DropFilePath" for line 2), for messages.
+std::string_view settingsFieldName(int line);
+
+/// A settings line that fails a run: the error a run raises for it and why.
+struct SettingsFault {
+  int Line = 0;
+  ErrorNumber Number = ErrorNumber::IllegalFunctionCall;
+  std::string Reason;  // "31 picks past the end of the choice list"
+
+  /// "Mirvando.cfg line 12 (TitleColourNumber): " and the reason.
+  std::string detail() const;
+};
+
+/// Every value of the settings with every fault among them, in the order a
+/// run meets them (a run fails at the first). A faulty line leaves its value
+/// at a stand-in (0, or the empty pick) so that the rest can still be shown.
+struct SettingsReading {
+  Settings Values;
+  std::vector<SettingsFault> Faults;
+};
+
+/// The settings values and derived values, faults collected, never raised.
+SettingsReading readSettingsValues(const SettingsLines& lines);
+
+/// The settings values and derived values. Raises DoorError for the first
+/// fault: a number beyond the range of a float (6), line 11 asking for more
+/// than 16383 head breaks (14), line 12 or line 15 walking past the end of
+/// the choice list (4), row tables of a size below 1 or above 16383 (9).
 Settings deriveSettings(const SettingsLines& lines);
 
 /// Picks from the choice list: `group_start` 1, 15 or 19, `number` the count.

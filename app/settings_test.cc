@@ -226,6 +226,86 @@ TEST_F(SettingsFile, FifteenLinesAreTooFew) {
   expectError(ErrorNumber::InputPastEndOfFile, [] { readSettings(""); });
 }
 
+TEST_F(SettingsFile, ShortFileTellsHowManyLinesItHeld) {
+  lines.resize(15);
+  const SettingsText read = readSettingsText(text());
+  EXPECT_EQ(15u, read.LinesRead);
+  EXPECT_EQ("2", read.Lines[15]);
+  EXPECT_EQ("", read.Lines[16]);
+  EXPECT_EQ(0u, readSettingsText("").LinesRead);
+  try {
+    readSettings(text());
+    ADD_FAILURE() << "no error raised";
+  } catch (const DoorError& error) {
+    EXPECT_EQ("Mirvando.cfg holds 15 lines; a run needs 16", error.detail());
+  }
+}
+
+// A sysop's check sees every faulty line, while a run raises the first one a
+// run meets, with the line and its reason as the detail.
+TEST_F(SettingsFile, FaultsAreAllCollectedAndTheFirstIsRaised) {
+  lines[5] = "16381";  // line 6
+  lines[10] = "20000"; // line 11
+  lines[11] = "31";    // line 12
+  lines[14] = "17";    // line 15
+  lines[8] = "1E40";   // line 9
+  const SettingsReading reading = readSettingsValues(readSettings(text()));
+  struct Expected {
+    int Line;
+    ErrorNumber Number;
+    const char* Detail;
+  };
+  const Expected expected[] = {
+      {9, ErrorNumber::Overflow,
+       "Mirvando.cfg line 9 (AlertCount): \"1E40\" is a number too large to hold"},
+      {11, ErrorNumber::OutOfStringSpace,
+       "Mirvando.cfg line 11 (HeadBreaks): 20000 asks for more than 16383 line ends"},
+      {12, ErrorNumber::OutOfData,
+       "Mirvando.cfg line 12 (TitleColourNumber): 31 picks past the end of the choice list "
+       "(at most 30)"},
+      {15, ErrorNumber::OutOfData,
+       "Mirvando.cfg line 15 (BbsTypeNumber): 17 picks past the end of the choice list "
+       "(at most 16)"},
+      {6, ErrorNumber::SubscriptOutOfRange,
+       "Mirvando.cfg line 6 (ListLength): 16381 gives row tables of 16384 entries; they hold 1 "
+       "to 16383"},
+  };
+  ASSERT_EQ(std::size(expected), reading.Faults.size());
+  for (std::size_t i = 0; i < reading.Faults.size(); ++i) {
+    SCOPED_TRACE(expected[i].Detail);
+    EXPECT_EQ(expected[i].Line, reading.Faults[i].Line);
+    EXPECT_EQ(expected[i].Number, reading.Faults[i].Number);
+    EXPECT_EQ(expected[i].Detail, reading.Faults[i].detail());
+  }
+  // The lines that are right keep their values.
+  EXPECT_EQ("LASTCALL.ANS", reading.Values.HistoryPath);
+  EXPECT_TRUE(reading.Values.ShowToCaller);
+  EXPECT_EQ("", reading.Values.TitleLetter);
+
+  try {
+    derive();
+    ADD_FAILURE() << "no error raised";
+  } catch (const DoorError& error) {
+    EXPECT_EQ(ErrorNumber::Overflow, error.number());
+    EXPECT_EQ(expected[0].Detail, error.detail());
+  }
+}
+
+TEST_F(SettingsFile, GoodSettingsHaveNoFaults) {
+  const SettingsReading reading = readSettingsValues(readSettings(text()));
+  EXPECT_TRUE(reading.Faults.empty());
+  EXPECT_EQ(18, reading.Values.RowTableSize);
+}
+
+TEST(Settings, EachLineNamesItsField) {
+  EXPECT_EQ("BbsName", settingsFieldName(1));
+  EXPECT_EQ("DropFilePath", settingsFieldName(2));
+  EXPECT_EQ("TitleColourNumber", settingsFieldName(12));
+  EXPECT_EQ("QuietLevelText", settingsFieldName(16));
+  EXPECT_EQ("", settingsFieldName(0));
+  EXPECT_EQ("", settingsFieldName(17));
+}
+
 TEST_F(SettingsFile, LinesAfterSixteenAreIgnored) {
   for (int n = 17; n <= 20; ++n) {
     lines.push_back("extra line " + std::to_string(n));

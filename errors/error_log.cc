@@ -37,6 +37,22 @@ std::string portDefinitionMessage(std::string_view port_name) {
   return "ERROR!!_____ " + std::string(port_name) + ".DEF" + "  not defined properly or missing..";
 }
 
+std::string systemLogLine(ErrorNumber number, int section_number, std::string_view detail,
+                          std::string_view outcome) {
+  std::string line = "error " + std::to_string(static_cast<int>(number)) + " (" +
+                     std::string(errorText(number)) + ") in section " +
+                     std::to_string(section_number);
+  if (!detail.empty()) {
+    line += ": ";
+    line += detail;
+  }
+  if (!outcome.empty()) {
+    line += " -- ";
+    line += outcome;
+  }
+  return line;
+}
+
 std::string untrappedMessage(ErrorNumber number, int section_number) {
   std::string text(errorText(number));
   if (section_number != 0) {

@@ -20,6 +20,15 @@ std::string signedNumberText(int number);
 /// its hint line; every line ends with CR LF.
 std::string errorLogEntry(ErrorNumber number, int section_number);
 
+/// The system log's line for an error: the error with its number, text and
+/// section, what the system said about it, and what the door did then:
+/// "error 53 (File not found) in section 200: read DOOR.SYS: No such file or
+/// directory -- the drop file cannot be read; nothing recorded". The error
+/// log and the local messages keep their own fixed wording; this line is
+/// the one with the details.
+std::string systemLogLine(ErrorNumber number, int section_number, std::string_view detail,
+                          std::string_view outcome);
+
 /// The lines of the local messages.
 std::vector<std::string> settingsMessage();
 std::vector<std::string> dropFileMessage(std::string_view drop_file_path);

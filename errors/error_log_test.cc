@@ -25,6 +25,17 @@ TEST(ErrorLog, EntryHasSignBlanksAndTheHintOfItsSection) {
   }
 }
 
+TEST(ErrorLog, SystemLogLineLeavesOutWhatItIsNotGiven) {
+  EXPECT_EQ("error 53 (File not found) in section 200: read DOOR.SYS: No such file or directory"
+            " -- nothing recorded",
+            systemLogLine(ErrorNumber::FileNotFound, 200, "read DOOR.SYS: No such file or directory",
+                          "nothing recorded"));
+  EXPECT_EQ("error 7 (Out of memory) in section 0 -- exit 255",
+            systemLogLine(ErrorNumber::OutOfMemory, 0, "", "exit 255"));
+  EXPECT_EQ("error 24 (Device timeout) in section 700: open /dev/ttyS0: CTS stayed off",
+            systemLogLine(ErrorNumber::DeviceTimeout, 700, "open /dev/ttyS0: CTS stayed off", ""));
+}
+
 TEST(ErrorLog, LocalMessagesAreExact) {
   const std::vector<std::string> settings = settingsMessage();
   ASSERT_EQ(5u, settings.size());

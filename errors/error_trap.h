@@ -5,6 +5,7 @@
 #include <functional>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "errors/door_error.h"
@@ -43,6 +44,7 @@ inline constexpr int kDisplay = 910;
 struct TrappedError {
   ErrorNumber Number;
   int Section;
+  std::string Detail;  // what the platform said (the path, the reason), for the system log
 };
 
 /// The error trap: one armed handler, a flag for whether trapping is on, and
@@ -96,7 +98,7 @@ class ErrorTrap {
       throw error;
     }
     trapping_ = false;
-    dispatcher_(armed_, TrappedError{error.number(), section_});
+    dispatcher_(armed_, TrappedError{error.number(), section_, error.detail()});
   }
 
   Dispatcher dispatcher_;

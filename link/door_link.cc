@@ -1,99 +1,14 @@
 #include "link/door_link.h"
 
-#include <cmath>
 #include <utility>
 
 #include "link/device_string.h"
-#include "text/numeric_value.h"
-#include "text/text_lines.h"
 
 namespace mirvando {
 namespace {
 
-constexpr char kLocalPortWord[] = "COM0:";
-constexpr char kEvenSevenSuffix[] = ",E,7,1,CS,DS,CD";
-constexpr char kNoneEightSuffix[] = ",N,8,1,CS,DS,CD";
-
 // Greater than, not bit 7: carrier detect alone (0x80) counts as lost.
 constexpr unsigned kCarrierThreshold = 128;
-
-struct PortWord {
-  const char* Word;
-  const char* Name;
-  int Number;
-  std::uint16_t ControlAddress;  // 0: from the port definition file
-  std::uint16_t StatusAddress;
-};
-
-constexpr PortWord kPortWords[] = {
-    {"COM1:", "COM1", 1, 0x3FC, 0x3FE},
-    {"COM2:", "COM2", 2, 0x2FC, 0x2FE},
-    {"COM3:", "Com3", 3, 0, 0},
-    {"COM4:", "Com4", 4, 0, 0},
-};
-
-std::string withoutLeadingBlanks(const std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
-}
-
-// Reads the items of a port definition file one at a time. An item ends at a
-// comma, a blank or a line end; blanks and line ends before an item are
-// skipped, and an end-of-file byte (26) ends the text.
-class DefinitionItems {
- public:
-  explicit DefinitionItems(std::string_view text) : lines_(withoutEndOfFile(text)) {}
-
-  std::string_view next() {
-    for (;;) {
-      while (at_ < line_.size() && isBlank(line_[at_])) {
-        ++at_;
-      }
-      if (at_ < line_.size()) {
-        break;
-      }
-      if (lines_.atEnd()) {
-        throw DoorError(ErrorNumber::InputPastEndOfFile,
-                        "port definition file holds too few numbers");
-      }
-      line_ = lines_.next();
-      at_ = 0;
-    }
-    const std::size_t start = at_;
-    while (at_ < line_.size() && !isBlank(line_[at_]) && line_[at_] != ',') {
-      ++at_;
-    }
-    const std::string_view item = line_.substr(start, at_ - start);
-    // A blank may stand before the comma that ends the item.
-    while (at_ < line_.size() && isBlank(line_[at_])) {
-      ++at_;
-    }
-    if (at_ < line_.size() && line_[at_] == ',') {
-      ++at_;
-    }
-    return item;
-  }
-
- private:
-  static bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-  LineReader lines_;
-  std::string_view line_;
-  std::size_t at_ = 0;
-};
-
-// A register address: a whole number, where -32768 to -1 stand for 32768 to
-// 65535 (how a 16-bit hexadecimal constant such as &HFFFE reads when signed).
-std::uint16_t registerAddress(std::string_view item) {
-  double value = std::nearbyint(static_cast<double>(numericValue(item)));
-  if (value < -32768.0 || value > 65535.0) {
-    throw DoorError(ErrorNumber::Overflow, "port definition address out of range");
-  }
-  if (value < 0) {
-    value += 65536.0;
-  }
-  return static_cast<std::uint16_t>(value);
-}
 
 }  // namespace
 
@@ -117,30 +32,23 @@ void DoorLink::openDoorLink(const LinkRequest& request) {
     LocalMode = true;
     return;
   }
-  for (const PortWord& known : kPortWords) {
-    if (port_word == known.Word) {
-      PortName = known.Name;
-      PortNumber = known.Number;
-      if (known.ControlAddress != 0) {
-        ModemControlAddress = known.ControlAddress;
-        ModemStatusAddress = known.StatusAddress;
-      } else {
-        readPortDefinition();
-      }
-      break;
+  if (const PortWordEntry* known = findPortWord(port_word)) {
+    PortName = known->Name;
+    PortNumber = known->Number;
+    if (known->ControlAddress != 0) {
+      ModemControlAddress = known->ControlAddress;
+      ModemStatusAddress = known->StatusAddress;
+    } else {
+      readPortDefinition();
     }
   }
   if (PortNumber < 1 || PortNumber > 4) {
-    throw DoorError(ErrorNumber::IllegalFunctionCall, "the port word names no port");
+    throw DoorError(ErrorNumber::IllegalFunctionCall,
+                    "port word \"" + port_word + "\" names no port (COM0: to COM4:)");
   }
 
-  PortSpeed = withoutLeadingBlanks(request.UseLockedSpeed ? request.LockedSpeed : request.Speed);
-  const std::string& data_format = request.DataFormat;
-  if (!data_format.empty() && data_format[0] == '7') {
-    LineSettings = kEvenSevenSuffix;
-  } else if (!data_format.empty() && data_format[0] == '8') {
-    LineSettings = kNoneEightSuffix;
-  }
+  PortSpeed = portSpeedFor(request);
+  LineSettings = lineSettingsFor(request.DataFormat, LineSettings);
 
   handlers_.BeforePortOpen();
   {
@@ -170,12 +78,9 @@ void DoorLink::checkCarrier() {
 void DoorLink::readPortDefinition() {
   SectionScope port_definition(trap_, section::kDisplay);
   handlers_.BeforePortDefinition();
-  std::string text = files_.readFile(PortName + ".Def");
-  DefinitionItems items(text);
-  // The first address is kept even when the second is missing, so that DTR
-  // can still be raised at the end of the run.
-  ModemControlAddress = registerAddress(items.next());
-  ModemStatusAddress = registerAddress(items.next());
+  const std::string file_name = portDefinitionFileName(PortName);
+  const std::string text = files_.readFile(file_name);
+  readPortDefinitionText(text, file_name, ModemControlAddress, ModemStatusAddress);
 }
 
 void DoorLink::modemWrite(std::string_view bytes) {

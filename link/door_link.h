@@ -8,19 +8,10 @@
 #include <string_view>
 
 #include "errors/error_trap.h"
+#include "link/port_setup.h"
 #include "platform/platform.h"
 
 namespace mirvando {
-
-/// What the link needs of the call: the port word, the two speeds and the
-/// data format word of the drop file, and whether the locked speed is used.
-struct LinkRequest {
-  std::string PortWord;     // "COM0:" for a local call, "COM1:" ... "COM4:"
-  std::string Speed;        // the connection speed
-  std::string DataFormat;   // its first character "7" or "8" picks the data bits
-  std::string LockedSpeed;  // the port's locked speed
-  bool UseLockedSpeed = false;
-};
 
 /// The run's part in the set-up: at two points of it, the failure handler in
 /// force changes, and arming handlers is the run's business.

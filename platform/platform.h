@@ -7,6 +7,7 @@
 #include "platform/process_environment.h"
 #include "platform/serial_port.h"
 #include "platform/speaker.h"
+#include "platform/system_log.h"
 
 namespace mirvando {
 
@@ -21,6 +22,7 @@ struct Platform {
   Speaker& speaker;
   LocalTerminal& terminal;
   SerialPorts& ports;
+  SystemLog& log;
 };
 
 }  // namespace mirvando

@@ -277,6 +277,8 @@ bool keyboardAlive(const PosixLocalTerminal::State& state) {
 
 }  // namespace
 
+bool localeIsUtf8() { return environmentLocaleIsUtf8(); }
+
 PosixLocalTerminal::PosixLocalTerminal(const Environment& environment)
     : state_(std::make_unique<State>()) {
   const std::string device = chooseDevice(environment);
@@ -299,7 +301,7 @@ PosixLocalTerminal::PosixLocalTerminal(const Environment& environment)
     state_->fd = -1;
     return;
   }
-  state_->utf8 = environmentLocaleIsUtf8();
+  state_->utf8 = localeIsUtf8();
   enterKeyboardMode(*state_);
 }
 

@@ -40,6 +40,10 @@
 
 namespace mirvando {
 
+/// Whether the locale the process environment asks for (LC_ALL, LC_CTYPE,
+/// LANG) is UTF-8, without changing the locale of the process.
+bool localeIsUtf8();
+
 class PosixLocalTerminal : public LocalTerminal, public LineWatcher {
  public:
   explicit PosixLocalTerminal(const Environment& environment);

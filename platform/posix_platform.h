@@ -13,6 +13,7 @@
 #include "platform/posix_local_terminal.h"
 #include "platform/posix_serial_ports.h"
 #include "platform/posix_speaker.h"
+#include "platform/posix_system_log.h"
 
 namespace mirvando {
 
@@ -33,6 +34,7 @@ class PosixPlatform {
   PosixSpeaker speaker_;
   PosixLocalTerminal terminal_;
   PosixSerialPorts ports_;
+  PosixSystemLog log_;
   Platform platform_;
 };
 

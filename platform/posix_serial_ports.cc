@@ -181,6 +181,19 @@ PortChoice choosePort(const Environment& environment, int port_number,
   return choice;
 }
 
+// How a line is named in the detail of its errors, for the system log.
+std::string lineName(const PortChoice& choice) {
+  switch (choice.kind) {
+    case PortChoice::Kind::Device:
+      return choice.path;
+    case PortChoice::Kind::Stdio:
+      return "standard input and output";
+    case PortChoice::Kind::Descriptor:
+      return "descriptor " + std::to_string(choice.fd);
+  }
+  return "the line";
+}
+
 void checkSettings(const PortSettings& settings) {
   const bool parity_known =
       settings.Parity != 0 && std::strchr("NEOMS", settings.Parity) != nullptr;
@@ -212,7 +225,7 @@ bool keepFraming(int fd, termios& wanted) {
 // opening of the port, and all of them before the open's own timeout. A stop
 // ends the wait without an error: the line then counts as gone, and the
 // carrier test that follows the opening ends the session.
-void awaitHandshake(int fd, const PortSettings& settings) {
+void awaitHandshake(int fd, const PortSettings& settings, const std::string& name) {
   struct Wait {
     int TimeoutMs;
     int Bit;
@@ -234,7 +247,8 @@ void awaitHandshake(int fd, const PortSettings& settings) {
       const long long waited = monotonicMs() - start;
       if (waited >= wait.TimeoutMs ||
           (settings.OpenTimeoutMs > 0 && waited >= settings.OpenTimeoutMs)) {
-        throw DoorError(ErrorNumber::DeviceTimeout, std::string(wait.Name) + " stayed off");
+        throw DoorError(ErrorNumber::DeviceTimeout, name + ": " + wait.Name + " stayed off for " +
+                                                        std::to_string(waited) + " ms");
       }
       if (waitUnlessStopped(10)) {
         return;
@@ -276,7 +290,8 @@ LineDescriptors openDescriptors(const PortChoice& choice) {
 // Applies the line settings to each terminal among the line's descriptors.
 // An inherited line gets its own settings back when it is closed.
 void setUpTerminals(const LineDescriptors& descriptors, const PortSettings& settings,
-                    LineOwnership ownership, bool has_modem_lines, PosixModemLine& line) {
+                    LineOwnership ownership, bool has_modem_lines, PosixModemLine& line,
+                    const std::string& name) {
   std::vector<int> terminals;
   for (int fd : {descriptors.ReadFd, descriptors.WriteFd}) {
     if (::isatty(fd) && std::find(terminals.begin(), terminals.end(), fd) == terminals.end()) {
@@ -286,7 +301,7 @@ void setUpTerminals(const LineDescriptors& descriptors, const PortSettings& sett
   for (int fd : terminals) {
     termios original{};
     if (::tcgetattr(fd, &original) != 0) {
-      throwDeviceError(errno, "read line settings");
+      throwDeviceError(errno, "read line settings of " + name);
     }
     if (ownership == LineOwnership::Inherited) {
       line.restoreOnClose(fd, original);
@@ -294,7 +309,7 @@ void setUpTerminals(const LineDescriptors& descriptors, const PortSettings& sett
     termios wanted = lineSettings(original, settings, ownership);
     if (::tcsetattr(fd, TCSANOW, &wanted) != 0 &&
         !(errno == EINVAL && !has_modem_lines && keepFraming(fd, wanted))) {
-      throwDeviceError(errno, "set line settings");
+      throwDeviceError(errno, "set line settings of " + name);
     }
   }
 }
@@ -376,7 +391,7 @@ std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSet
   int bits = 0;
   const bool has_modem_lines =
       ::isatty(descriptors.ReadFd) && ::ioctl(descriptors.ReadFd, TIOCMGET, &bits) == 0;
-  setUpTerminals(descriptors, settings, ownership, has_modem_lines, *line);
+  setUpTerminals(descriptors, settings, ownership, has_modem_lines, *line, lineName(choice));
 
   line->setHasModemLines(has_modem_lines);
   line->setIdleTimeoutSeconds(idle_timeout_seconds_);
@@ -385,7 +400,7 @@ std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSet
       const int raise = TIOCM_DTR | TIOCM_RTS;
       ::ioctl(descriptors.ReadFd, TIOCMBIS, &raise);
     }
-    awaitHandshake(descriptors.ReadFd, settings);
+    awaitHandshake(descriptors.ReadFd, settings, lineName(choice));
   }
   return line;
 }

@@ -7,22 +7,40 @@ namespace mirvando {
 
 namespace {
 
-// Select Graphic Rendition texts of the colour letters "A" to "M", in order.
-constexpr std::array<const char*, 13> kLetterSequences = {
-    "[1;37;40m",  // A bright white
-    "[1;33;40m",  // B bright yellow
-    "[1;30;40m",  // C dark grey
-    "[1;32;40m",  // D bright green
-    "[1;36;40m",  // E bright cyan
-    "[1;34;40m",  // F bright blue
-    "[1;35;40m",  // G bright magenta
-    "[1;31;40m",  // H bright red
-    "[0;33;40m",  // I brown
-    "[0;32;40m",  // J green
-    "[0;36;40m",  // K cyan
-    "[0;34;40m",  // L blue
-    "[0;31;40m",  // M red
+// Select Graphic Rendition texts of the colour letters "A" to "M", in order,
+// with the names a sysop knows them by.
+struct LetterColour {
+  const char* Sequence;
+  const char* Name;
 };
+constexpr std::array<LetterColour, 13> kLetterColours = {{
+    {"[1;37;40m", "bright white"},
+    {"[1;33;40m", "bright yellow"},
+    {"[1;30;40m", "dark grey"},
+    {"[1;32;40m", "bright green"},
+    {"[1;36;40m", "bright cyan"},
+    {"[1;34;40m", "bright blue"},
+    {"[1;35;40m", "bright magenta"},
+    {"[1;31;40m", "bright red"},
+    {"[0;33;40m", "brown"},
+    {"[0;32;40m", "green"},
+    {"[0;36;40m", "cyan"},
+    {"[0;34;40m", "blue"},
+    {"[0;31;40m", "red"},
+}};
+
+// The entry of a colour letter "A" to "M" (either case), else nullptr. Only a
+// single letter names a colour; month names and the empty text do not.
+const LetterColour* letterColour(std::string_view letter) {
+  if (letter.size() != 1) {
+    return nullptr;
+  }
+  const int upper = std::toupper(static_cast<unsigned char>(letter[0]));
+  if (upper < 'A' || upper > 'M') {
+    return nullptr;
+  }
+  return &kLetterColours[static_cast<std::size_t>(upper - 'A')];
+}
 
 std::string escape(std::string_view text) {
   std::string sequence(1, cp437::kEsc);
@@ -33,15 +51,13 @@ std::string escape(std::string_view text) {
 }  // namespace
 
 std::string colourForLetter(std::string_view letter) {
-  // Only a single letter names a colour; month names and the empty text do not.
-  if (letter.size() != 1) {
-    return {};
-  }
-  const int upper = std::toupper(static_cast<unsigned char>(letter[0]));
-  if (upper < 'A' || upper > 'M') {
-    return {};
-  }
-  return escape(kLetterSequences[static_cast<std::size_t>(upper - 'A')]);
+  const LetterColour* colour = letterColour(letter);
+  return colour != nullptr ? escape(colour->Sequence) : std::string();
+}
+
+std::string_view colourNameForLetter(std::string_view letter) {
+  const LetterColour* colour = letterColour(letter);
+  return colour != nullptr ? std::string_view(colour->Name) : std::string_view();
 }
 
 ScreenCodes buildScreenCodes(ListPass pass, std::string_view title_letter, int row_intensity,

@@ -27,6 +27,9 @@ struct ScreenCodes {
 /// ESC plus the sequence of a colour letter "A" to "M" (either case), else "".
 std::string colourForLetter(std::string_view letter);
 
+/// The name of that colour ("bright white" for "A"), or "" for no colour.
+std::string_view colourNameForLetter(std::string_view letter);
+
 /// The control texts of a pass, with the newest row's intensity and colour.
 ScreenCodes buildScreenCodes(ListPass pass, std::string_view title_letter, int row_intensity,
                              int row_colour);

@@ -35,8 +35,16 @@ TEST(ColourCodes, OtherTextsNameNoColour) {
   for (const char* text : kTexts) {
     SCOPED_TRACE(text);
     EXPECT_EQ("", colourForLetter(text));
+    EXPECT_EQ("", colourNameForLetter(text));
   }
   EXPECT_EQ("", colourForLetter(std::string_view("\xc1", 1)));
+}
+
+TEST(ColourCodes, LettersAreNamedAfterTheirColours) {
+  EXPECT_EQ("bright white", colourNameForLetter("a"));
+  EXPECT_EQ("bright cyan", colourNameForLetter("E"));
+  EXPECT_EQ("brown", colourNameForLetter("i"));
+  EXPECT_EQ("red", colourNameForLetter("M"));
 }
 
 TEST(ColourCodes, ColourPassHoldsEveryControlText) {

@@ -3,6 +3,15 @@
 #include <gtest/gtest.h>
 
 namespace mirvando::testing {
+namespace {
+
+// Like the real file system, a failure names the operation and the path.
+DoorError fakeFailure(ErrorNumber number, const char* operation, const std::string& path) {
+  return DoorError(number, std::string(operation) + " " + path + ": " +
+                               std::string(errorText(number)));
+}
+
+}  // namespace
 
 std::string FakeFileSystem::readFile(const std::string& path) {
   log.push_back("read " + path);
@@ -11,11 +20,11 @@ std::string FakeFileSystem::readFile(const std::string& path) {
     change->second(reads);
   }
   if (auto failure = read_errors.find(path); failure != read_errors.end()) {
-    throw DoorError(failure->second);
+    throw fakeFailure(failure->second, "read", path);
   }
   auto file = files.find(path);
   if (file == files.end()) {
-    throw DoorError(ErrorNumber::FileNotFound);
+    throw fakeFailure(ErrorNumber::FileNotFound, "read", path);
   }
   return file->second;
 }
@@ -23,7 +32,7 @@ std::string FakeFileSystem::readFile(const std::string& path) {
 void FakeFileSystem::replaceFile(const std::string& path, std::string_view content) {
   log.push_back("replace " + path);
   if (auto failure = write_errors.find(path); failure != write_errors.end()) {
-    throw DoorError(failure->second);
+    throw fakeFailure(failure->second, "replace", path);
   }
   files[path] = std::string(content);
 }
@@ -31,7 +40,7 @@ void FakeFileSystem::replaceFile(const std::string& path, std::string_view conte
 void FakeFileSystem::appendFile(const std::string& path, std::string_view content) {
   log.push_back("append " + path);
   if (auto failure = write_errors.find(path); failure != write_errors.end()) {
-    throw DoorError(failure->second);
+    throw fakeFailure(failure->second, "append", path);
   }
   files[path] += std::string(content);
 }

@@ -166,6 +166,13 @@ class FakeSerialPorts : public SerialPorts {
   std::optional<ErrorNumber> open_error;
 };
 
+/// The system log: every line kept, in order.
+class FakeSystemLog : public SystemLog {
+ public:
+  void error(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
 /// One of each fake, wired into a Platform. The terminal watches the modem
 /// line: no local wait may begin with bytes for the caller held back.
 struct FakePlatform {
@@ -182,7 +189,8 @@ struct FakePlatform {
   FakeSpeaker speaker;
   FakeTerminal terminal;
   FakeSerialPorts ports;
-  Platform platform{environment, spawner, files, clock, speaker, terminal, ports};
+  FakeSystemLog system_log;
+  Platform platform{environment, spawner, files, clock, speaker, terminal, ports, system_log};
 };
 
 }  // namespace mirvando::testing

@@ -1,0 +1,311 @@
+#include "app/check_command.h"
+
+#include <optional>
+
+#include "app/check_ports.h"
+#include "app/check_report.h"
+#include "app/check_settings.h"
+#include "app/settings.h"
+#include "callers/drop_file.h"
+#include "errors/door_error.h"
+#include "errors/error_log.h"
+#include "link/port_setup.h"
+#include "platform/file_system.h"
+#include "platform/set_up_probe.h"
+#include "text/numeric_value.h"
+
+namespace mirvando {
+namespace {
+
+// A run guards the colour list with a lock file beside it: its name with
+// ".lock" added, so every node naming the same list takes the same lock.
+
+
+// Which of the two list files, for the texts that differ.
+enum class ListKind { Colour, Plain };
+
+class DoorFolderCheck {
+ public:
+  explicit DoorFolderCheck(const CheckSystem& system) : system_(system) {}
+
+  CheckReport run();
+
+ private:
+  std::optional<std::string> readSettingsFile();
+  std::optional<std::string> readDropFileText();
+  void explainFiles();
+  void explainListFile(ListKind kind);
+  void explainLock();
+  void explainErrorLog();
+  void explainCaller();
+  std::string folderNote(const std::string& folder, const PathState& state) const;
+
+  const CheckSystem& system_;
+  ReportWriter report_;
+  SettingsText text_;
+  SettingsReading reading_;
+  std::optional<DropFile> caller_;
+  std::string caller_problem_;
+  bool colour_folder_failed_ = false;
+};
+
+CheckReport DoorFolderCheck::run() {
+  report_.line("mirvando --check in " + system_.probe.currentFolder() +
+               " (every relative name is taken from here)");
+  const std::optional<std::string> settings_text = readSettingsFile();
+  if (!settings_text) {
+    explainPorts(report_, {system_, nullptr, nullptr});
+    return report_.finish();
+  }
+  text_ = readSettingsText(*settings_text);
+  reading_ = readSettingsValues(text_.Lines);
+  const bool complete = text_.LinesRead >= static_cast<std::size_t>(kSettingsLineCount);
+  if (complete) {
+    if (const std::optional<std::string> drop_text = readDropFileText()) {
+      caller_ = readDropFile(*drop_text);
+    }
+  }
+  explainSettings(report_, text_, reading_, caller_ ? *caller_ : DropFile{});
+  if (!complete) {
+    explainPorts(report_, {system_, nullptr, nullptr});
+    return report_.finish();
+  }
+  explainFiles();
+  explainPorts(report_, {system_, &reading_.Values, caller_ ? &*caller_ : nullptr});
+  explainCaller();
+  return report_.finish();
+}
+
+std::optional<std::string> DoorFolderCheck::readSettingsFile() {
+  const PathState state = system_.probe.pathState(kSettingsFileName);
+  const std::string why = "every run shows the settings message and records nothing";
+  std::string problem;
+  if (state.Type == PathState::Kind::Missing) {
+    problem = "there is no Mirvando.cfg in this folder";
+  } else if (state.Type != PathState::Kind::File) {
+    problem = "Mirvando.cfg is " + describePath(state);
+  } else if (!state.Readable) {
+    problem = "Mirvando.cfg cannot be read";
+  } else {
+    try {
+      return system_.files.readFile(kSettingsFileName);
+    } catch (const DoorError& error) {
+      problem = "Mirvando.cfg cannot be read (" + error.detail() + ")";
+    }
+  }
+  report_.failsRun(problem, why,
+                   "run the check, like the door, in the door's folder, and put Mirvando.cfg "
+                   "there (start from the commented example Mirvando.cfg that comes with the "
+                   "door)");
+  return std::nullopt;
+}
+
+std::optional<std::string> DoorFolderCheck::readDropFileText() {
+  const std::string& path = reading_.Values.DropFilePath;
+  const std::string why = "a run shows \"MIRVANDO reports it Cannot find " + path +
+                          "\" on the sysop's screen and records nothing";
+  const PathState state = system_.probe.pathState(path);
+  if (path.empty()) {
+    caller_problem_ = "line 2 (DropFilePath) is empty";
+  } else if (state.Type == PathState::Kind::Missing) {
+    caller_problem_ = "the drop file " + quoted(path) + " is missing";
+  } else if (state.Type != PathState::Kind::File) {
+    caller_problem_ = "the drop file " + quoted(path) + " is " + describePath(state);
+  } else if (!state.Readable) {
+    caller_problem_ = "the drop file " + quoted(path) + " cannot be read";
+  } else {
+    try {
+      return system_.files.readFile(path);
+    } catch (const DoorError& error) {
+      caller_problem_ = "the drop file cannot be read (" + error.detail() + ")";
+    }
+  }
+  report_.failsRun(caller_problem_, why,
+                   "line 2 names the DOOR.SYS the BBS writes for each call (absolute, or "
+                   "relative to this folder; for a node, that node's own DOOR.SYS); the BBS "
+                   "writes it only for a call, so check with a DOOR.SYS of a real call in place");
+  return std::nullopt;
+}
+
+std::string DoorFolderCheck::folderNote(const std::string& folder, const PathState& state) const {
+  return "folder " + quoted(folder) + " " +
+         (state.Type == PathState::Kind::Folder
+              ? (state.Writable ? std::string("can be written") : std::string("cannot be written"))
+              : describePath(state));
+}
+
+void DoorFolderCheck::explainFiles() {
+  report_.heading("Files a run uses (read and write as the user running this check):");
+  const std::string drop_path = reading_.Values.DropFilePath;
+  report_.line("  drop file    " + quoted(drop_path) + ": " +
+               (caller_ ? describePath(system_.probe.pathState(drop_path)) : caller_problem_));
+  explainListFile(ListKind::Colour);
+  explainListFile(ListKind::Plain);
+  explainLock();
+  explainErrorLog();
+}
+
+void DoorFolderCheck::explainListFile(ListKind kind) {
+  const bool colour = kind == ListKind::Colour;
+  const int line = colour ? 4 : 3;
+  const std::string& path = colour ? reading_.Values.HistoryPath : reading_.Values.PlainListPath;
+  const std::string label = colour ? "colour list" : "plain list";
+  const std::string field = "line " + std::to_string(line) + " (" +
+                            std::string(settingsFieldName(line)) + ")";
+  const std::string why =
+      "a run cannot write it: the caller is not recorded or not shown the list, and the run "
+      "ends with an entry in Mirvando.Err or with exit status 255";
+  if (path.empty()) {
+    report_.line("  " + label + "  (no name)");
+    report_.failsRun(field + " is empty", why, "name the " + label + " file in " + field);
+    colour_folder_failed_ = colour_folder_failed_ || colour;
+    return;
+  }
+  const std::string folder = folderOf(path);
+  const PathState folder_state = system_.probe.pathState(folder);
+  const PathState state = system_.probe.pathState(path);
+  std::string shown = state.Type == PathState::Kind::Missing
+                          ? std::string("missing, the first run makes it")
+                          : describePath(state);
+  std::string column = label;
+  column.resize(11, ' ');  // both list lines line up with the others
+  report_.line("  " + column + "  " + quoted(path) + ": " + shown + "; " +
+               folderNote(folder, folder_state));
+
+  if (folder_state.Type != PathState::Kind::Folder) {
+    report_.failsRun("the folder " + quoted(folder) + " of the " + label + " " +
+                         (folder_state.Type == PathState::Kind::Missing ? "does not exist"
+                                                                        : "is not a folder"),
+                     why, "make the folder " + quoted(folder) + ", or correct " + field);
+  } else if (!folder_state.Writable) {
+    report_.failsRun("the folder " + quoted(folder) + " of the " + label + " cannot be written",
+                     why + " (a run makes and replaces its list files in their folder)",
+                     "let the user the BBS runs the door as write in " + quoted(folder) +
+                         " (chown or chmod), or name a folder it may write in " + field);
+  } else if (state.Type == PathState::Kind::Folder || state.Type == PathState::Kind::Other) {
+    report_.failsRun(field + " " + quoted(path) + " is " + describePath(state), why,
+                     "name a file in " + field);
+  } else if (state.Type != PathState::Kind::Missing && (!state.Readable || !state.Writable)) {
+    report_.failsRun("the " + label + " " + quoted(path) + " " + pathAccessText(state),
+                     colour ? "a run reads the colour list back at every call and rewrites it"
+                            : "a run rewrites the plain list and shows it to NG callers",
+                     "let the user the BBS runs the door as read and write " + quoted(path));
+  } else {
+    return;
+  }
+  colour_folder_failed_ = colour_folder_failed_ || colour;
+}
+
+void DoorFolderCheck::explainLock() {
+  if (reading_.Values.HistoryPath.empty()) {
+    return;
+  }
+  const std::string path = lockPathFor(reading_.Values.HistoryPath);
+  const std::string folder = folderOf(path);
+  const PathState state = system_.probe.pathState(path);
+  const PathState folder_state = system_.probe.pathState(folder);
+  const bool can_make = folder_state.Type == PathState::Kind::Folder && folder_state.Writable;
+  std::string shown;
+  bool usable = true;
+  if (state.Type == PathState::Kind::Missing) {
+    shown = can_make ? "missing, the first run makes it" : "missing, and cannot be made";
+    usable = can_make;
+  } else {
+    shown = describePath(state);
+    usable = state.Type == PathState::Kind::File && state.Readable && state.Writable;
+  }
+  report_.line("  list lock    " + quoted(path) + ": " + shown);
+  if (!usable && !colour_folder_failed_) {
+    report_.surprise("the list lock " + quoted(path) + " cannot be taken",
+                     "runs go on without it, so when two nodes record a caller at the same "
+                     "moment one of the two rows can be lost",
+                     "let the user the BBS runs the door as write in " + quoted(folder) +
+                         " and the lock file");
+  }
+}
+
+void DoorFolderCheck::explainErrorLog() {
+  const PathState state = system_.probe.pathState(kErrorLogFileName);
+  const PathState folder = system_.probe.pathState(".");
+  bool usable = true;
+  std::string shown;
+  if (state.Type == PathState::Kind::Missing) {
+    usable = folder.Writable;
+    shown = usable ? "missing, made at the first error logged" : "missing, and cannot be made";
+  } else {
+    usable = state.Type == PathState::Kind::File && state.Writable;
+    shown = describePath(state);
+  }
+  report_.line("  error log    " + quoted(kErrorLogFileName) + ": " + shown);
+  if (!usable) {
+    report_.surprise("Mirvando.Err cannot be written",
+                     "an error that should be logged there ends the run with exit status 255 "
+                     "instead (the system log still gets it)",
+                     "let the user the BBS runs the door as write Mirvando.Err in this folder");
+  }
+}
+
+void DoorFolderCheck::explainCaller() {
+  report_.heading("The caller in the drop file:");
+  if (!caller_) {
+    report_.line("  none: " + caller_problem_);
+    return;
+  }
+  const DropFile& drop = *caller_;
+  const Settings& settings = reading_.Values;
+  report_.line("  name " + quoted(drop.line(10)) + ", from " + quoted(drop.line(11)));
+  float level = 0.0f;
+  try {
+    level = numericValue(drop.line(15));
+  } catch (const DoorError&) {
+  }
+  report_.line("  level " + quoted(drop.line(15)) + " (reads as " + numberText(level) +
+               "), graphics word " + quoted(drop.line(20)) + ", port word " +
+               quoted(drop.line(1)) + ", speed " + quoted(drop.line(2)) +
+               (settings.UseLockedSpeed ? ", locked speed " + quoted(drop.line(5)) : ""));
+
+  const LevelReading exempt = readLevels(settings.ExemptLevelText);
+  const LevelReading quiet = readLevels(settings.QuietLevelText);
+  std::string outcome;
+  switch (screenCaller(drop, exempt.Levels, quiet.Levels)) {
+    case Screening::Exempt:
+      outcome = "exempt (line 5): not recorded, shown nothing; the run ends at once";
+      if (level == 0.0f && exempt.Taken < exempt.Levels.size()) {
+        report_.surprise("the caller's level reads as 0, and so the caller is exempt",
+                         "an unfilled slot of the exempt list (line 5) holds 0, so every caller "
+                         "whose level line is 0, empty or not a number is never recorded",
+                         "have the BBS write the security level in DOOR.SYS line 15");
+      }
+      break;
+    case Screening::Quiet:
+      outcome = "quiet (line 16): recorded, but not shown the list";
+      break;
+    case Screening::Listed:
+      if (!settings.ShowToCaller) {
+        outcome = "listed: recorded; line 13 shows no list";
+      } else if (drop.GraphicsMode == "GR" || drop.GraphicsMode == "NG") {
+        outcome = std::string("listed: recorded, and shown the ") +
+                  (drop.GraphicsMode == "GR" ? "colour" : "plain") + " list" +
+                  (drop.line(1) == kLocalPortWord ? " on the sysop's screen (a local call)" : "");
+      } else {
+        outcome = "listed: recorded, but shown no list";
+        report_.surprise(
+            "the graphics word in DOOR.SYS line 20, " + quoted(drop.line(20)) +
+                ", is neither GR, NG nor 7E",
+            "the caller is recorded but never shown the list",
+            "have the BBS write GR (colour), NG (plain) or 7E in line 20, in capitals and "
+            "without blanks");
+      }
+      break;
+  }
+  report_.line("  " + outcome);
+}
+
+}  // namespace
+
+CheckReport checkDoorFolder(const CheckSystem& system) {
+  DoorFolderCheck check(system);
+  return check.run();
+}
+
+}  // namespace mirvando

@@ -1,0 +1,56 @@
+#ifndef MIRVANDO_APP_CHECK_COMMAND_H_
+#define MIRVANDO_APP_CHECK_COMMAND_H_
+
+// `mirvando --check`, run by the sysop in the door's folder: reads
+// Mirvando.cfg as a run reads it and explains it line by line, then tells
+// what a run would do with it: whether the drop file, the list files, their
+// folders, the list lock and the error log can be read and written, which
+// device or stream each COM port is and whether it is there, and the caller
+// the drop file describes with how that caller would be screened. Whatever
+// would fail a run, or surprise the sysop, is named with the reason and the
+// fix. The check only looks: it reads files, but creates, writes, locks and
+// opens for writing none.
+
+#include <string>
+#include <vector>
+
+namespace mirvando {
+
+class Environment;
+class FileSystem;
+class SetUpProbe;
+
+/// Something the check found.
+struct CheckProblem {
+  enum class Weight {
+    FailsRun,  // a run would not do its job: nothing recorded, or nothing shown
+    Surprise,  // a run works, but not as the sysop is likely to expect
+  };
+  Weight Kind = Weight::FailsRun;
+  std::string What;  // "line 12 (TitleColourNumber) is 31"
+  std::string Why;   // what a run does about it
+  std::string Fix;   // what the sysop can do
+};
+
+struct CheckReport {
+  std::string Text;                    // for standard output
+  std::vector<CheckProblem> Problems;  // as named in the text, in its order
+  int ExitStatus = 0;                  // kCheckFailedExitStatus when a problem fails a run
+};
+
+/// The exit status of a check that found a run would fail.
+inline constexpr int kCheckFailedExitStatus = 1;
+
+/// What the check needs of the system. Only `FileSystem::readFile` is used,
+/// and only on regular files.
+struct CheckSystem {
+  FileSystem& files;
+  const Environment& environment;
+  const SetUpProbe& probe;
+};
+
+CheckReport checkDoorFolder(const CheckSystem& system);
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_APP_CHECK_COMMAND_H_

@@ -1,0 +1,324 @@
+#include "app/check_command.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "test/fakes/fake_platform.h"
+#include "test/fakes/fake_set_up_probe.h"
+
+namespace mirvando {
+namespace {
+
+std::string joinLines(const std::map<int, std::string>& lines, int count) {
+  std::string text;
+  for (int n = 1; n <= count; ++n) {
+    auto line = lines.find(n);
+    text += (line == lines.end() ? std::string() : line->second) + "\r\n";
+  }
+  return text;
+}
+
+PathState state(PathState::Kind kind, bool readable, bool writable) {
+  PathState path;
+  path.Type = kind;
+  path.Readable = readable;
+  path.Writable = writable;
+  return path;
+}
+
+// A door folder as a sysop sets it up for a telnet BBS: the caller on the
+// door's standard input and output, the lists in a folder of their own.
+struct DoorFolder {
+  DoorFolder() {
+    probe.folders.insert("lists");
+    probe.paths["/dev/ttyS0"] = state(PathState::Kind::Device, true, true);
+    environment.entries = {"MIRVANDO_COM1=stdio"};
+  }
+
+  CheckReport check() {
+    if (settings_count > 0) {
+      files.files["Mirvando.cfg"] = joinLines(settings, settings_count);
+    }
+    if (drop_count > 0) {
+      files.files["DOOR.SYS"] = joinLines(drop, drop_count);
+    }
+    return checkDoorFolder({files, environment, probe});
+  }
+
+  std::map<int, std::string> settings = {
+      {1, "BBS\\Night Owl   ; name"}, {2, "DOOR.SYS"}, {3, "lists/LASTCALL.TXT"},
+      {4, "lists/LASTCALL.ANS"},      {5, "255 254"},  {6, "15"},
+      {7, "1"},                       {8, "2"},        {9, "0"},
+      {10, "N"},                      {11, "2"},       {12, "1"},
+      {13, "Y  ; show"},              {14, "N"},       {15, "2"},
+      {16, "20"}};
+  int settings_count = 16;
+  std::map<int, std::string> drop = {{1, "COM1:"},        {2, "38400"}, {3, "8"},
+                                     {4, "3"},            {5, "38400"}, {10, "Jane Caller"},
+                                     {11, "Springfield"}, {15, "30"},   {20, "GR"}};
+  int drop_count = 29;
+  testing::FakeFileSystem files;
+  testing::FakeEnvironment environment;
+  testing::FakeSetUpProbe probe{files};
+};
+
+class DoorFolderCheckTest : public ::testing::Test, public DoorFolder {};
+
+const char kGoodReport[] = R"(mirvando --check in /srv/bbs/door (every relative name is taken from here)
+
+Mirvando.cfg, 16 of its 16 lines read, after comment cutting:
+ 1  "BBS\Night Owl"
+    BbsName = "Night Owl" ends the title line
+ 2  "DOOR.SYS"
+    DropFilePath = "DOOR.SYS"
+ 3  "lists/LASTCALL.TXT"
+    PlainListPath = "lists/LASTCALL.TXT"
+ 4  "lists/LASTCALL.ANS"
+    HistoryPath = "lists/LASTCALL.ANS"
+ 5  "255 254"
+    ExemptLevelText = levels 255 254: never recorded, never shown anything
+ 6  "15"
+    ListLength = 15: the list keeps 15 callers (row tables of 18 entries)
+ 7  "1"
+    ColumnAChoice = 1: column A, headed "Baud"; for this caller " 38.4"
+ 8  "2"
+    ColumnBChoice = 2: column B, headed "Levl"; for this caller " 30 "
+ 9  "0"
+    AlertCount = 0: no arrival alert
+10  "N"
+    FirstCodeWanted = no: display code 2 starts the list
+11  "2"
+    HeadBreaks = 2: line ends after the first line
+12  "1"
+    TitleColourNumber = 1: title letter "a", bright white
+13  "Y"
+    ShowToCaller = yes: the list is shown to the caller
+14  "N"
+    UseLockedSpeed = no: the port opens at the connection speed, DOOR.SYS line 2
+15  "2"
+    BbsTypeNumber = 2: BBS type "B", display codes "{PB" and "{NS"
+16  "20"
+    QuietLevelText = level 20: recorded, but not shown the list
+
+Files a run uses (read and write as the user running this check):
+  drop file    "DOOR.SYS": a file, can be read and written
+  colour list  "lists/LASTCALL.ANS": a file, can be read and written; folder "lists" can be written
+  plain list   "lists/LASTCALL.TXT": missing, the first run makes it; folder "lists" can be written
+  list lock    "lists/LASTCALL.ANS.lock": missing, the first run makes it
+  error log    "Mirvando.Err": missing, made at the first error logged
+
+Modem ports, with MIRVANDO_COM1..4 as set for this check:
+  COM1  MIRVANDO_COM1=stdio: the door's standard input and output  <- this call's port
+  device string "COM1:38400,N,8,1,CS,DS,CD": 38400 bps, parity N, 8 data bits, 1 stop bit
+  COM2  MIRVANDO_COM2 not set: /dev/ttyS1, missing
+  Com3  MIRVANDO_COM3 not set: /dev/ttyS2, missing; Com3.Def is missing
+  Com4  MIRVANDO_COM4 not set: /dev/ttyS3, missing; Com4.Def is missing
+
+The caller in the drop file:
+  name "Jane Caller", from "Springfield"
+  level "30" (reads as 30), graphics word "GR", port word "COM1:", speed "38400"
+  listed: recorded, and shown the colour list
+
+A run would work.
+)";
+
+TEST_F(DoorFolderCheckTest, GoodFolderIsExplainedLineByLineAndPasses) {
+  files.files["lists/LASTCALL.ANS"] = "\xc7\r\n\xc8\r\n";
+  const CheckReport report = check();
+  EXPECT_EQ(kGoodReport, report.Text);
+  EXPECT_TRUE(report.Problems.empty());
+  EXPECT_EQ(0, report.ExitStatus);
+  // It only reads, and only the settings, the drop file and the port
+  // definition files.
+  EXPECT_EQ((std::vector<std::string>{"read Mirvando.cfg", "read DOOR.SYS"}), files.log);
+}
+
+using Fix = DoorFolder;
+
+struct FaultCase {
+  const char* Name;
+  void (*Provoke)(Fix&);
+  CheckProblem::Weight Kind;
+  std::string What;
+};
+
+constexpr auto kFails = CheckProblem::Weight::FailsRun;
+constexpr auto kSurprise = CheckProblem::Weight::Surprise;
+
+const FaultCase kFaultCases[] = {
+    {"settings file missing", [](Fix& t) { t.settings_count = 0; }, kFails,
+     "there is no Mirvando.cfg in this folder"},
+    {"settings file is a folder",
+     [](Fix& t) { t.probe.paths["Mirvando.cfg"] = state(PathState::Kind::Folder, true, true); },
+     kFails, "Mirvando.cfg is a folder"},
+    {"fifteen lines", [](Fix& t) { t.settings_count = 15; }, kFails,
+     "Mirvando.cfg holds 15 lines; a run needs 16"},
+    {"title colour 31", [](Fix& t) { t.settings[12] = "31"; }, kFails,
+     "line 12 (TitleColourNumber) \"31\": 31 picks past the end of the choice list (at most 30)"},
+    {"BBS type 17", [](Fix& t) { t.settings[15] = "17 ; type"; }, kFails,
+     "line 15 (BbsTypeNumber) \"17\": 17 picks past the end of the choice list (at most 16)"},
+    {"row tables too large", [](Fix& t) { t.settings[6] = "16381"; }, kFails,
+     "line 6 (ListLength) \"16381\": 16381 gives row tables of 16384 entries; they hold 1 to "
+     "16383"},
+    {"row tables too small", [](Fix& t) { t.settings[6] = "-5"; }, kFails,
+     "line 6 (ListLength) \"-5\": -5 gives row tables of -2 entries; they hold 1 to 16383"},
+    {"head breaks too many", [](Fix& t) { t.settings[11] = "16384"; }, kFails,
+     "line 11 (HeadBreaks) \"16384\": 16384 asks for more than 16383 line ends"},
+    {"drop file missing", [](Fix& t) { t.drop_count = 0; }, kFails,
+     "the drop file \"DOOR.SYS\" is missing"},
+    {"drop file path empty", [](Fix& t) { t.settings[2] = "  ; none"; }, kFails,
+     "line 2 (DropFilePath) is empty"},
+    {"speed above 65535", [](Fix& t) { t.drop[2] = "115200"; }, kFails,
+     "the device string \"COM1:115200,N,8,1,CS,DS,CD\" cannot be used (error 64)"},
+    {"locked speed above 65535",
+     [](Fix& t) {
+       t.settings[14] = "Y";
+       t.drop[5] = " 70000";
+     },
+     kFails, "the device string \"COM1:70000,N,8,1,CS,DS,CD\" cannot be used (error 64)"},
+    {"COM1 unset falls back to the first serial port", [](Fix& t) { t.environment.entries = {}; },
+     kSurprise, "MIRVANDO_COM1 is not set, so COM1 is /dev/ttyS0"},
+    {"COM1 device missing", [](Fix& t) { t.environment.entries = {"MIRVANDO_COM1=/dev/ttyUSB9"}; },
+     kFails, "the device \"/dev/ttyUSB9\" of COM1 does not exist"},
+    {"COM1 device not writable",
+     [](Fix& t) {
+       t.environment.entries = {"MIRVANDO_COM1=/dev/ttyUSB0"};
+       t.probe.paths["/dev/ttyUSB0"] = state(PathState::Kind::Device, true, false);
+     },
+     kFails, "the device \"/dev/ttyUSB0\" of COM1 can be read, not written"},
+    {"fd: without a number", [](Fix& t) { t.environment.entries = {"MIRVANDO_COM1=fd:x"}; },
+     kFails, "MIRVANDO_COM1=fd:x names no descriptor"},
+    {"port word in lower case", [](Fix& t) { t.drop[1] = "com1:"; }, kFails,
+     "DOOR.SYS line 1, \"com1:\", names no port"},
+    {"COM3 without its port definition file", [](Fix& t) { t.drop[1] = "COM3:"; }, kFails,
+     "Com3.Def is missing"},
+    {"COM4 definition with one number",
+     [](Fix& t) {
+       t.drop[1] = "COM4:";
+       t.files.files["Com4.Def"] = "1004\r\n";
+     },
+     kFails, "Com4.Def holds fewer than two addresses"},
+    {"plain list folder missing", [](Fix& t) { t.settings[3] = "nowhere/LASTCALL.TXT"; }, kFails,
+     "the folder \"nowhere\" of the plain list does not exist"},
+    {"list folder read-only",
+     [](Fix& t) { t.probe.paths["lists"] = state(PathState::Kind::Folder, true, false); }, kFails,
+     "the folder \"lists\" of the colour list cannot be written"},
+    {"colour list read-only",
+     [](Fix& t) {
+       t.probe.paths["lists/LASTCALL.ANS"] = state(PathState::Kind::File, true, false);
+     },
+     kFails, "the colour list \"lists/LASTCALL.ANS\" can be read, not written"},
+    {"colour list names a folder",
+     [](Fix& t) { t.probe.paths["lists/LASTCALL.ANS"] = state(PathState::Kind::Folder, true, true); },
+     kFails, "line 4 (HistoryPath) \"lists/LASTCALL.ANS\" is a folder"},
+    {"graphics word in lower case", [](Fix& t) { t.drop[20] = "gr"; }, kSurprise,
+     "the graphics word in DOOR.SYS line 20, \"gr\", is neither GR, NG nor 7E"},
+    {"level reads as 0 and meets an empty exempt slot", [](Fix& t) { t.drop[15] = "Sysop"; },
+     kSurprise, "the caller's level reads as 0, and so the caller is exempt"},
+    {"the word Yes", [](Fix& t) { t.settings[13] = "Yes"; }, kSurprise,
+     "line 13 (ShowToCaller) is \"Yes\", which reads as no"},
+    {"a blank before the Y", [](Fix& t) { t.settings[14] = " Y"; }, kSurprise,
+     "line 14 (UseLockedSpeed) is \" Y\", which reads as no"},
+    {"a word in the level list", [](Fix& t) { t.settings[5] = "10 sysop 255"; }, kSurprise,
+     "line 5 (ExemptLevelText) \"10 sysop 255\" gives only level 10"},
+    {"a level too large", [](Fix& t) { t.settings[16] = "20 1E40"; }, kSurprise,
+     "line 16 (QuietLevelText) holds a level too large to keep"},
+    {"lock file not writable",
+     [](Fix& t) {
+       t.probe.paths["lists/LASTCALL.ANS.lock"] = state(PathState::Kind::File, true, false);
+     },
+     kSurprise, "the list lock \"lists/LASTCALL.ANS.lock\" cannot be taken"},
+    {"error log not writable",
+     [](Fix& t) { t.probe.paths["Mirvando.Err"] = state(PathState::Kind::File, true, false); },
+     kSurprise, "Mirvando.Err cannot be written"},
+};
+
+TEST_F(DoorFolderCheckTest, EachFaultIsNamedWithItsReasonAndFix) {
+  for (const FaultCase& c : kFaultCases) {
+    SCOPED_TRACE(c.Name);
+    DoorFolder t;
+    c.Provoke(t);
+    const CheckReport report = t.check();
+    const CheckProblem* found = nullptr;
+    for (const CheckProblem& problem : report.Problems) {
+      if (problem.What == c.What) {
+        found = &problem;
+      }
+    }
+    ASSERT_NE(nullptr, found) << report.Text;
+    EXPECT_EQ(c.Kind, found->Kind);
+    EXPECT_FALSE(found->Why.empty());
+    EXPECT_FALSE(found->Fix.empty());
+    EXPECT_NE(std::string::npos, report.Text.find(c.What)) << report.Text;
+    const bool fails = c.Kind == kFails;
+    EXPECT_EQ(fails ? kCheckFailedExitStatus : 0, report.ExitStatus) << report.Text;
+    EXPECT_NE(std::string::npos,
+              report.Text.find(fails ? "\nA run would fail: " : "\nA run would work, but "))
+        << report.Text;
+    for (const std::string& entry : t.files.log) {
+      EXPECT_EQ(0u, entry.find("read ")) << entry;
+    }
+  }
+}
+
+// What a run never reaches is no failure: without a list shown, the port is
+// never opened.
+TEST_F(DoorFolderCheckTest, PortIsCheckedOnlyWhenARunWouldOpenIt) {
+  struct Case {
+    const char* Name;
+    void (*Provoke)(Fix&);
+  };
+  const Case cases[] = {{"list not shown", [](Fix& t) { t.settings[13] = "N"; }},
+                        {"local call", [](Fix& t) { t.drop[1] = "COM0:"; }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DoorFolder t;
+    t.drop[2] = "115200";
+    t.environment.entries = {};
+    c.Provoke(t);
+    const CheckReport report = t.check();
+    EXPECT_TRUE(report.Problems.empty()) << report.Text;
+    EXPECT_EQ(0, report.ExitStatus);
+  }
+}
+
+TEST_F(DoorFolderCheckTest, ComThreeFindsItsDeviceFromTheDefinitionFile) {
+  drop[1] = "COM3:";
+  environment.entries = {};
+  files.files["Com3.Def"] = "&H3EC, &H3EE\r\n";
+  probe.uarts[0x3EC] = "/dev/ttyS5";
+  probe.paths["/dev/ttyS5"] = state(PathState::Kind::Device, true, true);
+  const CheckReport report = check();
+  EXPECT_NE(std::string::npos,
+            report.Text.find("\n  Com3  MIRVANDO_COM3 not set: /dev/ttyS5, a character device, "
+                             "can be read and written; Com3.Def gives 1004 and 1006 (UART at "
+                             "0x3E8)  <- this call's port\n"))
+      << report.Text;
+  ASSERT_EQ(1u, report.Problems.size()) << report.Text;
+  EXPECT_EQ("MIRVANDO_COM3 is not set, so Com3 is /dev/ttyS5", report.Problems[0].What);
+}
+
+TEST_F(DoorFolderCheckTest, ShortSettingsFileListsTheLinesItHolds) {
+  settings_count = 14;
+  const CheckReport report = check();
+  EXPECT_NE(std::string::npos, report.Text.find("\n14  \"N\"\n15  (missing)  BbsTypeNumber\n"
+                                                "16  (missing)  QuietLevelText\n"))
+      << report.Text;
+  // A run stops at the settings, so the drop file is not even looked at.
+  EXPECT_EQ(std::vector<std::string>{"read Mirvando.cfg"}, files.log);
+  EXPECT_EQ(kCheckFailedExitStatus, report.ExitStatus);
+}
+
+TEST_F(DoorFolderCheckTest, BytesOfTheFilesAreShownVisibly) {
+  settings[1] = "BBS\\\xcd\tNight\x01";
+  const CheckReport report = check();
+  EXPECT_NE(std::string::npos,
+            report.Text.find("\n 1  \"BBS\\\\xCD^INight^A\"\n"
+                             "    BbsName = \"\\xCD^INight^A\" ends the title line\n"))
+      << report.Text;
+}
+
+}  // namespace
+}  // namespace mirvando

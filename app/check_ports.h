@@ -1,0 +1,26 @@
+#ifndef MIRVANDO_APP_CHECK_PORTS_H_
+#define MIRVANDO_APP_CHECK_PORTS_H_
+
+// The modem-port part of the sysop's check: which device or stream each of
+// COM1 to COM4 is, whether it is there, the port definition files of COM3
+// and COM4, and the device string this call's drop file gives.
+
+#include "app/check_command.h"
+#include "app/check_report.h"
+
+namespace mirvando {
+
+struct DropFile;
+struct Settings;
+
+struct PortCheck {
+  const CheckSystem& System;
+  const Settings* Values;  // nullptr when the settings could not be read
+  const DropFile* Caller;  // nullptr without a drop file
+};
+
+void explainPorts(ReportWriter& report, const PortCheck& check);
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_APP_CHECK_PORTS_H_

@@ -1,0 +1,149 @@
+#include "app/check_report.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace mirvando {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+std::string problemText(const CheckProblem& problem) {
+  std::string text = problem.Kind == CheckProblem::Weight::FailsRun ? "  FAILS A RUN: "
+                                                                     : "  SURPRISE: ";
+  text += problem.What + "\n";
+  if (!problem.Why.empty()) {
+    text += "    why: " + problem.Why + "\n";
+  }
+  if (!problem.Fix.empty()) {
+    text += "    fix: " + problem.Fix + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+void ReportWriter::line(std::string_view text) {
+  report_.Text += text;
+  report_.Text += '\n';
+}
+
+void ReportWriter::heading(std::string_view text) {
+  report_.Text += '\n';
+  line(text);
+}
+
+void ReportWriter::failsRun(std::string what, std::string why, std::string fix) {
+  report_.Problems.push_back(
+      {CheckProblem::Weight::FailsRun, std::move(what), std::move(why), std::move(fix)});
+}
+
+void ReportWriter::surprise(std::string what, std::string why, std::string fix) {
+  report_.Problems.push_back(
+      {CheckProblem::Weight::Surprise, std::move(what), std::move(why), std::move(fix)});
+}
+
+bool ReportWriter::anyFailure() const {
+  for (const CheckProblem& problem : report_.Problems) {
+    if (problem.Kind == CheckProblem::Weight::FailsRun) {
+      return true;
+    }
+  }
+  return false;
+}
+
+CheckReport ReportWriter::finish() {
+  std::size_t failures = 0;
+  if (!report_.Problems.empty()) {
+    heading("Problems:");
+    for (const CheckProblem& problem : report_.Problems) {
+      report_.Text += problemText(problem);
+      failures += problem.Kind == CheckProblem::Weight::FailsRun ? 1 : 0;
+    }
+  }
+  const std::size_t surprises = report_.Problems.size() - failures;
+  std::string verdict;
+  if (failures > 0) {
+    verdict = "A run would fail: " + std::to_string(failures) +
+              (failures == 1 ? " problem fails" : " problems fail") + " it";
+    report_.ExitStatus = kCheckFailedExitStatus;
+  } else {
+    verdict = "A run would work";
+  }
+  if (surprises > 0) {
+    verdict += (failures > 0 ? ", and " : ", but ") + std::to_string(surprises) +
+               (surprises == 1 ? " thing" : " things") + " may surprise you";
+  }
+  heading(verdict + ".");
+  return std::move(report_);
+}
+
+std::string quoted(std::string_view text) {
+  std::string shown = "\"";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32) {
+      shown += '^';
+      shown += static_cast<char>(byte + 64);
+    } else if (byte == 127) {
+      shown += "^?";
+    } else if (byte >= 128) {
+      shown += "\\x";
+      shown += kHexDigits[byte >> 4];
+      shown += kHexDigits[byte & 15];
+    } else {
+      shown += c;
+    }
+  }
+  return shown + "\"";
+}
+
+std::string numberText(float value) {
+  if (std::fabs(value) < 1e9f && value == std::nearbyint(value)) {
+    return std::to_string(static_cast<long long>(value));
+  }
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string folderOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  if (slash == 0) {
+    return "/";
+  }
+  return path.substr(0, slash);
+}
+
+std::string pathAccessText(const PathState& state) {
+  if (state.Readable && state.Writable) {
+    return "can be read and written";
+  }
+  if (state.Readable) {
+    return "can be read, not written";
+  }
+  if (state.Writable) {
+    return "can be written, not read";
+  }
+  return "can be neither read nor written";
+}
+
+std::string describePath(const PathState& state) {
+  const std::string access = pathAccessText(state);
+  switch (state.Type) {
+    case PathState::Kind::Missing:
+      return state.Problem.empty() ? "missing" : "missing (" + state.Problem + ")";
+    case PathState::Kind::File: return "a file, " + access;
+    case PathState::Kind::Folder: return "a folder";
+    case PathState::Kind::Device: return "a character device, " + access;
+    case PathState::Kind::Other:
+      return state.Problem.empty() ? "not a regular file" : "cannot be looked at (" +
+                                                                state.Problem + ")";
+  }
+  return {};
+}
+
+}  // namespace mirvando

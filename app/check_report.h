@@ -1,0 +1,57 @@
+#ifndef MIRVANDO_APP_CHECK_REPORT_H_
+#define MIRVANDO_APP_CHECK_REPORT_H_
+
+// The writing side of the sysop's check: the report's text, the problems it
+// names, and how texts from the files are shown so that every byte can be
+// seen.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/check_command.h"
+#include "platform/set_up_probe.h"
+
+namespace mirvando {
+
+class ReportWriter {
+ public:
+  /// One line of the report.
+  void line(std::string_view text);
+  /// A blank line and a heading.
+  void heading(std::string_view text);
+
+  void failsRun(std::string what, std::string why, std::string fix);
+  void surprise(std::string what, std::string why, std::string fix);
+
+  bool anyFailure() const;
+
+  /// The report: the lines, then each problem, then the verdict.
+  CheckReport finish();
+
+ private:
+  CheckReport report_;
+};
+
+/// A text from a file in double quotes, each control byte as ^X (^? for 127)
+/// and each byte from 128 on as \xNN, so that blanks, tabs and code page 437
+/// bytes can all be told apart on any terminal.
+std::string quoted(std::string_view text);
+
+/// A number as the sysop wrote it: whole numbers without a fraction ("15"),
+/// others shortest ("2.5", "1e+30").
+std::string numberText(float value);
+
+/// "can be read and written", "can be read, not written", ...
+std::string pathAccessText(const PathState& state);
+
+/// What a path is, for the report: "missing", "a file, can be read and
+/// written", "a folder", "a character device, ...".
+std::string describePath(const PathState& state);
+
+/// The folder a path names its file in: "." for a bare name, "/" for "/x".
+std::string folderOf(const std::string& path);
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_APP_CHECK_REPORT_H_

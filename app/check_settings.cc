@@ -1,0 +1,266 @@
+#include "app/check_settings.h"
+
+#include "callers/caller_record.h"
+#include "callers/list_file.h"
+#include "errors/door_error.h"
+#include "platform/speaker.h"
+#include "screen/colour_codes.h"
+
+namespace mirvando {
+namespace {
+
+// Counts the tones of the arrival alert instead of sounding them.
+class ToneCounter : public Speaker {
+ public:
+  void tone(int, double) override { ++tones; }
+  int tones = 0;
+};
+
+std::string yesNo(bool yes) { return yes ? "yes" : "no"; }
+
+std::string bbsNameValue(const std::string& line) {
+  const std::string name = bbsNameFrom(line, kDefaultBbsName);
+  if (line == "0") {
+    return "the default " + quoted(name) + " (line 1 is 0)";
+  }
+  if (line.find('\\') == std::string::npos) {
+    return "the default " + quoted(name) + " (no backslash in the line)";
+  }
+  return quoted(name) + " ends the title line";
+}
+
+std::string pathValue(const std::string& path, std::string_view what) {
+  return path.empty() ? std::string("empty: ") + std::string(what) + " has no name"
+                      : quoted(path);
+}
+
+std::string columnValue(char column, float choice, const std::string& label,
+                        const std::string& text, const DropFile& caller) {
+  std::string value = numberText(choice) + ": column " + column + ", headed " + quoted(label);
+  if (!caller.line(1).empty() || !caller.line(10).empty()) {
+    value += "; for this caller " + quoted(text);
+  }
+  return value;
+}
+
+std::string titleValue(const Settings& settings) {
+  const std::string_view colour = colourNameForLetter(settings.TitleLetter);
+  std::string value = numberText(settings.TitleColourNumber) + ": ";
+  if (settings.TitleLetter.empty()) {
+    return value + "no pick, no colour for the title";
+  }
+  return value + "title letter " + quoted(settings.TitleLetter) + ", " +
+         (colour.empty() ? std::string("no colour") : std::string(colour));
+}
+
+std::string bbsTypeValue(const Settings& settings) {
+  std::string value = numberText(settings.BbsTypeNumber) + ": ";
+  if (settings.DisplayCode1.empty()) {
+    return value + (settings.BbsType.empty() ? std::string("no pick")
+                                             : quoted(settings.BbsType)) +
+           ", which names no BBS type: no display codes";
+  }
+  return value + "BBS type " + quoted(settings.BbsType) + ", display codes " +
+         quoted(settings.DisplayCode1) + " and " + quoted(settings.DisplayCode2);
+}
+
+struct CallerColumns {
+  std::string ALabel, AText, BLabel, BText;
+  std::string Problem;  // when the row cannot be formed from this drop file
+};
+
+CallerColumns columnsFor(const Settings& settings, const DropFile& caller) {
+  CallerColumns columns;
+  try {
+    CallerRecord record;
+    buildCallerRecord(caller, {settings.ColumnAChoice, settings.ColumnBChoice}, LocalTime{},
+                      record);
+    finishColumns(record);
+    columns = {record.ColumnALabel, record.ColumnA, record.ColumnBLabel, record.ColumnB, ""};
+  } catch (const DoorError& error) {
+    columns.Problem = std::string(errorText(error.number()));
+  }
+  return columns;
+}
+
+// The value text of line n.
+std::string valueOf(int n, const Settings& s, const LevelReading& exempt,
+                    const LevelReading& quiet, const CallerColumns& columns,
+                    const DropFile& caller) {
+  switch (n) {
+    case 1: return bbsNameValue(s.BbsNameLine);
+    case 2: return pathValue(s.DropFilePath, "the drop file");
+    case 3: return pathValue(s.PlainListPath, "the plain list");
+    case 4: return pathValue(s.HistoryPath, "the colour list");
+    case 5: return levelsText(exempt) + ": never recorded, never shown anything";
+    case 6:
+      return numberText(s.ListLength) + ": the list keeps " +
+             std::to_string(usableListLength(s.ListLength)) + " callers (row tables of " +
+             std::to_string(s.RowTableSize) + " entries)";
+    case 7: return columnValue('A', s.ColumnAChoice, columns.ALabel, columns.AText, caller);
+    case 8: return columnValue('B', s.ColumnBChoice, columns.BLabel, columns.BText, caller);
+    case 9: {
+      ToneCounter counter;
+      soundArrivalAlert(s.AlertCount, counter);
+      return numberText(s.AlertCount) + ": " +
+             (counter.tones == 0 ? std::string("no arrival alert")
+                                 : std::to_string(counter.tones / 2) +
+                                       " beep pairs as a caller arrives");
+    }
+    case 10:
+      return yesNo(s.FirstCodeWanted) + ": display code " + (s.FirstCodeWanted ? "1" : "2") +
+             " starts the list";
+    case 11: return numberText(s.HeadBreaks) + ": line ends after the first line";
+    case 12: return titleValue(s);
+    case 13:
+      return yesNo(s.ShowToCaller) +
+             (s.ShowToCaller ? ": the list is shown to the caller"
+                             : ": callers are recorded but never shown the list");
+    case 14:
+      return yesNo(s.UseLockedSpeed) + ": the port opens at the " +
+             (s.UseLockedSpeed ? "locked speed, DOOR.SYS line 5"
+                               : "connection speed, DOOR.SYS line 2");
+    case 15: return bbsTypeValue(s);
+    case 16: return levelsText(quiet) + ": recorded, but not shown the list";
+    default: return {};
+  }
+}
+
+// A yes/no line that reads as no although the sysop most likely meant yes.
+void checkYesNo(ReportWriter& report, const SettingsLines& lines, int n) {
+  const std::string& text = lines[static_cast<std::size_t>(n)];
+  if (text == "Y" || text == "y") {
+    return;
+  }
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first != std::string::npos && (text[first] == 'Y' || text[first] == 'y')) {
+    report.surprise("line " + std::to_string(n) + " (" + std::string(settingsFieldName(n)) +
+                        ") is " + quoted(text) + ", which reads as no",
+                    "only a line that is exactly Y or y (a comment may follow after ;) is yes",
+                    "write Y alone at the start of line " + std::to_string(n));
+  }
+}
+
+void checkLevels(ReportWriter& report, int n, const std::string& text,
+                 const LevelReading& levels) {
+  const std::string field = "line " + std::to_string(n) + " (" +
+                            std::string(settingsFieldName(n)) + ")";
+  if (levels.Overflowed) {
+    report.surprise(field + " holds a level too large to keep",
+                    "parsing stops there; only " + levelsText(levels) + " are taken",
+                    "write security levels as plain numbers, blank-separated");
+  } else if (levels.Taken < levels.Words && levels.Taken < levels.Levels.size()) {
+    report.surprise(field + " " + quoted(text) + " gives only " + levelsText(levels),
+                    "a 0 or a word that is not a number ends the list",
+                    "write the levels as numbers separated by blanks, up to 10, no 0");
+  } else if (levels.Words > levels.Levels.size()) {
+    report.surprise(field + " lists " + std::to_string(levels.Words) + " levels",
+                    "only the first 10 are taken", "keep to 10 levels a line");
+  }
+}
+
+const char* faultFix(int line) {
+  switch (line) {
+    case 6: return "set line 6 to how many callers the list keeps, 1 to 16380";
+    case 11: return "set line 11 to the number of line ends after the first line, 1 to 16383";
+    case 12: return "set line 12 to 1..13 for a colour, or 14 for none";
+    case 15: return "set line 15 to 1..4 for BBS type A to D, or 0 for none";
+    default: return "write a plain number in that line";
+  }
+}
+
+}  // namespace
+
+LevelReading readLevels(std::string_view text) {
+  LevelReading reading;
+  try {
+    parseLevelList(text, reading.Levels);
+  } catch (const DoorError&) {
+    reading.Overflowed = true;
+  }
+  while (reading.Taken < reading.Levels.size() && reading.Levels[reading.Taken] != 0.0f) {
+    ++reading.Taken;
+  }
+  bool in_word = false;
+  for (char c : text) {
+    if (c == ' ') {
+      in_word = false;
+    } else if (!in_word) {
+      in_word = true;
+      ++reading.Words;
+    }
+  }
+  return reading;
+}
+
+std::string levelsText(const LevelReading& levels) {
+  if (levels.Taken == 0) {
+    return "no levels";
+  }
+  std::string text = levels.Taken == 1 ? "level" : "levels";
+  for (std::size_t i = 0; i < levels.Taken; ++i) {
+    text += " " + numberText(levels.Levels[i]);
+  }
+  return text;
+}
+
+void explainSettings(ReportWriter& report, const SettingsText& text,
+                     const SettingsReading& reading, const DropFile& caller) {
+  const Settings& settings = reading.Values;
+  const bool complete = text.LinesRead >= static_cast<std::size_t>(kSettingsLineCount);
+  report.heading(std::string(kSettingsFileName) + ", " + std::to_string(text.LinesRead) +
+                 " of its 16 lines read, after comment cutting:");
+  const LevelReading exempt = readLevels(settings.ExemptLevelText);
+  const LevelReading quiet = readLevels(settings.QuietLevelText);
+  const CallerColumns columns = columnsFor(settings, caller);
+  for (int n = 1; n <= kSettingsLineCount; ++n) {
+    const std::size_t index = static_cast<std::size_t>(n);
+    if (index > text.LinesRead) {
+      report.line(std::string(n < 10 ? " " : "") + std::to_string(n) + "  (missing)  " +
+                  std::string(settingsFieldName(n)));
+      continue;
+    }
+    report.line(std::string(n < 10 ? " " : "") + std::to_string(n) + "  " +
+                quoted(text.Lines[index]));
+    if (!complete) {
+      continue;  // a run stops at the missing lines and takes no value
+    }
+    report.line("    " + std::string(settingsFieldName(n)) + " = " +
+                valueOf(n, settings, exempt, quiet, columns, caller));
+    for (const SettingsFault& fault : reading.Faults) {
+      if (fault.Line == n) {
+        report.line("    fails a run: " + fault.Reason);
+      }
+    }
+  }
+
+  if (!complete) {
+    report.failsRun(std::string(kSettingsFileName) + " holds " + std::to_string(text.LinesRead) +
+                        " lines; a run needs 16",
+                    "every run shows the settings message and records nothing",
+                    "give it one line for each of the 16 settings (a line holding only a "
+                    "comment counts); see the example Mirvando.cfg");
+    return;
+  }
+  for (const SettingsFault& fault : reading.Faults) {
+    report.failsRun("line " + std::to_string(fault.Line) + " (" +
+                        std::string(settingsFieldName(fault.Line)) + ") " +
+                        quoted(text.Lines[static_cast<std::size_t>(fault.Line)]) + ": " +
+                        fault.Reason,
+                    "every run shows the settings message and records nothing (error " +
+                        std::to_string(static_cast<int>(fault.Number)) + ")",
+                    faultFix(fault.Line));
+  }
+  for (int n : {10, 13, 14}) {
+    checkYesNo(report, text.Lines, n);
+  }
+  checkLevels(report, 5, settings.ExemptLevelText, exempt);
+  checkLevels(report, 16, settings.QuietLevelText, quiet);
+  if (!columns.Problem.empty()) {
+    report.failsRun("this caller's row cannot be formed: " + columns.Problem,
+                    "the run shows the drop-file message and records nothing",
+                    "check the speed, uploads and downloads in the drop file");
+  }
+}
+
+}  // namespace mirvando

@@ -1,0 +1,39 @@
+#ifndef MIRVANDO_APP_CHECK_SETTINGS_H_
+#define MIRVANDO_APP_CHECK_SETTINGS_H_
+
+// The settings part of the sysop's check: each line of Mirvando.cfg as read,
+// the field it sets and the value it gives, and what in the settings would
+// fail a run or surprise the sysop.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "app/check_report.h"
+#include "app/settings.h"
+#include "callers/drop_file.h"
+
+namespace mirvando {
+
+/// A level list as a run parses it, and how much of the line it took.
+struct LevelReading {
+  LevelList Levels{};
+  std::size_t Taken = 0;     // levels before the first 0
+  std::size_t Words = 0;     // blank-separated words in the line
+  bool Overflowed = false;   // a level too large for a slot stopped the parsing
+};
+
+LevelReading readLevels(std::string_view text);
+
+/// "levels 10 20" or "no levels".
+std::string levelsText(const LevelReading& levels);
+
+/// Lists the 16 lines (as far as the file reaches) with their fields and
+/// values, and names what in them fails a run or may surprise. `caller` is
+/// the drop file of the call, or an empty one, for the column values.
+void explainSettings(ReportWriter& report, const SettingsText& text,
+                     const SettingsReading& reading, const DropFile& caller);
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_APP_CHECK_SETTINGS_H_

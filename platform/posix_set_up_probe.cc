@@ -1,0 +1,63 @@
+#include "platform/posix_set_up_probe.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/posix_serial_ports.h"
+
+namespace mirvando {
+namespace {
+
+bool allowed(const std::string& path, int mode) {
+  return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
+}
+
+}  // namespace
+
+PathState PosixSetUpProbe::pathState(const std::string& path) const {
+  PathState state;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    const int error = errno;
+    state.Type = error == ENOENT || error == ENOTDIR ? PathState::Kind::Missing
+                                                     : PathState::Kind::Other;
+    if (error != ENOENT) {
+      state.Problem = std::strerror(error);
+    }
+    return state;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    state.Type = PathState::Kind::Folder;
+    state.Readable = allowed(path, R_OK | X_OK);
+    state.Writable = allowed(path, W_OK | X_OK);
+    return state;
+  }
+  if (S_ISREG(info.st_mode)) {
+    state.Type = PathState::Kind::File;
+  } else if (S_ISCHR(info.st_mode)) {
+    state.Type = PathState::Kind::Device;
+  } else {
+    state.Type = PathState::Kind::Other;
+  }
+  state.Readable = allowed(path, R_OK);
+  state.Writable = allowed(path, W_OK);
+  return state;
+}
+
+std::string PosixSetUpProbe::defaultModemDevice(int port_number,
+                                                std::uint16_t control_address) const {
+  return mirvando::defaultModemDevice(port_number, control_address);
+}
+
+std::string PosixSetUpProbe::currentFolder() const {
+  std::unique_ptr<char, decltype(&std::free)> folder(::getcwd(nullptr, 0), &std::free);
+  return folder ? std::string(folder.get()) : std::string(".");
+}
+
+}  // namespace mirvando

@@ -1,0 +1,22 @@
+#ifndef MIRVANDO_PLATFORM_POSIX_SET_UP_PROBE_H_
+#define MIRVANDO_PLATFORM_POSIX_SET_UP_PROBE_H_
+
+// The set-up probe on Linux: stat() for what a path is, and access() with the
+// effective user (as open() itself decides) for reading and writing; a
+// folder needs search permission as well. The modem device a port falls back
+// on is the serial ports' own choice (posix_serial_ports.h).
+
+#include "platform/set_up_probe.h"
+
+namespace mirvando {
+
+class PosixSetUpProbe : public SetUpProbe {
+ public:
+  PathState pathState(const std::string& path) const override;
+  std::string defaultModemDevice(int port_number, std::uint16_t control_address) const override;
+  std::string currentFolder() const override;
+};
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_PLATFORM_POSIX_SET_UP_PROBE_H_

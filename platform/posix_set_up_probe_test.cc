@@ -1,0 +1,88 @@
+#include "platform/posix_set_up_probe.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/platform_test_support.h"
+
+namespace mirvando {
+namespace {
+
+using testing::ScratchFolder;
+
+void writeFile(const std::string& path) { std::ofstream(path) << "x\r\n"; }
+
+TEST(PosixSetUpProbe, TellsWhatEachKindOfPathIs) {
+  ScratchFolder folder;
+  writeFile(folder.file("list"));
+  ASSERT_EQ(0, ::mkdir(folder.file("sub").c_str(), 0755));
+  ASSERT_EQ(0, ::mkfifo(folder.file("fifo").c_str(), 0600));
+  ASSERT_EQ(0, ::symlink("list", folder.file("link").c_str()));
+  struct Case {
+    std::string Path;
+    PathState::Kind Kind;
+    bool Readable;
+    bool Writable;
+    std::string Problem;
+  };
+  const Case cases[] = {
+      {folder.file("list"), PathState::Kind::File, true, true, ""},
+      {folder.file("link"), PathState::Kind::File, true, true, ""},
+      {folder.file("sub"), PathState::Kind::Folder, true, true, ""},
+      {folder.file("fifo"), PathState::Kind::Other, true, true, ""},
+      {"/dev/null", PathState::Kind::Device, true, true, ""},
+      {folder.file("missing"), PathState::Kind::Missing, false, false, ""},
+      {folder.file("nowhere/list"), PathState::Kind::Missing, false, false, ""},
+      {folder.file("list/inside"), PathState::Kind::Missing, false, false, "Not a directory"},
+  };
+  PosixSetUpProbe probe;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Path);
+    const PathState state = probe.pathState(c.Path);
+    EXPECT_EQ(c.Kind, state.Type);
+    EXPECT_EQ(c.Readable, state.Readable);
+    EXPECT_EQ(c.Writable, state.Writable);
+    EXPECT_EQ(c.Problem, state.Problem);
+  }
+  // Looking changed nothing: the FIFO was not opened (that would block), and
+  // no file was made.
+  EXPECT_FALSE(probe.pathState(folder.file("missing")).Writable);
+  EXPECT_NE(0, ::access(folder.file("missing").c_str(), F_OK));
+}
+
+TEST(PosixSetUpProbe, PermissionsAreThoseOfTheUser) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "root may write where the mode bits say no";
+  }
+  ScratchFolder folder;
+  writeFile(folder.file("read-only"));
+  ASSERT_EQ(0, ::chmod(folder.file("read-only").c_str(), 0444));
+  ASSERT_EQ(0, ::mkdir(folder.file("closed").c_str(), 0555));
+  PosixSetUpProbe probe;
+  const PathState file = probe.pathState(folder.file("read-only"));
+  EXPECT_TRUE(file.Readable);
+  EXPECT_FALSE(file.Writable);
+  const PathState closed = probe.pathState(folder.file("closed"));
+  EXPECT_EQ(PathState::Kind::Folder, closed.Type);
+  EXPECT_TRUE(closed.Readable);
+  EXPECT_FALSE(closed.Writable);
+}
+
+TEST(PosixSetUpProbe, NamesTheFolderAndTheSerialFallbacks) {
+  PosixSetUpProbe probe;
+  char here[4096];
+  ASSERT_NE(nullptr, ::getcwd(here, sizeof here));
+  EXPECT_EQ(here, probe.currentFolder());
+  EXPECT_EQ("/dev/ttyS0", probe.defaultModemDevice(1, 0x3FC));
+  EXPECT_EQ("/dev/ttyS1", probe.defaultModemDevice(2, 0x2FC));
+  // No UART sits at address 4 on any machine, so the port's own name is left.
+  EXPECT_EQ("/dev/ttyS2", probe.defaultModemDevice(3, 8));
+}
+
+}  // namespace
+}  // namespace mirvando

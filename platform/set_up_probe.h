@@ -1,0 +1,51 @@
+#ifndef MIRVANDO_PLATFORM_SET_UP_PROBE_H_
+#define MIRVANDO_PLATFORM_SET_UP_PROBE_H_
+
+// What the sysop's check of a door folder asks of the system: what a path
+// is and whether this user may read and write it, which device a modem port
+// falls back on, and where the check runs. Looking only: nothing here
+// creates, opens for writing, locks or changes a file.
+
+#include <cstdint>
+#include <string>
+
+namespace mirvando {
+
+/// A path as the system sees it, links followed.
+struct PathState {
+  enum class Kind {
+    Missing,  // the path, or a folder on the way to it, does not exist
+    File,     // a regular file
+    Folder,
+    Device,   // a character device (a tty, /dev/null)
+    Other,    // a FIFO, a socket, a block device, or a path that cannot be looked at
+  };
+  Kind Type = Kind::Missing;
+  /// For a file or device: it can be opened for reading or writing. For a
+  /// folder: its names can be read, or files can be made and replaced in it.
+  bool Readable = false;
+  bool Writable = false;
+  /// What the system said when the path could not be looked at ("Permission
+  /// denied"), or why it counts as missing ("Not a directory").
+  std::string Problem;
+};
+
+class SetUpProbe {
+ public:
+  virtual ~SetUpProbe() = default;
+
+  virtual PathState pathState(const std::string& path) const = 0;
+
+  /// The device port 1 to 4 opens when no MIRVANDO_COMn names one;
+  /// `control_address` is the port's modem control register address (it
+  /// picks the device of COM3 and COM4).
+  virtual std::string defaultModemDevice(int port_number,
+                                         std::uint16_t control_address) const = 0;
+
+  /// The folder the door runs in, for the sysop to see.
+  virtual std::string currentFolder() const = 0;
+};
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_PLATFORM_SET_UP_PROBE_H_

@@ -1,0 +1,22 @@
+#ifndef MIRVANDO_PLATFORM_SYSTEM_LOG_H_
+#define MIRVANDO_PLATFORM_SYSTEM_LOG_H_
+
+#include <string_view>
+
+namespace mirvando {
+
+/// The system log, where a sysop finds after the call why a run failed, with
+/// what the system said about it (the device, the path, the reason). The
+/// door's own messages and its error log keep their fixed wording; this line
+/// is the one with the details. Writing never fails the run: with no log
+/// daemon the line is simply lost.
+class SystemLog {
+ public:
+  virtual ~SystemLog() = default;
+  /// Records one line at error priority.
+  virtual void error(std::string_view line) = 0;
+};
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_PLATFORM_SYSTEM_LOG_H_

@@ -1,0 +1,241 @@
+// The command line of the real binary: --help, --version, a wrong option, the
+// words some BBS packages pass, and `--check` on good and faulty folders.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "test/e2e/command_run.h"
+#include "test/e2e/door_checks.h"
+
+namespace mirvando::e2e {
+namespace {
+
+bool startsWith(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
+  DoorHarness h;
+  for (const char* option : {"--help", "-h"}) {
+    SCOPED_TRACE(option);
+    const CommandResult result = runDoorCommand(h.dir(), {option});
+    EXPECT_EQ(0, result.ExitStatus);
+    EXPECT_TRUE(startsWith(result.Out, "Usage: mirvando [--check | --show [colour|plain] | --export json|html | --help | "
+                         "--version]\n"))
+        << result.Out;
+    EXPECT_NE(std::string::npos, result.Out.find("\n      --check "));
+    EXPECT_EQ("", result.Err);
+  }
+  const CommandResult version = runDoorCommand(h.dir(), {"--version"});
+  EXPECT_EQ(0, version.ExitStatus);
+  EXPECT_EQ("mirvando 3.2\n", version.Out);
+  EXPECT_EQ("", version.Err);
+  // Nothing was run: the folder is as empty as it was.
+  EXPECT_TRUE(h.listDir().empty());
+}
+
+TEST(CommandLine, UnknownOptionShowsTheUsageOnStandardErrorWithStatus2) {
+  DoorHarness h;
+  setUpDoor(h, defaultConfig(), defaultDropFile());
+  const std::string before = folderSnapshot(h.dir());
+  for (const char* option : {"--chek", "-x", "--check=yes"}) {
+    SCOPED_TRACE(option);
+    const CommandResult result = runDoorCommand(h.dir(), {option});
+    EXPECT_EQ(2, result.ExitStatus);
+    EXPECT_EQ("", result.Out);
+    EXPECT_TRUE(startsWith(result.Err, "mirvando: ")) << result.Err;
+    EXPECT_NE(std::string::npos, result.Err.find("\nUsage: mirvando ")) << result.Err;
+  }
+  EXPECT_EQ(before, folderSnapshot(h.dir()));
+}
+
+// A door entry copied from another door may pass a node number and the drop
+// file's name: the call runs as if they were not there.
+TEST(CommandLine, BareWordsAreIgnoredAndTheCallRuns) {
+  DoorHarness h;
+  setUpDoor(h, defaultConfig(), defaultDropFile());
+  const CommandResult result =
+      runDoorCommand(h.dir(), {"1", "DOOR.SYS"}, {{"MIRVANDO_LOCAL", "none"}});
+  EXPECT_EQ(0, result.ExitStatus) << result.Err;
+  const std::optional<std::string> colour = h.readFile("LASTCALL.ANS");
+  ASSERT_TRUE(colour.has_value());
+  EXPECT_NE(std::string::npos, colour->find("Ada Lovelace"));
+  EXPECT_TRUE(h.exists("LASTCALL.TXT"));
+}
+
+// The folder a sysop sets up for a telnet BBS: the caller on the door's
+// standard input and output, on COM1.
+void setUpTelnetDoor(const DoorHarness& h, ConfigFile config) {
+  DropFileText drop = remoteCaller("COM1:");
+  setUpDoor(h, config, drop, "\n");
+}
+
+const std::map<std::string, std::string> kStdioLine = {{"MIRVANDO_COM1", "stdio"}};
+
+TEST(CheckCommand, GoodFolderIsExplainedAndPassesWithoutTouchingIt) {
+  DoorHarness h;
+  setUpTelnetDoor(h, defaultConfig());
+  h.writeFile("LASTCALL.ANS", historyFile(sampleRows(3)));
+  const std::string before = folderSnapshot(h.dir());
+  const CommandResult result = runDoorCommand(h.dir(), {"--check"}, kStdioLine);
+  EXPECT_EQ(0, result.ExitStatus) << result.Out;
+  EXPECT_EQ("", result.Err);
+  for (const char* expected : {
+           " 1  \"BBS\\Night Owl BBS\"\n    BbsName = \"Night Owl BBS\" ends the title line\n",
+           " 3  \"LASTCALL.TXT\"\n    PlainListPath = \"LASTCALL.TXT\"\n",
+           " 6  \"15\"\n    ListLength = 15: the list keeps 15 callers (row tables of 18 "
+           "entries)\n",
+           "12  \"5\"\n    TitleColourNumber = 5: title letter \"e\", bright cyan\n",
+           "13  \"Y\"\n    ShowToCaller = yes: the list is shown to the caller\n",
+           "15  \"4\"\n    BbsTypeNumber = 4: BBS type \"D\", display codes \" \" and \"^B\"\n",
+           "16  \"20\"\n    QuietLevelText = level 20: recorded, but not shown the list\n",
+           "  colour list  \"LASTCALL.ANS\": a file, can be read and written; folder \".\" can "
+           "be written\n",
+           "  COM1  MIRVANDO_COM1=stdio: the door's standard input and output  <- this call's "
+           "port\n",
+           "  name \"Ada Lovelace\", from \"London, UK\"\n",
+           "  listed: recorded, and shown the colour list\n",
+           "\nA run would work.\n",
+       }) {
+    EXPECT_NE(std::string::npos, result.Out.find(expected)) << expected << "\n" << result.Out;
+  }
+  for (int n = 1; n <= 16; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_NE(std::string::npos,
+              result.Out.find("\n" + std::string(n < 10 ? " " : "") + std::to_string(n) + "  \""));
+  }
+  EXPECT_EQ(before, folderSnapshot(h.dir()));
+}
+
+TEST(CheckCommand, EachSettingsFailureIsNamedAndFails) {
+  struct Case {
+    const char* Name;
+    int Line;  // 0: the file is missing; -1: it holds 15 lines
+    const char* Value;
+    const char* Named;
+  };
+  const Case cases[] = {
+      {"missing", 0, "", "FAILS A RUN: there is no Mirvando.cfg in this folder\n"},
+      {"15 lines", -1, "", "FAILS A RUN: Mirvando.cfg holds 15 lines; a run needs 16\n"},
+      {"title colour 31", 12, "31",
+       "FAILS A RUN: line 12 (TitleColourNumber) \"31\": 31 picks past the end of the choice "
+       "list (at most 30)\n"},
+      {"BBS type 17", 15, "17",
+       "FAILS A RUN: line 15 (BbsTypeNumber) \"17\": 17 picks past the end of the choice list "
+       "(at most 16)\n"},
+      {"row tables above 16383", 6, "16381",
+       "FAILS A RUN: line 6 (ListLength) \"16381\": 16381 gives row tables of 16384 entries; "
+       "they hold 1 to 16383\n"},
+      {"row tables below 1", 6, "-5",
+       "FAILS A RUN: line 6 (ListLength) \"-5\": -5 gives row tables of -2 entries; they hold 1 "
+       "to 16383\n"},
+      {"head breaks above 16383", 11, "16384",
+       "FAILS A RUN: line 11 (HeadBreaks) \"16384\": 16384 asks for more than 16383 line "
+       "ends\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DoorHarness h;
+    ConfigFile config = defaultConfig();
+    if (c.Line > 0) {
+      config.line(c.Line) = c.Value;
+    }
+    setUpTelnetDoor(h, config);
+    if (c.Line == 0) {
+      std::remove(h.path("Mirvando.cfg").c_str());
+    } else if (c.Line < 0) {
+      const std::string text = config.text();
+      h.writeFile("Mirvando.cfg", text.substr(0, text.rfind("20\r\n")));
+    }
+    const std::string before = folderSnapshot(h.dir());
+    const CommandResult result = runDoorCommand(h.dir(), {"--check"}, kStdioLine);
+    EXPECT_EQ(1, result.ExitStatus) << result.Out;
+    EXPECT_NE(std::string::npos, result.Out.find(c.Named)) << result.Out;
+    EXPECT_NE(std::string::npos, result.Out.find("\n    fix: ")) << result.Out;
+    EXPECT_NE(std::string::npos, result.Out.find("\nA run would fail: 1 problem fails it.\n"))
+        << result.Out;
+    EXPECT_EQ(before, folderSnapshot(h.dir()));
+  }
+}
+
+// A read-only tmpfs, unmounted again when the test ends: a folder no one may
+// write in, root included.
+class ReadOnlyMount {
+ public:
+  explicit ReadOnlyMount(const std::string& path) : path_(path) {
+    mkdir(path.c_str(), 0755);
+    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+  }
+  ~ReadOnlyMount() {
+    if (mounted_) {
+      umount2(path_.c_str(), MNT_DETACH);
+    }
+  }
+  ReadOnlyMount(const ReadOnlyMount&) = delete;
+  ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST(CheckCommand, ListPathThatCannotBeWrittenFails) {
+  struct Case {
+    const char* Name;
+    const char* Path;
+    bool ReadOnlyFolder;  // "ro" is mounted read-only
+    const char* Named;
+  };
+  const Case cases[] = {
+      {"folder missing", "lists/LASTCALL.ANS", false,
+       "FAILS A RUN: the folder \"lists\" of the colour list does not exist\n"},
+      {"folder read-only", "ro/LASTCALL.ANS", true,
+       "FAILS A RUN: the folder \"ro\" of the colour list cannot be written\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DoorHarness h;
+    ConfigFile config = defaultConfig();
+    config.line(4) = c.Path;
+    setUpTelnetDoor(h, config);
+    std::optional<ReadOnlyMount> read_only;
+    if (c.ReadOnlyFolder) {
+      read_only.emplace(h.path("ro"));
+      if (!read_only->mounted()) {
+        continue;  // no mounting here: the unit tests cover a read-only folder
+      }
+    }
+    const std::string before = folderSnapshot(h.dir());
+    const CommandResult result = runDoorCommand(h.dir(), {"--check"}, kStdioLine);
+    EXPECT_EQ(1, result.ExitStatus) << result.Out;
+    EXPECT_NE(std::string::npos, result.Out.find(c.Named)) << result.Out;
+    EXPECT_EQ(before, folderSnapshot(h.dir()));
+  }
+}
+
+TEST(CheckCommand, SpeedAboveWhatThePortTakesFailsAndAnUnsetPortSurprises) {
+  DoorHarness h;
+  DropFileText drop = remoteCaller("COM1:");
+  drop.line(2) = "115200";
+  setUpDoor(h, defaultConfig(), drop);
+  const CommandResult result = runDoorCommand(h.dir(), {"--check"});
+  EXPECT_EQ(1, result.ExitStatus) << result.Out;
+  EXPECT_NE(std::string::npos,
+            result.Out.find("FAILS A RUN: the device string \"COM1:115200,N,8,1,CS,DS,CD\" "
+                            "cannot be used (error 64)\n"))
+      << result.Out;
+  EXPECT_NE(std::string::npos,
+            result.Out.find("SURPRISE: MIRVANDO_COM1 is not set, so COM1 is /dev/ttyS0\n"))
+      << result.Out;
+}
+
+}  // namespace
+}  // namespace mirvando::e2e
