@@ -186,6 +186,28 @@ TEST(RowColour, NextRowAfterAnEditedIntensityKeepsItsLayout) {
   EXPECT_EQ("\xba " + E + "[0;31m", next.Rows[0].RowPrefix);
 }
 
+// A BBS name drawn with box pieces once held the separator's left piece
+// (byte 199) in the title line, which was then read as the separator: the
+// frame lines after it failed as rows and every run recreated the list.
+TEST(ListFile, BbsNameWithBoxPiecesKeepsTheOldRows) {
+  ListHeadInputs inputs;
+  inputs.CallerCount = callerCount(3);
+  inputs.BbsName = "\xc7\xc4 Cave of Elk \xc4\xb6";
+  inputs.ColumnALabel = "Baud";
+  inputs.ColumnBLabel = "Node";
+  const ScreenCodes codes = buildScreenCodes(ListPass::Colour, "a", 1, 35);
+  const std::vector<OldRow> rows = {{"\xba " + E + "[1;34m", body(kBob)},
+                                    {"\xba " + E + "[1;33m", body(kCyd)}};
+  History history;
+  readHistory(composeListFile(ListPass::Colour, codes, composeListHead(ListPass::Colour, codes, inputs),
+                              kAda, rows, composeListFoot(codes)),
+              10, history);
+  ASSERT_EQ(3u, history.Rows.size());
+  EXPECT_EQ(body(kAda), history.Rows[0].RowBody);
+  EXPECT_EQ(body(kBob), history.Rows[1].RowBody);
+  EXPECT_EQ(body(kCyd), history.Rows[2].RowBody);
+}
+
 class ReadHistory : public ::testing::Test {
  protected:
   const std::string ada_ = colourRow(E + "[1;37m", kAda);
