@@ -132,7 +132,10 @@ void nextRowColour(int seed_intensity, int seed_colour, int& intensity, int& col
     colour = 30;
   }
   if (colour >= 37) {
-    intensity = 1 - intensity;
+    // Normal and bright take turns. Any other digit (a row edited to faint,
+    // 2) turns to normal: 1 - 2 would be -1, a row colour one character too
+    // long, which shifts the new row's fields when it is read back.
+    intensity = intensity == 0 ? 1 : 0;
     colour = 30;
   }
   ++colour;

@@ -148,6 +148,9 @@ TEST(RowColour, CyclesColoursAndFlipsIntensityAfter37) {
   const Case kCases[] = {
       {1, 34, 1, 35}, {1, 36, 1, 37}, {1, 37, 0, 31}, {0, 37, 1, 31},
       {0, 0, 0, 31},  {0, 31, 0, 32}, {1, 99, 0, 31}, {1, 5, 1, 31},
+      // A newest row edited to another intensity digit (2 is faint) keeps it
+      // until the flip, which goes to normal: never a negative intensity.
+      {2, 35, 2, 36}, {2, 37, 0, 31}, {9, 40, 0, 31},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.seed_intensity << ";" << c.seed_colour);
@@ -157,6 +160,52 @@ TEST(RowColour, CyclesColoursAndFlipsIntensityAfter37) {
     EXPECT_EQ(c.intensity, intensity);
     EXPECT_EQ(c.colour, colour);
   }
+}
+
+// Found by fuzzing: a newest row whose intensity digit is 2 and colour 37
+// (edited by hand, or damaged) once gave the next row the colour "[-1;31m",
+// a character too long, so that row came back one character short.
+TEST(RowColour, NextRowAfterAnEditedIntensityKeepsItsLayout) {
+  History history;
+  readHistory(listText({colourRow(E + "[2;37m", kAda), colourRow(E + "[1;36m", kBob)}), 10,
+              history);
+  int intensity = 0;
+  int colour = 0;
+  nextRowColour(history.SeedIntensity, history.SeedColour, intensity, colour);
+  const ScreenCodes codes = buildScreenCodes(ListPass::Colour, "a", intensity, colour);
+  EXPECT_EQ(colourRow(E + "[0;31m", kCyd), composeNewRow(ListPass::Colour, codes, kCyd));
+
+  const std::string empty_list = listText({});
+  const std::string head = empty_list.substr(0, empty_list.find('\xc8'));
+  History next;
+  readHistory(composeListFile(ListPass::Colour, codes, head, kCyd, history.Rows,
+                              composeListFoot(codes)),
+              10, next);
+  ASSERT_EQ(3u, next.Rows.size());
+  EXPECT_EQ(body(kCyd), next.Rows[0].RowBody);
+  EXPECT_EQ("\xba " + E + "[0;31m", next.Rows[0].RowPrefix);
+}
+
+// A BBS name drawn with box pieces once held the separator's left piece
+// (byte 199) in the title line, which was then read as the separator: the
+// frame lines after it failed as rows and every run recreated the list.
+TEST(ListFile, BbsNameWithBoxPiecesKeepsTheOldRows) {
+  ListHeadInputs inputs;
+  inputs.CallerCount = callerCount(3);
+  inputs.BbsName = "\xc7\xc4 Cave of Elk \xc4\xb6";
+  inputs.ColumnALabel = "Baud";
+  inputs.ColumnBLabel = "Node";
+  const ScreenCodes codes = buildScreenCodes(ListPass::Colour, "a", 1, 35);
+  const std::vector<OldRow> rows = {{"\xba " + E + "[1;34m", body(kBob)},
+                                    {"\xba " + E + "[1;33m", body(kCyd)}};
+  History history;
+  readHistory(composeListFile(ListPass::Colour, codes, composeListHead(ListPass::Colour, codes, inputs),
+                              kAda, rows, composeListFoot(codes)),
+              10, history);
+  ASSERT_EQ(3u, history.Rows.size());
+  EXPECT_EQ(body(kAda), history.Rows[0].RowBody);
+  EXPECT_EQ(body(kBob), history.Rows[1].RowBody);
+  EXPECT_EQ(body(kCyd), history.Rows[2].RowBody);
 }
 
 class ReadHistory : public ::testing::Test {

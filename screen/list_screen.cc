@@ -35,6 +35,19 @@ std::string withoutTrailingBlanks(std::string_view text) {
   return std::string(text.substr(0, end));
 }
 
+// The list is read back from the first line that holds the separator's left
+// piece, so no line above the separator may hold it. A BBS name drawn with
+// box pieces shows the double vertical in its place.
+std::string withoutSeparatorPiece(std::string_view bbs_name) {
+  std::string name(bbs_name);
+  for (char& c : name) {
+    if (c == cp437::kSeparatorLeft) {
+      c = cp437::kDoubleVertical;
+    }
+  }
+  return name;
+}
+
 // The number of line ends after the first line: the whole part of the
 // setting, which the settings already raised to at least 1.
 std::size_t headBreakCount(float head_breaks) {
@@ -71,7 +84,7 @@ std::string composeTitleLine(const ScreenCodes& codes, std::string_view count,
   std::string title = "These are the last";
   title += withoutTrailingBlanks(count);
   title += " Callers to visit  ";
-  title += bbs_name;
+  title += withoutSeparatorPiece(bbs_name);
   while (title.size() < 70) {
     title = " " + title + " ";
   }

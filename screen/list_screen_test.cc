@@ -127,6 +127,15 @@ TEST(TitleLine, ShowsTheWholeCount) {
   }
 }
 
+// The list is read back from the first line holding byte 199, the
+// separator's left piece; a BBS name may be drawn with box pieces, but that
+// one shows as the double vertical beside it. Other box pieces stay.
+TEST(TitleLine, BbsNameCannotHoldTheSeparatorPiece) {
+  const std::string line = composeTitleLine(plainCodes(), " 7", "\xc7\xc4 Elk \xc4\xb6 \xc8\xcd\xbc");
+  EXPECT_EQ(std::string::npos, line.find('\xc7'));
+  EXPECT_NE(std::string::npos, line.find("visit  \xba\xc4 Elk \xc4\xb6 \xc8\xcd\xbc"));
+}
+
 TEST(TitleLine, ColourFormWrapsTheTextAndTheBackslash) {
   const std::string colour = E + "[1;37;40m";
   EXPECT_EQ(colour + " /" + blanks(11) + titleText(" 7", "Cave of Elk") + blanks(12) + colour +

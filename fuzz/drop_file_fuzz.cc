@@ -1,0 +1,130 @@
+// The drop file as the BBS wrote it, with the caller's own texts in it, and
+// the two level lists of the settings that screen the caller.
+//
+// The input's first line is the exempt level text, its second line the quiet
+// level text (LF ends both), and the rest is the drop file. So a seed is an
+// ordinary DOOR.SYS with two short lines in front.
+//
+// Reading the drop file never fails; a number beyond a float (6) is the one
+// accepted failure of the level lists, the screening and the caller's row.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "callers/caller_record.h"
+#include "callers/drop_file.h"
+#include "callers/list_file.h"
+#include "fuzz/fuzz_check.h"
+#include "screen/colour_codes.h"
+#include "text/numeric_value.h"
+
+namespace mirvando::fuzz {
+namespace {
+
+std::string_view takeLine(std::string_view& text) {
+  const std::size_t end = text.find('\n');
+  const std::string_view line = text.substr(0, end);
+  text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  return line;
+}
+
+// Parses a level list; the slots past a zero or a failure stay 0.
+LevelList levelList(std::string_view text) {
+  LevelList slots{};
+  succeeds({ErrorNumber::Overflow}, [&] { parseLevelList(text, slots); });
+  bool ended = false;
+  for (float slot : slots) {
+    FUZZ_CHECK(std::isfinite(slot));
+    FUZZ_CHECK(!ended || slot == 0.0f);
+    ended = ended || slot == 0.0f;
+  }
+  return slots;
+}
+
+bool holds(const LevelList& levels, float level) {
+  for (float slot : levels) {
+    if (slot == level) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void checkLines(const DropFile& drop_file, std::string_view text) {
+  FUZZ_CHECK(drop_file.DropLines[0].empty());
+  std::size_t bytes = 0;
+  for (const std::string& line : drop_file.DropLines) {
+    FUZZ_CHECK(line.find('\n') == std::string::npos);
+    bytes += line.size();
+  }
+  FUZZ_CHECK(bytes <= text.size());
+
+  const std::string& graphics = drop_file.line(20);
+  FUZZ_CHECK(drop_file.GraphicsMode == (graphics == "7E" ? std::string("GR") : graphics));
+
+  // Where only LF ends lines (no CR, no end-of-file byte), line n is the text
+  // between the (n-1)th and the nth LF, and nothing after line 29 is kept.
+  if (text.find_first_of("\r\x1a") != std::string_view::npos) {
+    return;
+  }
+  std::string_view rest = text;
+  for (int n = 1; n <= kDropFileReadLimit; ++n) {
+    const bool reached = !rest.empty();
+    const std::string_view expected = reached ? takeLine(rest) : std::string_view();
+    FUZZ_CHECK(drop_file.line(n) == expected);
+  }
+}
+
+void checkScreening(const DropFile& drop_file, const LevelList& exempt, const LevelList& quiet) {
+  Screening screening = Screening::Listed;
+  if (!succeeds({ErrorNumber::Overflow},
+                [&] { screening = screenCaller(drop_file, exempt, quiet); })) {
+    return;
+  }
+  const float level = numericValue(drop_file.line(15));
+  FUZZ_CHECK((screening == Screening::Exempt) == holds(exempt, level));
+  FUZZ_CHECK((screening == Screening::Quiet) == (!holds(exempt, level) && holds(quiet, level)));
+}
+
+// The caller's row must keep its widths whatever the drop file holds: the
+// list is read back by position.
+void checkRecord(const DropFile& drop_file) {
+  for (float choice = 1.0f; choice <= 5.0f; choice += 1.0f) {
+    CallerRecord record;
+    takeNameAndFrom(drop_file, record);
+    const LocalTime now{9, 15, 13, 5};
+    if (!succeeds({ErrorNumber::Overflow}, [&] {
+          buildCallerRecord(drop_file, ColumnChoices{choice, choice}, now, record);
+        })) {
+      continue;
+    }
+    finishColumns(record);
+    FUZZ_CHECK(record.Name.size() == 24 && record.From.size() == 19);
+    FUZZ_CHECK(record.VisitDate.size() == 7 && record.VisitTime.size() == 6);
+    FUZZ_CHECK(record.ColumnA.size() == 5 && record.ColumnB.size() == 4);
+    FUZZ_CHECK(record.ColumnALabel.size() == 4 && record.ColumnBLabel.size() == 4);
+    const ScreenCodes colour = buildScreenCodes(ListPass::Colour, "a", 1, 35);
+    const ScreenCodes plain = buildScreenCodes(ListPass::Plain, "a", 1, 35);
+    FUZZ_CHECK(composeNewRow(ListPass::Colour, colour, record).size() == 91);
+    FUZZ_CHECK(composeNewRow(ListPass::Plain, plain, record).size() == 77);
+  }
+}
+
+}  // namespace
+}  // namespace mirvando::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace mirvando;
+  using namespace mirvando::fuzz;
+  std::string_view input = asText(data, size);
+  const LevelList exempt = levelList(takeLine(input));
+  const LevelList quiet = levelList(takeLine(input));
+  const DropFile drop_file = readDropFile(input);
+  checkLines(drop_file, input);
+  checkScreening(drop_file, exempt, quiet);
+  checkRecord(drop_file);
+  return 0;
+}
