@@ -507,6 +507,14 @@ def goals(cases):
     return "\n".join(lines)
 
 
+def load():
+    """The one-minute load average: other work on the machine widens the spread."""
+    try:
+        return f"{os.getloadavg()[0]:.1f}"
+    except OSError:
+        return "?"
+
+
 def machine():
     model = "?"
     try:
@@ -554,9 +562,11 @@ def main():
             result = case.run(tools)
             if case.may_pause:
                 longest_ms = max(longest_ms, active_ms(result))
+        load_before = load()
         began = time.monotonic()
         measure(tools, cases, args.runs, args.seed, longest_ms, not args.no_overlap, progress)
         measured = time.monotonic() - began
+        load_after = load()
         if not args.no_counts:
             progress("counting writes (strace) and heap allocations (valgrind)")
             for case in cases:
@@ -576,7 +586,8 @@ def main():
 
     print(f"MIRVANDO call benchmark, {time.strftime('%Y-%m-%d %H:%M')}"
           f"{', ' + args.revision if args.revision else ''}")
-    print(f"{machine()}; {args.runs} interleaved runs of each case ({measured:.0f} s); "
+    print(f"{machine()}, load {load_before} before, {load_after} after")
+    print(f"{args.runs} interleaved runs of each case ({measured:.0f} s); "
           f"medians, IQR = interquartile range")
     print(f"lists: {how}")
     print()
@@ -584,6 +595,7 @@ def main():
     if any(case.paused for case in cases):
         print("* the door's 1 s closing pause (no local screen, so no key can end it) "
               "is taken off its wall time")
+    print("mirror: a key waiting on the sysop's keyboard ends the closing pause as it begins")
     print()
     print(f"Growth from {sorted(SIZES)[-2]} to {max(SIZES)} rows "
           f"(rows x{max(SIZES) / sorted(SIZES)[-2]:.2f}):")
