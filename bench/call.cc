@@ -165,7 +165,10 @@ void drainAvailable(Drain& drain) {
 
 // Copies `text` with @MODEM@ and @LOCAL@ replaced into storage that lives to the exec.
 char* substitute(const char* text, const Pty& modem, const Pty& local) {
-  const std::size_t room = std::strlen(text) + 256;
+  std::size_t room = std::strlen(text) + 1;
+  for (const char* at = std::strchr(text, '@'); at != nullptr; at = std::strchr(at + 1, '@')) {
+    room += sizeof Pty::SlavePath;
+  }
   char* out = static_cast<char*>(std::malloc(room));
   if (out == nullptr) {
     fail("malloc");
