@@ -1,5 +1,6 @@
 #include "callers/list_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -60,6 +61,8 @@ int seedNumber(std::string_view prefix, std::size_t start, std::size_t length) {
 // border, at the end of the text or once `most_rows` rows are held. Raises
 // DoorError 62 as readHistory describes; `rows` keeps what came before.
 void readRows(std::string_view file_text, std::size_t most_rows, std::vector<OldRow>& rows) {
+  // A row line is about 93 bytes: room for the rows the text can hold.
+  rows.reserve(std::min(most_rows, file_text.size() / 80 + 1));
   LineReader reader(file_text);
   while (!contains(nextLine(reader), cp437::kSeparatorLeft)) {
   }
@@ -175,19 +178,29 @@ std::string composeNewRow(ListPass pass, const ScreenCodes& codes, const CallerR
   return row;
 }
 
-std::string composeOldRow(ListPass pass, const ScreenCodes& codes, const OldRow& row) {
-  std::string line;
+namespace {
+
+// Appends an old row in the form of the pass, with no text of its own in
+// between: a long list is built without a string per row.
+void appendOldRow(std::string& text, ListPass pass, const ScreenCodes& codes, const OldRow& row) {
   if (pass == ListPass::Colour) {
     // The prefix carries the row's own colour, so the row keeps it.
-    line = row.RowPrefix;
+    text += row.RowPrefix;
   } else {
-    line = cp437::kDoubleVertical;
-    line += ' ';
+    text += cp437::kDoubleVertical;
+    text += ' ';
   }
-  line += row.RowBody;
-  line += ' ';
-  line += codes.FrameColour;
-  line += cp437::kDoubleVertical;
+  text += row.RowBody;
+  text += ' ';
+  text += codes.FrameColour;
+  text += cp437::kDoubleVertical;
+}
+
+}  // namespace
+
+std::string composeOldRow(ListPass pass, const ScreenCodes& codes, const OldRow& row) {
+  std::string line;
+  appendOldRow(line, pass, codes, row);
   return line;
 }
 
@@ -196,14 +209,12 @@ namespace {
 void appendRowsAndFoot(std::string& text, ListPass pass, const ScreenCodes& codes,
                        const std::vector<OldRow>& rows, std::string_view foot) {
   for (const OldRow& row : rows) {
-    text += composeOldRow(pass, codes, row);
+    appendOldRow(text, pass, codes, row);
     text += kCrLf;
   }
   text += foot;
   text += kCrLf;
 }
-
-}  // namespace
 
 // Room for the whole text at once, so that a long list is not copied over
 // and over while it grows.
@@ -216,6 +227,8 @@ std::string startText(std::string_view head, std::size_t rows, const ScreenCodes
   text += head;
   return text;
 }
+
+}  // namespace
 
 std::string composeListFileFromRows(ListPass pass, const ScreenCodes& codes,
                                     std::string_view head, const std::vector<OldRow>& rows,

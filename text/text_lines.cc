@@ -1,5 +1,7 @@
 #include "text/text_lines.h"
 
+#include <algorithm>
+
 namespace mirvando {
 
 std::string_view withoutEndOfFile(std::string_view text) {
@@ -20,10 +22,16 @@ std::string_view LineReader::next() {
     }
     return text_.substr(start, end - start);
   }
-  std::size_t end = text_.find_first_of("\r\n", start);
-  if (end == std::string_view::npos) {
-    end = text_.size();
+  // Two byte searches rather than a test of each byte against a set: the
+  // first of a CR or an LF ends the line. Where each byte comes next is
+  // kept, so a text holding only one of them is still searched once.
+  if (next_lf_ != std::string_view::npos && next_lf_ < start) {
+    next_lf_ = text_.find('\n', start);
   }
+  if (next_cr_ != std::string_view::npos && next_cr_ < start) {
+    next_cr_ = text_.find('\r', start);
+  }
+  std::size_t end = std::min(std::min(next_lf_, next_cr_), text_.size());
   position_ = end;
   if (position_ < text_.size()) {
     const bool crlf =

@@ -40,7 +40,7 @@ std::string_view withoutEndOfFile(std::string_view text);
 class LineReader {
  public:
   explicit LineReader(std::string_view text, LineEnds ends = LineEnds::CrLfLfOrCr)
-      : text_(text), ends_(ends) {}
+      : text_(text), ends_(ends), next_lf_(text.find('\n')), next_cr_(text.find('\r')) {}
 
   bool atEnd() const { return position_ >= text_.size(); }
 
@@ -51,6 +51,8 @@ class LineReader {
   std::string_view text_;
   LineEnds ends_;
   std::size_t position_ = 0;
+  std::size_t next_lf_;  // where the next LF and CR stand (npos: none left)
+  std::size_t next_cr_;
 };
 
 /// The first `max_lines` lines of `file_text`, without their line ends.
