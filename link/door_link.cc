@@ -91,9 +91,8 @@ void DoorLink::modemWrite(std::string_view bytes) {
 }
 
 void DoorLink::modemWriteLine(std::string_view text) {
-  std::string line(text);
-  line += '\r';
-  modemWrite(line);
+  modemWrite(text);
+  modemWrite("\r");
 }
 
 int DoorLink::modemReadByte() {
@@ -142,9 +141,8 @@ void DoorLink::consoleWrite(std::string_view bytes) {
 }
 
 void DoorLink::consoleWriteLine(std::string_view text) {
-  std::string line(text);
-  line += "\r\n";
-  consoleWrite(line);
+  consoleWrite(text);
+  consoleWrite("\r\n");
 }
 
 void DoorLink::clearLocalScreen() { terminal_.clear(); }

@@ -327,7 +327,7 @@ void PosixLocalTerminal::write(std::string_view bytes) {
     return;
   }
   if (state_->utf8) {
-    state_->output += codePage437ToUtf8(bytes);
+    appendCodePage437AsUtf8(state_->output, bytes);
   } else {
     state_->output.append(bytes);
   }

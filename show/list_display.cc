@@ -81,10 +81,12 @@ void ListDisplay::sendLines(ListPass pass, const ShowRequest& request, std::stri
       link_.consoleWriteLine("");
       link_.clearLocalScreen();
     } else {
-      link_.consoleWriteLine(std::string(line) + "\r");
+      link_.consoleWrite(line);
+      link_.consoleWriteLine("\r");
     }
     if (remote) {
-      link_.modemWrite(std::string(line) + "\n\r");
+      link_.modemWrite(line);
+      link_.modemWrite("\n\r");
     }
     if (pager.lineSent()) {
       morePrompt(pass, pager);

@@ -38,9 +38,7 @@ void appendUtf8(std::string& out, std::uint16_t code_point) {
 
 }  // namespace
 
-std::string codePage437ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
+void appendCodePage437AsUtf8(std::string& out, std::string_view bytes) {
   for (char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x80) {
@@ -49,6 +47,12 @@ std::string codePage437ToUtf8(std::string_view bytes) {
       appendUtf8(out, kUpperHalf[byte - 0x80]);
     }
   }
+}
+
+std::string codePage437ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  appendCodePage437AsUtf8(out, bytes);
   return out;
 }
 

@@ -35,6 +35,9 @@ inline constexpr char kRecordSeparator = '\x1e';
 /// UTF-8 encoding of its glyph (0xFF, a non-breaking space, becomes U+00A0).
 std::string codePage437ToUtf8(std::string_view bytes);
 
+/// The same, appended to `out` (no text of its own in between).
+void appendCodePage437AsUtf8(std::string& out, std::string_view bytes);
+
 }  // namespace mirvando
 
 #endif  // MIRVANDO_TEXT_CODE_PAGE_437_H_
