@@ -99,7 +99,7 @@ class DoorRun {
   bool lock_let_go_ = false;
   // The rows of the colour list as it stood when the plain pass began, when
   // another node may have written it since this run did.
-  std::optional<std::vector<OldRow>> plain_rows_;
+  std::optional<History> plain_history_;
 };
 
 int DoorRun::execute() {
@@ -232,11 +232,11 @@ void DoorRun::plainPass() {
                                           LockKind::Exclusive,
                                           lockTimeoutMs(platform_.environment));
     try {
-      History now;
-      readHistory(platform_.files.readFile(settings_.HistoryPath), list_length_ + 1, now);
-      plain_rows_ = std::move(now.Rows);
+      plain_history_.emplace();
+      readHistory(platform_.files.readFile(settings_.HistoryPath), list_length_ + 1,
+                  *plain_history_);
     } catch (const DoorError&) {
-      plain_rows_.reset();
+      plain_history_.reset();
     }
   }
   // The colour text is written; its memory goes before the plain text is built.
@@ -253,9 +253,9 @@ void DoorRun::composePass(ListPass pass) {
   const ScreenCodes codes =
       buildScreenCodes(pass, settings_.TitleLetter, row_intensity_, row_colour_);
   ListHeadInputs head_inputs;
-  const bool rows_read_again = pass == ListPass::Plain && plain_rows_.has_value();
+  const bool rows_read_again = pass == ListPass::Plain && plain_history_.has_value();
   head_inputs.CallerCount =
-      callerCount(rows_read_again ? plain_rows_->size() : history_.Rows.size() + 1);
+      callerCount(rows_read_again ? plain_history_->Rows.size() : history_.Rows.size() + 1);
   head_inputs.BbsName = BbsName;
   head_inputs.ColumnALabel = record_.ColumnALabel;
   head_inputs.ColumnBLabel = record_.ColumnBLabel;
@@ -266,7 +266,7 @@ void DoorRun::composePass(ListPass pass) {
   const std::string foot = composeListFoot(codes);
   platform_.terminal.clear();
   pass_text_ = rows_read_again
-                   ? composeListFileFromRows(pass, codes, head, *plain_rows_, foot)
+                   ? composeListFileFromRows(pass, codes, head, plain_history_->Rows, foot)
                    : composeListFile(pass, codes, head, record_, history_.Rows, foot);
 }
 

@@ -37,17 +37,22 @@ bool contains(std::string_view line, char byte) {
 
 // Old lists may hold rows whose date column starts with two blanks; moving
 // the date and the separator after it one place left lines them up again.
-void repairRow(std::string& body) {
+// Rows written by the door never need it, so the repaired copy is rare.
+bool needsRepair(std::string_view body) {
+  constexpr std::size_t kFirst = 46;  // body position 47
+  return body.size() > kFirst + 1 && body[kFirst] == ' ' && body[kFirst + 1] == ' ';
+}
+
+std::string repairedRow(std::string_view body) {
   constexpr std::size_t kFirst = 46;  // body position 47
   constexpr std::size_t kLast = 54;   // body position 55
-  if (body.size() <= kFirst + 1 || body[kFirst] != ' ' || body[kFirst + 1] != ' ') {
-    return;
-  }
-  const std::size_t last = body.size() - 1 < kLast ? body.size() - 1 : kLast;
+  std::string repaired(body);
+  const std::size_t last = repaired.size() - 1 < kLast ? repaired.size() - 1 : kLast;
   for (std::size_t i = kFirst; i < last; ++i) {
-    body[i] = body[i + 1];
+    repaired[i] = repaired[i + 1];
   }
-  body[last] = ' ';
+  repaired[last] = ' ';
+  return repaired;
 }
 
 int seedNumber(std::string_view prefix, std::size_t start, std::size_t length) {
@@ -57,10 +62,13 @@ int seedNumber(std::string_view prefix, std::size_t start, std::size_t length) {
   return static_cast<int>(std::nearbyint(numericValue(prefix.substr(start, length))));
 }
 
-// Cuts the row lines after the separator into `rows`, stopping at the bottom
-// border, at the end of the text or once `most_rows` rows are held. Raises
-// DoorError 62 as readHistory describes; `rows` keeps what came before.
-void readRows(std::string_view file_text, std::size_t most_rows, std::vector<OldRow>& rows) {
+// Cuts the row lines after the separator of `history.Text` into
+// `history.Rows`, stopping at the bottom border, at the end of the text or
+// once `most_rows` rows are held. Raises DoorError 62 as readHistory
+// describes; the rows keep what came before.
+void readRows(std::size_t most_rows, History& history) {
+  const std::string_view file_text = history.Text;
+  std::vector<OldRow>& rows = history.Rows;
   // A row line is about 93 bytes: room for the rows the text can hold.
   rows.reserve(std::min(most_rows, file_text.size() / 80 + 1));
   LineReader reader(file_text);
@@ -86,13 +94,24 @@ void readRows(std::string_view file_text, std::size_t most_rows, std::vector<Old
     }
     const std::string_view row = line.substr(frame);
     OldRow old;
-    old.RowPrefix = std::string(row.substr(0, kPrefixLength));
+    old.RowPrefix = row.substr(0, kPrefixLength);
     if (row.size() > kPrefixLength) {
-      old.RowBody = std::string(row.substr(kPrefixLength, kBodyLength));
+      old.RowBody = row.substr(kPrefixLength, kBodyLength);
     }
-    repairRow(old.RowBody);
-    rows.push_back(std::move(old));
+    if (needsRepair(old.RowBody)) {
+      old.RowBody = history.Repaired.emplace_back(repairedRow(old.RowBody));
+    }
+    rows.push_back(old);
   }
+}
+
+// Starts `history` afresh on a new text.
+void startHistory(std::string file_text, History& history) {
+  history.Rows.clear();
+  history.Repaired.clear();
+  history.Text = std::move(file_text);
+  history.SeedIntensity = 1;
+  history.SeedColour = 34;
 }
 
 }  // namespace
@@ -103,11 +122,9 @@ int usableListLength(float list_length) {
   return list_length < 1 ? 1 : static_cast<int>(std::floor(list_length));
 }
 
-void readHistory(std::string_view file_text, int list_length, History& history) {
-  history.Rows.clear();
-  history.SeedIntensity = 1;
-  history.SeedColour = 34;
-  readRows(file_text, static_cast<std::size_t>(list_length - 1), history.Rows);
+void readHistory(std::string file_text, int list_length, History& history) {
+  startHistory(std::move(file_text), history);
+  readRows(static_cast<std::size_t>(list_length - 1), history);
 
   if (history.Rows.empty()) {
     history.SeedIntensity = 0;
@@ -117,10 +134,9 @@ void readHistory(std::string_view file_text, int list_length, History& history) 
   }
 }
 
-std::vector<OldRow> readAllHistoryRows(std::string_view file_text) {
-  std::vector<OldRow> rows;
-  readRows(file_text, std::numeric_limits<std::size_t>::max(), rows);
-  return rows;
+void readAllHistoryRows(std::string file_text, History& history) {
+  startHistory(std::move(file_text), history);
+  readRows(std::numeric_limits<std::size_t>::max(), history);
 }
 
 void rowColourOf(const OldRow& row, int& intensity, int& colour) {

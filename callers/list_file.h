@@ -1,6 +1,7 @@
 #ifndef MIRVANDO_CALLERS_LIST_FILE_H_
 #define MIRVANDO_CALLERS_LIST_FILE_H_
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,17 +13,27 @@ namespace mirvando {
 struct CallerRecord;
 
 /// One old row read back from the colour list: positions 1 to 9 (frame,
-/// blank, row colour) and the 73 characters from the name to column B.
+/// blank, row colour) and the 73 characters from the name to column B. The
+/// texts are views: into the list text that History keeps, or into texts
+/// whoever builds a row keeps for as long as the row is used. A list of
+/// thousands of rows is thus read back without a copy of each row.
 struct OldRow {
-  std::string RowPrefix;
-  std::string RowBody;
+  std::string_view RowPrefix;
+  std::string_view RowBody;
 };
 
-/// What reading the colour list back gives.
+/// What reading the colour list back gives. It keeps the list's text, which
+/// its rows point into, so it is neither copied nor moved.
 struct History {
+  History() = default;
+  History(const History&) = delete;
+  History& operator=(const History&) = delete;
+
   std::vector<OldRow> Rows;  // newest first; k = Rows.size()
   int SeedIntensity = 1;
   int SeedColour = 34;
+  std::string Text;                  // the list text the rows were read from
+  std::deque<std::string> Repaired;  // the bodies the row repair changed
 };
 
 /// The number of rows a list keeps for settings line 6: its whole part, and
@@ -38,13 +49,13 @@ int usableListLength(float list_length);
 /// then holds the rows read before the fault (a faulty row line is not kept).
 /// On success the seed is taken from the newest old row (0, 0 when there is
 /// none).
-void readHistory(std::string_view file_text, int list_length, History& history);
+void readHistory(std::string file_text, int list_length, History& history);
 
-/// Every row of the colour list's text, newest first, however many it holds:
-/// the rows a caller is shown, where readHistory keeps only those that stay in
-/// the next list. Rows are cut and repaired as readHistory does, and the same
-/// faults raise DoorError 62.
-std::vector<OldRow> readAllHistoryRows(std::string_view file_text);
+/// Every row of the colour list's text into `history`, newest first, however
+/// many it holds: the rows a caller is shown, where readHistory keeps only
+/// those that stay in the next list. Rows are cut and repaired as readHistory
+/// does, and the same faults raise DoorError 62.
+void readAllHistoryRows(std::string file_text, History& history);
 
 /// The intensity digit (prefix position 5) and colour number (positions 7 and
 /// 8) of a row's colour, each 0 where the prefix holds no number there.

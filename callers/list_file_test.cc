@@ -80,7 +80,7 @@ std::string withLineEnds(std::string text, const std::string& end) {
   return result;
 }
 
-void expectRow(const OldRow& row, const std::string& prefix, const std::string& row_body) {
+void expectRow(const OldRow& row, std::string_view prefix, std::string_view row_body) {
   EXPECT_EQ(prefix, row.RowPrefix);
   EXPECT_EQ(row_body, row.RowBody);
 }
@@ -111,7 +111,9 @@ TEST(ListRow, NewRowInBothForms) {
 }
 
 TEST(ListRow, OldRowInBothForms) {
-  const OldRow old{"\xba " + E + "[0;32m", body(kBob)};
+  const std::string prefix = "\xba " + E + "[0;32m";
+  const std::string row_body = body(kBob);
+  const OldRow old{prefix, row_body};
   const ScreenCodes colour = buildScreenCodes(ListPass::Colour, "a", 1, 35);
   EXPECT_EQ(colourRow(E + "[0;32m", kBob), composeOldRow(ListPass::Colour, colour, old));
   const ScreenCodes plain = buildScreenCodes(ListPass::Plain, "a", 1, 35);
@@ -120,7 +122,8 @@ TEST(ListRow, OldRowInBothForms) {
 }
 
 TEST(ListRow, ShortOldRowIsWrittenAsRead) {
-  const OldRow old{"\xba " + E + "[1;33m", "Bob"};
+  const std::string prefix = "\xba " + E + "[1;33m";
+  const OldRow old{prefix, "Bob"};
   const ScreenCodes colour = buildScreenCodes(ListPass::Colour, "a", 1, 35);
   EXPECT_EQ("\xba " + E + "[1;33mBob " + kFrame + "\xba",
             composeOldRow(ListPass::Colour, colour, old));
@@ -196,8 +199,9 @@ TEST(ListFile, BbsNameWithBoxPiecesKeepsTheOldRows) {
   inputs.ColumnALabel = "Baud";
   inputs.ColumnBLabel = "Node";
   const ScreenCodes codes = buildScreenCodes(ListPass::Colour, "a", 1, 35);
-  const std::vector<OldRow> rows = {{"\xba " + E + "[1;34m", body(kBob)},
-                                    {"\xba " + E + "[1;33m", body(kCyd)}};
+  const std::string prefixes[] = {"\xba " + E + "[1;34m", "\xba " + E + "[1;33m"};
+  const std::string bodies[] = {body(kBob), body(kCyd)};
+  const std::vector<OldRow> rows = {{prefixes[0], bodies[0]}, {prefixes[1], bodies[1]}};
   History history;
   readHistory(composeListFile(ListPass::Colour, codes, composeListHead(ListPass::Colour, codes, inputs),
                               kAda, rows, composeListFoot(codes)),
@@ -379,7 +383,9 @@ TEST_F(ReadHistory, AllRowsAreEveryRowOfTheFileCutTheSameWay) {
   }
   rows.insert(rows.begin() + 3, "");
   rows.push_back("junk " + ada_);
-  const std::vector<OldRow> all = readAllHistoryRows(listText(rows));
+  History every;
+  readAllHistoryRows(listText(rows), every);
+  const std::vector<OldRow>& all = every.Rows;
   ASSERT_EQ(13u, all.size());
   readHistory(listText(rows), 14, history_);
   ASSERT_EQ(13u, history_.Rows.size());
@@ -404,14 +410,17 @@ TEST_F(ReadHistory, AllRowsFailWhereTheReadingBackFails) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     try {
-      readAllHistoryRows(c.text);
+      History every;
+      readAllHistoryRows(c.text, every);
       ADD_FAILURE() << "no error";
     } catch (const DoorError& error) {
       EXPECT_EQ(ErrorNumber::InputPastEndOfFile, error.number());
     }
   }
   // A list with no row at all is no fault.
-  EXPECT_TRUE(readAllHistoryRows(listText({})).empty());
+  History none;
+  readAllHistoryRows(listText({}), none);
+  EXPECT_TRUE(none.Rows.empty());
 }
 
 TEST(RowColour, ReadFromThePrefixOfAnyRow) {
@@ -436,8 +445,9 @@ TEST(RowColour, ReadFromThePrefixOfAnyRow) {
 
 TEST(ListFile, JoinsHeadRowsAndFoot) {
   const ScreenCodes plain = buildScreenCodes(ListPass::Plain, "a", 1, 35);
-  const std::vector<OldRow> rows = {{"\xba " + E + "[1;36m", body(kBob)},
-                                    {"\xba " + E + "[0;31m", body(kCyd)}};
+  const std::string prefixes[] = {"\xba " + E + "[1;36m", "\xba " + E + "[0;31m"};
+  const std::string bodies[] = {body(kBob), body(kCyd)};
+  const std::vector<OldRow> rows = {{prefixes[0], bodies[0]}, {prefixes[1], bodies[1]}};
   const std::string expected = "HEAD\r\n" + composeNewRow(ListPass::Plain, plain, kAda) + "\r\n" +
                                "\xba " + body(kBob) + " \xba\r\n" + "\xba " + body(kCyd) +
                                " \xba\r\n" + "FOOT\r\n" + "\r\n";
@@ -457,7 +467,9 @@ TEST(ListFile, OldRowsSurviveARoundTripByteForByte) {
   inputs.HeadBreaks = 3;
 
   History first;
-  first.Rows = {{"\xba " + E + "[1;36m", body(kBob)}, {"\xba " + E + "[1;35m", body(kCyd)}};
+  const std::string prefixes[] = {"\xba " + E + "[1;36m", "\xba " + E + "[1;35m"};
+  const std::string bodies[] = {body(kBob), body(kCyd)};
+  first.Rows = {{prefixes[0], bodies[0]}, {prefixes[1], bodies[1]}};
   int intensity = 0;
   int colour = 0;
   nextRowColour(1, 36, intensity, colour);

@@ -209,7 +209,9 @@ ListSnapshot readListSnapshot(std::string_view file_text) {
     return snapshot;
   }
   // The rows first: they raise the door's own faults for a damaged list.
-  const std::vector<OldRow> rows = readAllHistoryRows(file_text);
+  History history;
+  readAllHistoryRows(std::string(file_text), history);
+  const std::vector<OldRow>& rows = history.Rows;
 
   const std::vector<std::string_view> lines = splitLines(file_text);
   std::size_t separator = 0;

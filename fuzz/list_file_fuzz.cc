@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,13 +133,17 @@ void checkRoundTrip(std::string_view input) {
   const unsigned list_length_choice = source.byte();
   const CallerRecord newest = callerFrom(source);
 
+  // The rows are views: their texts live here, in a deque that never moves them.
+  std::deque<std::string> texts;
   std::vector<OldRow> old_rows;
   while (!source.atEnd() && old_rows.size() < 60) {
     const int row_intensity = static_cast<int>(source.byte() % 2);
     const int row_colour = static_cast<int>(source.byte() % 7) + 31;
     const ScreenCodes row_codes = buildScreenCodes(ListPass::Colour, "", row_intensity, row_colour);
-    old_rows.push_back({std::string(1, kFrameByte) + ' ' + row_codes.RowColour,
-                        rowBody(callerFrom(source))});
+    const std::string& prefix = texts.emplace_back(std::string(1, kFrameByte) + ' ' +
+                                                   row_codes.RowColour);
+    const std::string& body = texts.emplace_back(rowBody(callerFrom(source)));
+    old_rows.push_back({prefix, body});
   }
   // From 1 (no old row kept) to two more than the list holds (every row).
   const int list_length = static_cast<int>(list_length_choice % (old_rows.size() + 3)) + 1;
@@ -149,7 +154,10 @@ void checkRoundTrip(std::string_view input) {
       composeListFile(ListPass::Colour, codes, head, newest, old_rows, composeListFoot(codes));
 
   std::vector<OldRow> expected;
-  expected.push_back({std::string(1, kFrameByte) + ' ' + codes.RowColour, rowBody(newest)});
+  const std::string& newest_prefix =
+      texts.emplace_back(std::string(1, kFrameByte) + ' ' + codes.RowColour);
+  const std::string& newest_body = texts.emplace_back(rowBody(newest));
+  expected.push_back({newest_prefix, newest_body});
   expected.insert(expected.end(), old_rows.begin(), old_rows.end());
   expected.resize(std::min(expected.size(), static_cast<std::size_t>(list_length - 1)));
 
@@ -226,7 +234,7 @@ void checkReadBack(std::string_view text) {
   for (int list_length : {1, 15, kLongestList}) {
     History history;
     if (!succeeds({ErrorNumber::InputPastEndOfFile},
-                  [&] { readHistory(text, list_length, history); })) {
+                  [&] { readHistory(std::string(text), list_length, history); })) {
       // The rows before the fault are kept for the recovery.
       FUZZ_CHECK(history.Rows.size() <= static_cast<std::size_t>(list_length - 1));
       continue;
