@@ -184,7 +184,8 @@ void checkReadRows(const History& history, int list_length) {
     FUZZ_CHECK(!row.RowPrefix.empty() && row.RowPrefix[0] == kFrameByte);
     FUZZ_CHECK(row.RowPrefix.size() <= 9 && row.RowBody.size() <= 73);
     FUZZ_CHECK(row.RowBody.empty() || row.RowPrefix.size() == 9);
-    FUZZ_CHECK((row.RowPrefix + row.RowBody).find_first_of("\r\n\xc8") == std::string::npos);
+    FUZZ_CHECK(row.RowPrefix.find_first_of("\r\n\xc8") == std::string_view::npos &&
+               row.RowBody.find_first_of("\r\n\xc8") == std::string_view::npos);
   }
   // Whatever the newest row held, the next row's colour keeps the row's
   // layout: a colour sequence of 7 characters.
