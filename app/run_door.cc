@@ -91,7 +91,8 @@ class DoorRun {
   History history_;
   int row_intensity_ = 1;
   int row_colour_ = 35;
-  std::string pass_text_;
+  // The list file of the pass, a part at a time as it is written.
+  std::optional<ListFileParts> pass_parts_;
   ShowRequest show_request_;
   // One writer at a time over the list files: held from the reading back to
   // the end of the writing, never while a caller reads a page.
@@ -239,8 +240,6 @@ void DoorRun::plainPass() {
       plain_history_.reset();
     }
   }
-  // The colour text is written; its memory goes before the plain text is built.
-  std::string().swap(pass_text_);
   composePass(ListPass::Plain);
   writeAndShowPass(ListPass::Plain);
 }
@@ -265,16 +264,19 @@ void DoorRun::composePass(ListPass pass) {
   const std::string head = composeListHead(pass, codes, head_inputs);
   const std::string foot = composeListFoot(codes);
   platform_.terminal.clear();
-  pass_text_ = rows_read_again
-                   ? composeListFileFromRows(pass, codes, head, plain_history_->Rows, foot)
-                   : composeListFile(pass, codes, head, record_, history_.Rows, foot);
+  if (rows_read_again) {
+    pass_parts_.emplace(pass, codes, head, nullptr, plain_history_->Rows, foot);
+  } else {
+    pass_parts_.emplace(pass, codes, head, &record_, history_.Rows, foot);
+  }
 }
 
 void DoorRun::writeAndShowPass(ListPass pass) {
   trap_.setSectionNumber(section::kListWrite);
   trap_.armHandler(Handler::ErrorLogHandler);
-  platform_.files.replaceFile(
-      pass == ListPass::Colour ? settings_.HistoryPath : settings_.PlainListPath, pass_text_);
+  platform_.files.replaceFileInParts(
+      pass == ListPass::Colour ? settings_.HistoryPath : settings_.PlainListPath, *pass_parts_);
+  pass_parts_.reset();
   if (pass == ListPass::Plain || colourPassShowsList()) {
     list_lock_.reset();
     lock_let_go_ = true;

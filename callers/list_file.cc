@@ -222,45 +222,70 @@ std::string composeOldRow(ListPass pass, const ScreenCodes& codes, const OldRow&
 
 namespace {
 
-void appendRowsAndFoot(std::string& text, ListPass pass, const ScreenCodes& codes,
-                       const std::vector<OldRow>& rows, std::string_view foot) {
-  for (const OldRow& row : rows) {
-    appendOldRow(text, pass, codes, row);
-    text += kCrLf;
-  }
-  text += foot;
-  text += kCrLf;
-}
-
-// Room for the whole text at once, so that a long list is not copied over
-// and over while it grows.
-std::string startText(std::string_view head, std::size_t rows, const ScreenCodes& codes,
-                      std::string_view foot) {
-  // Frame, blank, colour, body, blank, frame colour, frame, line end.
-  const std::size_t row_length = kPrefixLength + kBodyLength + codes.FrameColour.size() + 4;
-  std::string text;
-  text.reserve(head.size() + rows * row_length + foot.size() + kCrLf.size());
-  text += head;
-  return text;
-}
+// About this much of the text goes out at a time.
+constexpr std::size_t kPartBytes = 64 * 1024;
 
 }  // namespace
 
-std::string composeListFileFromRows(ListPass pass, const ScreenCodes& codes,
-                                    std::string_view head, const std::vector<OldRow>& rows,
-                                    std::string_view foot) {
-  std::string text = startText(head, rows.size(), codes, foot);
-  appendRowsAndFoot(text, pass, codes, rows, foot);
-  return text;
+ListFileParts::ListFileParts(ListPass pass, const ScreenCodes& codes, std::string_view head,
+                             const CallerRecord* record, const std::vector<OldRow>& rows,
+                             std::string_view foot)
+    : pass_(pass), codes_(codes), head_(head), rows_(rows), foot_(foot) {
+  if (record != nullptr) {
+    new_row_ = composeNewRow(pass, codes, *record);
+    new_row_ += kCrLf;
+  }
+  foot_ += kCrLf;
+  // A part ends after the row that passes its size, and no row is longer
+  // than the new one: the room is taken once, here.
+  const std::size_t longest_row =
+      kPrefixLength + kBodyLength + codes.FrameColour.size() + 4 + new_row_.size();
+  chunk_.reserve(kPartBytes + longest_row);
+}
+
+bool ListFileParts::next(std::string_view& part) {
+  switch (stage_) {
+    case Stage::Head:
+      stage_ = Stage::Rows;
+      chunk_ = new_row_;
+      part = head_;
+      return true;
+    case Stage::Rows:
+      if (handed_out_) {
+        chunk_.clear();  // the part handed out last is written by now
+      }
+      while (next_row_ < rows_.size() && chunk_.size() < kPartBytes) {
+        appendOldRow(chunk_, pass_, codes_, rows_[next_row_++]);
+        chunk_ += kCrLf;
+      }
+      if (next_row_ == rows_.size()) {
+        stage_ = Stage::Foot;
+      }
+      if (chunk_.empty()) {
+        return next(part);
+      }
+      part = chunk_;
+      handed_out_ = true;
+      return true;
+    case Stage::Foot:
+      stage_ = Stage::Done;
+      part = foot_;
+      return true;
+    case Stage::Done:
+      break;
+  }
+  return false;
 }
 
 std::string composeListFile(ListPass pass, const ScreenCodes& codes, std::string_view head,
                             const CallerRecord& record, const std::vector<OldRow>& rows,
                             std::string_view foot) {
-  std::string text = startText(head, rows.size() + 1, codes, foot);
-  text += composeNewRow(pass, codes, record);
-  text += kCrLf;
-  appendRowsAndFoot(text, pass, codes, rows, foot);
+  ListFileParts parts(pass, codes, head, &record, rows, foot);
+  std::string text;
+  std::string_view part;
+  while (parts.next(part)) {
+    text += part;
+  }
   return text;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "screen/colour_codes.h"
 
 namespace mirvando {
@@ -73,11 +74,33 @@ std::string composeNewRow(ListPass pass, const ScreenCodes& codes, const CallerR
 /// An old row in the form of the pass (without its line end).
 std::string composeOldRow(ListPass pass, const ScreenCodes& codes, const OldRow& row);
 
-/// The whole text of a list file whose rows all come from a list read back:
-/// head, the rows, foot, empty line.
-std::string composeListFileFromRows(ListPass pass, const ScreenCodes& codes,
-                                    std::string_view head, const std::vector<OldRow>& rows,
-                                    std::string_view foot);
+/// A list file's text a part at a time, so that it is written without being
+/// held whole: the head, then the rows some hundreds at a time, then the foot
+/// and the empty last line. Without a new caller's record every row comes
+/// from `rows` (a list read back as it stands). The rows are not copied and
+/// must outlive the parts; the room for the parts is taken at construction.
+class ListFileParts : public ContentParts {
+ public:
+  ListFileParts(ListPass pass, const ScreenCodes& codes, std::string_view head,
+                const CallerRecord* record, const std::vector<OldRow>& rows,
+                std::string_view foot);
+
+  bool next(std::string_view& part) override;
+
+ private:
+  enum class Stage { Head, Rows, Foot, Done };
+
+  ListPass pass_;
+  ScreenCodes codes_;
+  std::string head_;
+  std::string new_row_;  // empty without a new caller
+  const std::vector<OldRow>& rows_;
+  std::string foot_;     // with the empty last line
+  std::string chunk_;
+  std::size_t next_row_ = 0;
+  bool handed_out_ = false;  // chunk_ was the last part given
+  Stage stage_ = Stage::Head;
+};
 
 /// The whole text of a list file: head, new row, old rows, foot, empty line.
 std::string composeListFile(ListPass pass, const ScreenCodes& codes, std::string_view head,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -503,6 +504,52 @@ TEST(ListFile, OldRowsSurviveARoundTripByteForByte) {
   const ScreenCodes plain = buildScreenCodes(ListPass::Plain, "d", intensity, colour);
   EXPECT_EQ(composeNewRow(ListPass::Plain, plain, kAda),
             composeOldRow(ListPass::Plain, plain, second.Rows[0]));
+}
+
+}  // namespace
+}  // namespace mirvando
+
+namespace mirvando {
+namespace {
+
+// A long list goes out in parts of bounded size that join up to exactly the
+// text composed whole, whichever rows and new caller it has.
+TEST(ListFileParts, PartsJoinUpToTheWholeText) {
+  const ScreenCodes colour = buildScreenCodes(ListPass::Colour, "a", 1, 35);
+  const ScreenCodes plain = buildScreenCodes(ListPass::Plain, "a", 1, 35);
+  const std::string prefix = "\xba \x1b[0;32m";
+  const std::string row_body(73, 'b');
+  for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{5000}}) {
+    SCOPED_TRACE(count);
+    const std::vector<OldRow> rows(count, OldRow{prefix, row_body});
+    for (const ScreenCodes* codes : {&colour, &plain}) {
+      const ListPass pass = codes == &colour ? ListPass::Colour : ListPass::Plain;
+      const CallerRecord ada = record("Ada", "London", " Jan. 5", " 9:05a", " 2400", "  1 ");
+      ListFileParts parts(pass, *codes, "HEAD\r\n", &ada, rows, "FOOT");
+      std::string joined;
+      std::string_view part;
+      std::size_t largest = 0;
+      while (parts.next(part)) {
+        joined += part;
+        largest = std::max(largest, part.size());
+      }
+      EXPECT_EQ(composeListFile(pass, *codes, "HEAD\r\n", ada, rows, "FOOT"), joined);
+      EXPECT_LE(largest, 64u * 1024 + 200);
+      EXPECT_FALSE(parts.next(part));
+
+      // Without a new caller the rows alone make the list.
+      ListFileParts as_read(pass, *codes, "HEAD\r\n", nullptr, rows, "FOOT");
+      std::string read_text;
+      while (as_read.next(part)) {
+        read_text += part;
+      }
+      std::string expected = "HEAD\r\n";
+      for (const OldRow& row : rows) {
+        expected += composeOldRow(pass, *codes, row) + "\r\n";
+      }
+      EXPECT_EQ(expected + "FOOT\r\n", read_text);
+    }
+  }
 }
 
 }  // namespace

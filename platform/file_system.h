@@ -18,6 +18,15 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
+/// The content of a file handed over a part at a time, so that a long file
+/// need never be held whole: `next` sets `part` to the next part and returns
+/// true, or returns false once there is none left.
+class ContentParts {
+ public:
+  virtual ~ContentParts() = default;
+  virtual bool next(std::string_view& part) = 0;
+};
+
 /// Whole-file access to the door's folder. Every file the door touches is
 /// small, so each one is read or written in one piece; a failure raises a
 /// DoorError with the number of the cause (53 missing, 76 no such folder,
@@ -40,7 +49,11 @@ class FileSystem {
   /// device (/dev/null) is written in place; a FIFO without a reader is a
   /// failure (57), never waited on, and so is one whose reader stops taking
   /// the content.
-  virtual void replaceFile(const std::string& path, std::string_view content) = 0;
+  void replaceFile(const std::string& path, std::string_view content);
+
+  /// The same, with the content taken a part at a time as it is written:
+  /// what other processes see is still the old content or the whole new one.
+  virtual void replaceFileInParts(const std::string& path, ContentParts& parts) = 0;
 
   /// Appends `content` to the file with a single write on a descriptor opened
   /// for appending (created when missing), so that entries of several
@@ -58,6 +71,29 @@ class FileSystem {
   virtual std::unique_ptr<FileLock> lockFile(const std::string& lock_path, LockKind kind,
                                              int timeout_ms) = 0;
 };
+
+/// Content that is one text, handed over as one part.
+class WholeContent : public ContentParts {
+ public:
+  explicit WholeContent(std::string_view content) : content_(content) {}
+  bool next(std::string_view& part) override {
+    if (given_) {
+      return false;
+    }
+    given_ = true;
+    part = content_;
+    return true;
+  }
+
+ private:
+  std::string_view content_;
+  bool given_ = false;
+};
+
+inline void FileSystem::replaceFile(const std::string& path, std::string_view content) {
+  WholeContent whole(content);
+  replaceFileInParts(path, whole);
+}
 
 /// The lock file that guards a list file: beside it under the name the
 /// settings give, with ".lock" added, so that every node that names the same

@@ -133,6 +133,19 @@ int openOrThrow(const std::string& path, int flags, const char* operation) {
 // The whole content reaches the file, through short writes and signals.
 // Returns 0, or the errno of the write that failed (ENOSPC when the file
 // takes no more bytes without saying why).
+int writeAll(int fd, std::string_view content);
+
+// Every part, in order; the first error stops the writing.
+int writeParts(int fd, ContentParts& parts) {
+  std::string_view part;
+  while (parts.next(part)) {
+    if (const int error = writeAll(fd, part); error != 0) {
+      return error;
+    }
+  }
+  return 0;
+}
+
 int writeAll(int fd, std::string_view content) {
   while (!content.empty()) {
     const ssize_t written = ::write(fd, content.data(), content.size());
@@ -359,7 +372,7 @@ void flushFolder(const std::string& path) {
   }
 }
 
-void replaceThroughTemporary(const Target& target, std::string_view content) {
+void replaceThroughTemporary(const Target& target, ContentParts& parts) {
   if (!target.Exists && (target.Path.empty() || target.Path.back() == '/')) {
     throwForErrno(ENOENT, "replace", target.Path);
   }
@@ -369,7 +382,7 @@ void replaceThroughTemporary(const Target& target, std::string_view content) {
     throwForErrno(errno, "replace", target.Path);
   }
   TemporaryFile temporary(PosixFileSystem::temporaryPathFor(target.Path));
-  if (const int error = writeAll(temporary.fd(), content); error != 0) {
+  if (const int error = writeParts(temporary.fd(), parts); error != 0) {
     throwForErrno(error, "replace", target.Path);
   }
   // After the content: a write takes set-id bits away.
@@ -383,9 +396,9 @@ void replaceThroughTemporary(const Target& target, std::string_view content) {
 
 // A device such as /dev/null is written as it stands; there is nothing to
 // rename over it.
-void writeDeviceInPlace(const std::string& path, std::string_view content) {
+void writeDeviceInPlace(const std::string& path, ContentParts& parts) {
   Descriptor device(openOrThrow(path, O_WRONLY | O_TRUNC | O_NOCTTY, "replace"));
-  if (const int error = writeAll(device.get(), content); error != 0) {
+  if (const int error = writeParts(device.get(), parts); error != 0) {
     throwForErrno(error, "replace", path);
   }
   if (const int error = device.closeChecked(); error != 0) {
@@ -397,7 +410,7 @@ void writeDeviceInPlace(const std::string& path, std::string_view content) {
 // A reader that is there gets the content as fast as it takes it, but one
 // that stops taking it for kFifoStallMs fails the write instead of holding
 // the door.
-void writeFifo(const std::string& path, std::string_view content) {
+void writeFifo(const std::string& path, ContentParts& parts) {
   const int fd = openRetrying(path, O_WRONLY | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENXIO) {
@@ -406,7 +419,11 @@ void writeFifo(const std::string& path, std::string_view content) {
     throwForErrno(errno, "replace", path);
   }
   Descriptor fifo(fd);
-  while (!content.empty()) {
+  std::string_view content;
+  while (!content.empty() || parts.next(content)) {
+    if (content.empty()) {
+      continue;
+    }
     const ssize_t written = ::write(fifo.get(), content.data(), content.size());
     if (written > 0) {
       content.remove_prefix(static_cast<std::size_t>(written));
@@ -497,7 +514,7 @@ std::string PosixFileSystem::readFile(const std::string& path) {
   return content;
 }
 
-void PosixFileSystem::replaceFile(const std::string& path, std::string_view content) {
+void PosixFileSystem::replaceFileInParts(const std::string& path, ContentParts& content) {
   // What the path leads to once the kernel has followed every link, special
   // ones such as /dev/stdout included: devices and FIFOs are written through
   // the path as given.

@@ -63,12 +63,12 @@ namespace mirvando {
 class PosixFileSystem : public FileSystem {
  public:
   std::string readFile(const std::string& path) override;
-  void replaceFile(const std::string& path, std::string_view content) override;
+  void replaceFileInParts(const std::string& path, ContentParts& parts) override;
   void appendFile(const std::string& path, std::string_view content) override;
   std::unique_ptr<FileLock> lockFile(const std::string& lock_path, LockKind kind,
                                      int timeout_ms) override;
 
-  /// The temporary file that replaceFile() writes before renaming it over
+  /// The temporary file that replaceFileInParts() writes before renaming it over
   /// `target` (the file a symbolic link chain ends at).
   static std::string temporaryPathFor(const std::string& target) { return target + ".tmp"; }
 };

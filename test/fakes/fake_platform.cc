@@ -29,12 +29,17 @@ std::string FakeFileSystem::readFile(const std::string& path) {
   return file->second;
 }
 
-void FakeFileSystem::replaceFile(const std::string& path, std::string_view content) {
+void FakeFileSystem::replaceFileInParts(const std::string& path, ContentParts& parts) {
   log.push_back("replace " + path);
   if (auto failure = write_errors.find(path); failure != write_errors.end()) {
     throw fakeFailure(failure->second, "replace", path);
   }
-  files[path] = std::string(content);
+  std::string content;
+  std::string_view part;
+  while (parts.next(part)) {
+    content += part;
+  }
+  files[path] = std::move(content);
 }
 
 void FakeFileSystem::appendFile(const std::string& path, std::string_view content) {

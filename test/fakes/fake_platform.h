@@ -31,7 +31,7 @@ class FakeFileSystem : public FileSystem {
   };
 
   std::string readFile(const std::string& path) override;
-  void replaceFile(const std::string& path, std::string_view content) override;
+  void replaceFileInParts(const std::string& path, ContentParts& parts) override;
   void appendFile(const std::string& path, std::string_view content) override;
   std::unique_ptr<FileLock> lockFile(const std::string& lock_path, LockKind kind,
                                      int timeout_ms) override;
