@@ -101,6 +101,8 @@ class DoorRun {
   // The rows of the colour list as it stood when the plain pass began, when
   // another node may have written it since this run did.
   std::optional<History> plain_history_;
+  // The colour list as this run left it when it let the lock go.
+  std::optional<FileStamp> colour_written_;
 };
 
 int DoorRun::execute() {
@@ -223,15 +225,19 @@ bool DoorRun::colourPassShowsList() const {
 }
 
 // When the colour pass kept the lock, nobody has written since and this run's
-// rows are the list. Otherwise the plain list is written from the colour list
-// as it stands now, under the lock again, so the two files list the same
-// callers; should the colour list not read back, this run's rows are used.
+// rows are the list. Otherwise the plain list is written under the lock again
+// from the colour list as it stands now, so the two files list the same
+// callers: read back when another node has replaced it meanwhile, and from
+// this run's rows when it is still the file this run wrote (or cannot be read).
 void DoorRun::plainPass() {
   if (lock_let_go_) {
     trap_.setSectionNumber(section::kListWrite);
     list_lock_ = platform_.files.lockFile(lockPathFor(settings_.HistoryPath),
                                           LockKind::Exclusive,
                                           lockTimeoutMs(platform_.environment));
+  }
+  // Read again only what another node may have changed.
+  if (lock_let_go_ && platform_.files.stamp(settings_.HistoryPath) != colour_written_) {
     try {
       plain_history_.emplace();
       readHistory(platform_.files.readFile(settings_.HistoryPath), list_length_ + 1,
@@ -278,6 +284,9 @@ void DoorRun::writeAndShowPass(ListPass pass) {
       pass == ListPass::Colour ? settings_.HistoryPath : settings_.PlainListPath, *pass_parts_);
   pass_parts_.reset();
   if (pass == ListPass::Plain || colourPassShowsList()) {
+    if (pass == ListPass::Colour) {
+      colour_written_ = platform_.files.stamp(settings_.HistoryPath);
+    }
     list_lock_.reset();
     lock_let_go_ = true;
   }

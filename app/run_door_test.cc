@@ -193,11 +193,11 @@ TEST_F(RunDoorTest, TheLockCoversReadingBackAndWritingButNeverTheShowing) {
   const Case cases[] = {
       {"nothing shown", "GR", "N", record_only},
       // The colour list is shown: the lock is let go before, and the plain
-      // pass takes it again and writes from the colour list as it stands.
+      // pass takes it again; nobody wrote meanwhile, so nothing is read again.
       {"colour list shown", "GR", "Y",
        {"lock LASTCALL.ANS.lock exclusive", "read LASTCALL.ANS", "replace LASTCALL.ANS",
         "unlock LASTCALL.ANS.lock", "read LASTCALL.ANS", "lock LASTCALL.ANS.lock exclusive",
-        "read LASTCALL.ANS", "replace LASTCALL.TXT", "unlock LASTCALL.ANS.lock"}},
+        "replace LASTCALL.TXT", "unlock LASTCALL.ANS.lock"}},
       {"plain list shown", "NG", "Y",
        {"lock LASTCALL.ANS.lock exclusive", "read LASTCALL.ANS", "replace LASTCALL.ANS",
         "replace LASTCALL.TXT", "unlock LASTCALL.ANS.lock", "read LASTCALL.TXT"}},

@@ -2,6 +2,7 @@
 #define MIRVANDO_PLATFORM_FILE_SYSTEM_H_
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,16 @@ class ContentParts {
  public:
   virtual ~ContentParts() = default;
   virtual bool next(std::string_view& part) = 0;
+};
+
+/// Which file a path names and how it stood: the same stamp twice means
+/// nobody has replaced or changed the file in between.
+struct FileStamp {
+  unsigned long long Device = 0;
+  unsigned long long Inode = 0;
+  long long Size = 0;
+  long long ModifiedNs = 0;
+  bool operator==(const FileStamp&) const = default;
 };
 
 /// Whole-file access to the door's folder. Every file the door touches is
@@ -59,6 +70,10 @@ class FileSystem {
   /// for appending (created when missing), so that entries of several
   /// processes never interleave.
   virtual void appendFile(const std::string& path, std::string_view content) = 0;
+
+  /// The stamp of the file `path` names (through links), or nothing when
+  /// there is none.
+  virtual std::optional<FileStamp> stamp(const std::string& path) = 0;
 
   /// Takes an advisory lock on the file `lock_path` (created empty when
   /// missing, never removed), waiting up to `timeout_ms` for other holders to

@@ -541,6 +541,20 @@ void PosixFileSystem::replaceFileInParts(const std::string& path, ContentParts& 
   replaceThroughTemporary(target, content);
 }
 
+std::optional<FileStamp> PosixFileSystem::stamp(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    return std::nullopt;
+  }
+  FileStamp stamp;
+  stamp.Device = static_cast<unsigned long long>(info.st_dev);
+  stamp.Inode = static_cast<unsigned long long>(info.st_ino);
+  stamp.Size = static_cast<long long>(info.st_size);
+  stamp.ModifiedNs = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL +
+                     static_cast<long long>(info.st_mtim.tv_nsec);
+  return stamp;
+}
+
 void PosixFileSystem::appendFile(const std::string& path, std::string_view content) {
   Descriptor file(
       openOrThrow(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY, "append"));

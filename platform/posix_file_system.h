@@ -64,6 +64,7 @@ class PosixFileSystem : public FileSystem {
  public:
   std::string readFile(const std::string& path) override;
   void replaceFileInParts(const std::string& path, ContentParts& parts) override;
+  std::optional<FileStamp> stamp(const std::string& path) override;
   void appendFile(const std::string& path, std::string_view content) override;
   std::unique_ptr<FileLock> lockFile(const std::string& lock_path, LockKind kind,
                                      int timeout_ms) override;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "platform/posix_stop_request.h"
 #include "platform/posix_time.h"
@@ -118,6 +119,7 @@ int PosixModemLine::readByte() {
       unsigned char byte = 0;
       const ssize_t got = ::read(fd, &byte, 1);
       if (got == 1) {
+        heard_since_status_ = true;
         return byte;
       }
       if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
@@ -177,6 +179,11 @@ unsigned PosixModemLine::modemStatus() {
     }
     hung_up_ = true;
     return 0x00;
+  }
+  // A key that came since the last look says the caller is there: the test
+  // right after each answer needs no call of its own.
+  if (std::exchange(heard_since_status_, false)) {
+    return kStatusCarrierDetect | kStatusDataSetReady | kStatusClearToSend;
   }
   if (peerGone()) {
     hung_up_ = true;

@@ -83,6 +83,7 @@ class PosixModemLine : public ModemLine {
   bool has_modem_lines_ = false;
   int idle_timeout_seconds_ = 0;
   bool hung_up_ = false;
+  bool heard_since_status_ = false;  // a key came since the status was last looked at
   bool closed_ = false;
 };
 

@@ -40,6 +40,18 @@ void FakeFileSystem::replaceFileInParts(const std::string& path, ContentParts& p
     content += part;
   }
   files[path] = std::move(content);
+  ++replacements_[path];
+}
+
+std::optional<FileStamp> FakeFileSystem::stamp(const std::string& path) {
+  const auto file = files.find(path);
+  if (file == files.end()) {
+    return std::nullopt;
+  }
+  FileStamp stamp;
+  stamp.Inode = replacements_[path];
+  stamp.Size = static_cast<long long>(file->second.size());
+  return stamp;
 }
 
 void FakeFileSystem::appendFile(const std::string& path, std::string_view content) {

@@ -32,6 +32,8 @@ class FakeFileSystem : public FileSystem {
 
   std::string readFile(const std::string& path) override;
   void replaceFileInParts(const std::string& path, ContentParts& parts) override;
+  /// A file's stamp changes with each replacement.
+  std::optional<FileStamp> stamp(const std::string& path) override;
   void appendFile(const std::string& path, std::string_view content) override;
   std::unique_ptr<FileLock> lockFile(const std::string& lock_path, LockKind kind,
                                      int timeout_ms) override;
@@ -54,6 +56,7 @@ class FakeFileSystem : public FileSystem {
 
  private:
   std::map<std::string, int> reads_;
+  std::map<std::string, unsigned long long> replacements_;
 };
 
 class FakeClock : public Clock {
