@@ -107,17 +107,6 @@ std::string numberText(float value) {
   return std::string(buffer, result.ptr);
 }
 
-std::string folderOf(const std::string& path) {
-  const std::string::size_type slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  if (slash == 0) {
-    return "/";
-  }
-  return path.substr(0, slash);
-}
-
 std::string pathAccessText(const PathState& state) {
   if (state.Readable && state.Writable) {
     return "can be read and written";

@@ -11,6 +11,7 @@
 
 #include "app/check_command.h"
 #include "platform/set_up_probe.h"
+#include "text/path_text.h"
 
 namespace mirvando {
 
@@ -49,8 +50,6 @@ std::string pathAccessText(const PathState& state);
 /// written", "a folder", "a character device, ...".
 std::string describePath(const PathState& state);
 
-/// The folder a path names its file in: "." for a bare name, "/" for "/x".
-std::string folderOf(const std::string& path);
 
 }  // namespace mirvando
 

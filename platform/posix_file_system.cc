@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "errors/door_error.h"
+#include "text/path_text.h"
 #include "platform/posix_stop_request.h"
 
 namespace mirvando {
@@ -32,17 +33,6 @@ constexpr int kTemporaryFileTimeoutMs = 10000;
 
 // How long a FIFO's reader may leave the pipe full before the write fails.
 constexpr int kFifoStallMs = 2000;
-
-std::string folderOf(const std::string& path) {
-  const std::string::size_type slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  if (slash == 0) {
-    return "/";
-  }
-  return path.substr(0, slash);
-}
 
 bool parentFolderExists(const std::string& path) {
   struct stat info {};

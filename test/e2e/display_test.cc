@@ -47,23 +47,6 @@ std::string readExample(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A history of `old_rows` rows, all kept (the settings allow 60). With 40 the
-// list file runs to 50 lines with the new caller: a MORE prompt after line 29
-// and another after line 50, its last.
-struct LongList {
-  explicit LongList(int old_rows = 40) : Old(sampleRows(old_rows)) {}
-  std::vector<Row> Old;
-  ConfigFile Config = [] {
-    ConfigFile config = defaultConfig();
-    config.line(6) = "60";
-    return config;
-  }();
-  std::vector<Row> rowsAfter() const {
-    std::vector<Row> rows = {Row{rowColour(1, 34), adaBody()}};
-    rows.insert(rows.end(), Old.begin(), Old.end());
-    return rows;
-  }
-};
 
 void expectCleanEnd(const RunResult& result) {
   EXPECT_FALSE(result.TimedOut) << describe(result);

@@ -97,6 +97,22 @@ ListScreen defaultScreen(std::vector<Row> rows) {
   return screen;
 }
 
+std::vector<std::string> rowLinesOf(const std::string& file) {
+  std::vector<std::string> rows;
+  bool in_rows = false;
+  for (const std::string& line : fileLines(file)) {
+    if (!in_rows) {
+      in_rows = line.find(kTeeLeft) != std::string::npos;
+      continue;
+    }
+    if (line.find(kBottomLeft) != std::string::npos) {
+      break;
+    }
+    rows.push_back(line);
+  }
+  return rows;
+}
+
 std::string describe(const RunResult& result) {
   return "\nexit status " + std::to_string(result.ExitStatus) +
          (result.TimedOut ? " (timed out)" : "") + ", steps done " +

@@ -45,6 +45,28 @@ std::string expectColourFile(const DoorHarness& h, ListScreen screen,
 // of the files in the scratch folder.
 ListScreen defaultScreen(std::vector<Row> rows);
 
+// A history of `old_rows` rows, all kept (the settings allow 60). With 40 the
+// list file runs to 50 lines with the new caller: a MORE prompt after line 29
+// and another after line 50, its last.
+struct LongList {
+  explicit LongList(int old_rows = 40) : Old(sampleRows(old_rows)) {}
+  std::vector<Row> Old;
+  ConfigFile Config = [] {
+    ConfigFile config = defaultConfig();
+    config.line(6) = "60";
+    return config;
+  }();
+  std::vector<Row> rowsAfter() const {
+    std::vector<Row> rows = {Row{rowColour(1, 34), adaBody()}};
+    rows.insert(rows.end(), Old.begin(), Old.end());
+    return rows;
+  }
+};
+
+// The row lines of a list file: those after the separator line, up to the
+// bottom border.
+std::vector<std::string> rowLinesOf(const std::string& file);
+
 // Failure text with the run's streams, for the end of an assertion.
 std::string describe(const RunResult& result);
 

@@ -17,15 +17,7 @@ namespace {
 // The 73-byte bodies of the rows of a list file, newest first.
 std::vector<std::string> bodiesOf(const std::string& file, std::size_t body_start) {
   std::vector<std::string> bodies;
-  bool in_rows = false;
-  for (const std::string& line : fileLines(file)) {
-    if (!in_rows) {
-      in_rows = line.find(kTeeLeft) != std::string::npos;
-      continue;
-    }
-    if (line.find(kBottomLeft) != std::string::npos) {
-      break;
-    }
+  for (const std::string& line : rowLinesOf(file)) {
     bodies.push_back(line.size() >= body_start ? line.substr(body_start, 73) : line);
   }
   return bodies;

@@ -22,20 +22,11 @@ namespace {
 
 constexpr int kNodes = 20;
 
-// The rows of a colour list, newest first: the lines after the separator up
-// to the bottom border, cut into the row colour and the body.
+// The rows of a colour list, newest first, cut into the row colour and the
+// body: frame byte and blank, 7 bytes of colour, 73 of body.
 std::vector<Row> rowsOf(const std::string& colour_file) {
   std::vector<Row> rows;
-  bool in_rows = false;
-  for (const std::string& line : fileLines(colour_file)) {
-    if (!in_rows) {
-      in_rows = line.find(kTeeLeft) != std::string::npos;
-      continue;
-    }
-    if (line.find(kBottomLeft) != std::string::npos) {
-      break;
-    }
-    // Frame byte and blank, 7 bytes of colour, 73 of body.
+  for (const std::string& line : rowLinesOf(colour_file)) {
     rows.push_back(Row{line.substr(2, 7), line.substr(9, 73)});
   }
   return rows;

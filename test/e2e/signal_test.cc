@@ -20,22 +20,6 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// A history of `old_rows` rows, all kept (the settings allow 60). With 40 the
-// list file runs to 50 lines: the first MORE prompt comes after line 29.
-struct LongList {
-  explicit LongList(int old_rows = 40) : Old(sampleRows(old_rows)) {}
-  std::vector<Row> Old;
-  ConfigFile Config = [] {
-    ConfigFile config = defaultConfig();
-    config.line(6) = "60";
-    return config;
-  }();
-  std::vector<Row> rowsAfter() const {
-    std::vector<Row> rows = {Row{rowColour(1, 34), adaBody()}};
-    rows.insert(rows.end(), Old.begin(), Old.end());
-    return rows;
-  }
-};
 
 // A graphics caller on COM1 about to be shown `list`, with a plain list from
 // an earlier run in place.
