@@ -28,6 +28,17 @@ class ContentParts {
   virtual bool next(std::string_view& part) = 0;
 };
 
+/// A file open for reading, read a part at a time. It reads the file it
+/// opened to its end even when another process replaces the path meanwhile.
+class FileReader {
+ public:
+  virtual ~FileReader() = default;
+  /// Sets `part` to the next part of the file and returns true, or returns
+  /// false at its end. A part stays valid until the next call. Raises
+  /// DoorError when the reading fails.
+  virtual bool nextPart(std::string_view& part) = 0;
+};
+
 /// Which file a path names and how it stood: the same stamp twice means
 /// nobody has replaced or changed the file in between.
 struct FileStamp {
@@ -52,6 +63,10 @@ class FileSystem {
   /// regular file (a FIFO, a device, a folder, a socket) is refused at once
   /// with 75, never waited on.
   virtual std::string readFile(const std::string& path) = 0;
+
+  /// Opens the file for reading a part at a time, refused as readFile refuses
+  /// it; for a long file that is gone through once, such as a list shown.
+  virtual std::unique_ptr<FileReader> openFile(const std::string& path) = 0;
 
   /// Replaces the file's content with `content`, creating the file when it is
   /// missing. This is the one way a list file is written: a reader sees the

@@ -87,6 +87,7 @@ class Descriptor {
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
 
   int get() const { return fd_; }
 
@@ -453,12 +454,10 @@ class PosixFileLock : public FileLock {
   int fd_;
 };
 
-}  // namespace
-
-std::string PosixFileSystem::readFile(const std::string& path) {
-  // Looked at before it is opened: opening a device can have effects of its
-  // own (a serial port raises its lines) and a FIFO's open can wait.
-  struct stat info {};
+// A regular file opened for reading. Looked at before it is opened: opening
+// a device can have effects of its own (a serial port raises its lines) and
+// a FIFO's open can wait.
+Descriptor openRegularFile(const std::string& path, struct stat& info) {
   if (::stat(path.c_str(), &info) != 0) {
     throwForErrno(errno, "read", path);
   }
@@ -472,6 +471,47 @@ std::string PosixFileSystem::readFile(const std::string& path) {
   if (!S_ISREG(info.st_mode)) {  // swapped for another kind since the stat
     throwNotARegularFile("read", path, info.st_mode);
   }
+  return file;
+}
+
+class PosixFileReader : public FileReader {
+ public:
+  PosixFileReader(Descriptor file, std::string path)
+      : file_(std::move(file)), path_(std::move(path)), buffer_(kPartBytes, '\0') {}
+
+  bool nextPart(std::string_view& part) override {
+    for (;;) {
+      const ssize_t got = ::read(file_.get(), buffer_.data(), buffer_.size());
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      if (got < 0) {
+        throwForErrno(errno, "read", path_);
+      }
+      part = std::string_view(buffer_.data(), static_cast<std::size_t>(got));
+      return got > 0;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kPartBytes = 64 * 1024;
+
+  Descriptor file_;
+  std::string path_;
+  std::string buffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileReader> PosixFileSystem::openFile(const std::string& path) {
+  struct stat info {};
+  Descriptor file = openRegularFile(path, info);
+  return std::make_unique<PosixFileReader>(std::move(file), path);
+}
+
+std::string PosixFileSystem::readFile(const std::string& path) {
+  struct stat info {};
+  Descriptor file = openRegularFile(path, info);
   // One byte more than the size, so the read that brings the content also
   // shows, by coming up short, that the end is reached; files that tell no
   // size (those of /proc) start with a page and grow.

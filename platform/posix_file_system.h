@@ -63,6 +63,7 @@ namespace mirvando {
 class PosixFileSystem : public FileSystem {
  public:
   std::string readFile(const std::string& path) override;
+  std::unique_ptr<FileReader> openFile(const std::string& path) override;
   void replaceFileInParts(const std::string& path, ContentParts& parts) override;
   std::optional<FileStamp> stamp(const std::string& path) override;
   void appendFile(const std::string& path, std::string_view content) override;

@@ -845,3 +845,47 @@ TEST_F(PosixFileSystemTest, LockFileThatCannotBeMadeGivesNoLock) {
 
 }  // namespace
 }  // namespace mirvando
+
+namespace mirvando {
+namespace {
+
+std::string readInParts(FileReader& reader, std::size_t& parts) {
+  std::string content;
+  std::string_view part;
+  parts = 0;
+  while (reader.nextPart(part)) {
+    content += part;
+    ++parts;
+  }
+  return content;
+}
+
+TEST_F(PosixFileSystemTest, OpenFileReadsInPartsWhatItOpenedEvenWhenReplaced) {
+  const std::string path = folder_.file("list.ans");
+  std::string old_list;
+  for (int i = 0; i < 20000; ++i) {
+    old_list += "row " + std::to_string(i) + "\r\n";
+  }
+  files_.replaceFile(path, old_list);
+  std::unique_ptr<FileReader> reader = files_.openFile(path);
+  // Another node writes a new list while this one is shown.
+  files_.replaceFile(path, "new list\r\n");
+  std::size_t parts = 0;
+  EXPECT_EQ(old_list, readInParts(*reader, parts));
+  EXPECT_GT(parts, 1u);
+  EXPECT_EQ("new list\r\n", readInParts(*files_.openFile(path), parts));
+}
+
+TEST_F(PosixFileSystemTest, OpenFileRefusesWhatReadRefuses) {
+  const std::string fifo = folder_.file("fifo");
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+  EXPECT_EQ(static_cast<int>(ErrorNumber::PathFileAccessError),
+            errorOf([&] { files_.openFile(fifo); }));
+  EXPECT_EQ(static_cast<int>(ErrorNumber::PathFileAccessError),
+            errorOf([&] { files_.openFile(folder_.path()); }));
+  EXPECT_EQ(static_cast<int>(ErrorNumber::FileNotFound),
+            errorOf([&] { files_.openFile(folder_.file("missing")); }));
+}
+
+}  // namespace
+}  // namespace mirvando

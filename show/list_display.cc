@@ -43,13 +43,16 @@ void ListDisplay::showList(ListPass pass, const ShowRequest& request) {
   SectionScope display(trap_, section::kDisplay);
   // Only the clearing text of the pass is used here; the colours do not matter.
   const std::string clear_screen = buildScreenCodes(pass, "", 0, 0).ClearScreen;
-  const std::string list_text =
-      files_.readFile(pass == ListPass::Colour ? request.HistoryPath : request.PlainListPath);
+  // Read a part at a time as the pages go out: a long list is never held
+  // whole, and the file opened here is shown to its end even when another
+  // node replaces it meanwhile.
+  const std::unique_ptr<FileReader> list_file =
+      files_.openFile(pass == ListPass::Colour ? request.HistoryPath : request.PlainListPath);
   link_.openConsole();
   const bool remote = !link_.localMode();
 
   startDisplay(pass, clear_screen, remote);
-  sendLines(pass, request, list_text, clear_screen, remote);
+  sendLines(pass, request, *list_file, clear_screen, remote);
   if (!StopFlag) {
     endOfList(remote);
   }
@@ -67,14 +70,26 @@ void ListDisplay::startDisplay(ListPass pass, std::string_view clear_screen, boo
   }
 }
 
-void ListDisplay::sendLines(ListPass pass, const ShowRequest& request, std::string_view list_text,
+void ListDisplay::sendLines(ListPass pass, const ShowRequest& request, FileReader& list_file,
                             std::string_view clear_screen, bool remote) {
   const std::string code1_clear = request.DisplayCode1 + std::string(clear_screen);
   const std::string code2_clear = request.DisplayCode2 + std::string(clear_screen);
   Pager pager;
-  LineReader lines(withoutEndOfFile(list_text));
-  while (!lines.atEnd()) {
-    const std::string_view line = lines.next();
+  PartedLines lines;
+  std::string_view line;
+  for (;;) {
+    if (!lines.next(line)) {
+      if (lines.finished()) {
+        return;
+      }
+      std::string_view part;
+      if (list_file.nextPart(part)) {
+        lines.add(part);
+      } else {
+        lines.finish();
+      }
+      continue;
+    }
     // The list's first line clears the caller's screen; on the local screen
     // the clearing is done directly rather than by the console driver.
     if (line == code2_clear || (pass == ListPass::Plain && line == code1_clear)) {

@@ -21,6 +21,7 @@
 
 namespace mirvando {
 
+class FileReader;
 class FileSystem;
 class Pager;
 
@@ -55,7 +56,7 @@ class ListDisplay {
 
  private:
   void startDisplay(ListPass pass, std::string_view clear_screen, bool remote);
-  void sendLines(ListPass pass, const ShowRequest& request, std::string_view list_text,
+  void sendLines(ListPass pass, const ShowRequest& request, FileReader& list_file,
                  std::string_view clear_screen, bool remote);
   void endOfList(bool remote);
   void closeDisplay(ListPass pass, const ShowRequest& request, std::string_view clear_screen,

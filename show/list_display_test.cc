@@ -71,6 +71,8 @@ class ListDisplayTest : public ::testing::Test {
     request.GraphicsMode = "GR";
     // Every byte the caller sends is given by the test.
     ports.line.hang_up_when_idle = false;
+    // The list is read in small parts, so lines and CR LFs fall across them.
+    files.part_size = 7;
   }
 
   void goLocal() { request.Link.PortWord = "COM0:"; }

@@ -41,6 +41,40 @@ std::string_view LineReader::next() {
   return text_.substr(start, end - start);
 }
 
+void PartedLines::add(std::string_view part) {
+  if (finished_) {
+    return;
+  }
+  held_.erase(0, at_);
+  at_ = 0;
+  const std::size_t end_of_file = part.find(kEndOfFileByte);
+  held_.append(part.substr(0, end_of_file));
+  if (end_of_file != std::string_view::npos) {
+    finished_ = true;
+  }
+}
+
+bool PartedLines::next(std::string_view& line) {
+  const std::string_view rest = std::string_view(held_).substr(at_);
+  const std::size_t end = rest.find_first_of("\r\n");
+  if (end == std::string_view::npos) {
+    if (!finished_ || rest.empty()) {
+      return false;
+    }
+    line = rest;
+    at_ = held_.size();
+    return true;
+  }
+  // A CR at the end of what has come may be the first half of a CR LF.
+  if (rest[end] == '\r' && end + 1 == rest.size() && !finished_) {
+    return false;
+  }
+  line = rest.substr(0, end);
+  const bool crlf = rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n';
+  at_ += end + (crlf ? 2 : 1);
+  return true;
+}
+
 std::vector<std::string> splitTextLines(std::string_view file_text, std::size_t max_lines,
                                         LineEnds ends, EndOfFileMark mark) {
   if (mark == EndOfFileMark::EndsText) {

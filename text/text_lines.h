@@ -55,6 +55,28 @@ class LineReader {
   std::size_t next_cr_;
 };
 
+/// The lines of a text that arrives a part at a time, exactly as LineReader
+/// gives them for the whole text after withoutEndOfFile: CR LF, LF alone or
+/// CR alone end a line, and a byte 26 ends the text. A line given by `next`
+/// stays valid until the next `add`.
+class PartedLines {
+ public:
+  /// The next part of the text.
+  void add(std::string_view part);
+  /// No part is left: what remains is the last line.
+  void finish() { finished_ = true; }
+  /// Whether the text has ended (finished, or cut by a byte 26).
+  bool finished() const { return finished_; }
+  /// Sets `line` to the next complete line and returns true, or returns
+  /// false when no complete line is waiting.
+  bool next(std::string_view& line);
+
+ private:
+  std::string held_;  // what has come and has not yet been given as lines
+  std::size_t at_ = 0;
+  bool finished_ = false;
+};
+
 /// The first `max_lines` lines of `file_text`, without their line ends.
 std::vector<std::string> splitTextLines(std::string_view file_text, std::size_t max_lines,
                                         LineEnds ends = LineEnds::CrLfLfOrCr,

@@ -81,3 +81,45 @@ TEST(TextLines, TypedTextKeepsBareCarriageReturnsAndInnerEndOfFileBytes) {
 
 }  // namespace
 }  // namespace mirvando
+
+namespace mirvando {
+namespace {
+
+// However a text is cut into parts, the lines come out as the whole text
+// gives them.
+TEST(PartedLines, AnyCutGivesTheLinesOfTheWholeText) {
+  const std::string_view texts[] = {
+      "one\r\ntwo\r\nthree\r\n",
+      "one\ntwo\rthree\r\n\r\nfour",
+      "a\r\r\nb\n\rc\r",
+      "cut by the end\x1a of the file\r\nnever seen\r\n",
+      "\r\n",
+      "",
+      "no line end at all",
+  };
+  for (std::string_view text : texts) {
+    const std::vector<std::string> whole =
+        splitTextLines(text, 1000, LineEnds::CrLfLfOrCr, EndOfFileMark::EndsText);
+    for (std::size_t part_size = 1; part_size <= text.size() + 1; ++part_size) {
+      SCOPED_TRACE(::testing::PrintToString(std::string(text)) + " in parts of " +
+                   std::to_string(part_size));
+      PartedLines lines;
+      std::vector<std::string> got;
+      std::string_view line;
+      for (std::size_t at = 0; at < text.size(); at += part_size) {
+        lines.add(text.substr(at, part_size));
+        while (lines.next(line)) {
+          got.emplace_back(line);
+        }
+      }
+      lines.finish();
+      while (lines.next(line)) {
+        got.emplace_back(line);
+      }
+      EXPECT_EQ(whole, got);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mirvando

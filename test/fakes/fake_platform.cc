@@ -29,6 +29,33 @@ std::string FakeFileSystem::readFile(const std::string& path) {
   return file->second;
 }
 
+namespace {
+
+class FakeFileReader : public FileReader {
+ public:
+  FakeFileReader(std::string content, std::size_t part_size)
+      : content_(std::move(content)), part_size_(part_size == 0 ? content_.size() : part_size) {}
+  bool nextPart(std::string_view& part) override {
+    if (at_ >= content_.size()) {
+      return false;
+    }
+    part = std::string_view(content_).substr(at_, part_size_);
+    at_ += part.size();
+    return true;
+  }
+
+ private:
+  std::string content_;
+  std::size_t part_size_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FileReader> FakeFileSystem::openFile(const std::string& path) {
+  return std::make_unique<FakeFileReader>(readFile(path), part_size);
+}
+
 void FakeFileSystem::replaceFileInParts(const std::string& path, ContentParts& parts) {
   log.push_back("replace " + path);
   if (auto failure = write_errors.find(path); failure != write_errors.end()) {

@@ -31,6 +31,9 @@ class FakeFileSystem : public FileSystem {
   };
 
   std::string readFile(const std::string& path) override;
+  /// A file read a part at a time: parts of `part_size` bytes (0: the whole
+  /// file as one part), taken from the content at the opening.
+  std::unique_ptr<FileReader> openFile(const std::string& path) override;
   void replaceFileInParts(const std::string& path, ContentParts& parts) override;
   /// A file's stamp changes with each replacement.
   std::optional<FileStamp> stamp(const std::string& path) override;
@@ -42,6 +45,7 @@ class FakeFileSystem : public FileSystem {
 
   std::map<std::string, std::string> files;
   std::map<std::string, ErrorNumber> read_errors;
+  std::size_t part_size = 0;
   // Called as a file is read, with how many times it has been read so far
   // (this time included): another process changing the file meanwhile.
   std::map<std::string, std::function<void(int)>> on_read;
