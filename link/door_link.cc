@@ -153,8 +153,9 @@ std::string DoorLink::waitLocalKey() {
 }
 
 void DoorLink::pauseLocal(int milliseconds) {
-  flushModem();
+  // With nobody to pause for, the bytes go out with the closing texts.
   if (terminal_.hasScreen()) {
+    flushModem();
     terminal_.pause(milliseconds);
   }
 }
