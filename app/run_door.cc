@@ -60,6 +60,7 @@ class DoorRun {
   ShowRequest showRequest() const;
   void readOldList();
   void lockList();
+  void takeListLock();
   bool colourPassShowsList() const;
   void plainPass();
   void composePass(ListPass pass);
@@ -215,6 +216,10 @@ void DoorRun::readOldList() {
 void DoorRun::lockList() {
   trap_.setSectionNumber(section::kListWrite);
   trap_.armHandler(Handler::ErrorLogHandler);
+  takeListLock();
+}
+
+void DoorRun::takeListLock() {
   list_lock_ = platform_.files.lockFile(lockPathFor(settings_.HistoryPath), LockKind::Exclusive,
                                         lockTimeoutMs(platform_.environment));
 }
@@ -232,9 +237,7 @@ bool DoorRun::colourPassShowsList() const {
 void DoorRun::plainPass() {
   if (lock_let_go_) {
     trap_.setSectionNumber(section::kListWrite);
-    list_lock_ = platform_.files.lockFile(lockPathFor(settings_.HistoryPath),
-                                          LockKind::Exclusive,
-                                          lockTimeoutMs(platform_.environment));
+    takeListLock();
   }
   // Read again only what another node may have changed.
   if (lock_let_go_ && platform_.files.stamp(settings_.HistoryPath) != colour_written_) {
