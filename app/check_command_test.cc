@@ -11,15 +11,6 @@
 namespace mirvando {
 namespace {
 
-std::string joinLines(const std::map<int, std::string>& lines, int count) {
-  std::string text;
-  for (int n = 1; n <= count; ++n) {
-    auto line = lines.find(n);
-    text += (line == lines.end() ? std::string() : line->second) + "\r\n";
-  }
-  return text;
-}
-
 PathState state(PathState::Kind kind, bool readable, bool writable) {
   PathState path;
   path.Type = kind;
@@ -39,10 +30,10 @@ struct DoorFolder {
 
   CheckReport check() {
     if (settings_count > 0) {
-      files.files["Mirvando.cfg"] = joinLines(settings, settings_count);
+      files.files["Mirvando.cfg"] = testing::numberedLines(settings, settings_count);
     }
     if (drop_count > 0) {
-      files.files["DOOR.SYS"] = joinLines(drop, drop_count);
+      files.files["DOOR.SYS"] = testing::numberedLines(drop, drop_count);
     }
     return checkDoorFolder({files, environment, probe});
   }

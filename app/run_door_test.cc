@@ -18,15 +18,6 @@ namespace {
 const char kHistory[] = "LASTCALL.ANS";
 const char kPlain[] = "LASTCALL.TXT";
 
-std::string joinLines(const std::map<int, std::string>& lines, int count) {
-  std::string text;
-  for (int n = 1; n <= count; ++n) {
-    auto line = lines.find(n);
-    text += (line == lines.end() ? std::string() : line->second) + "\r\n";
-  }
-  return text;
-}
-
 // One call's inputs and the fakes it runs against.
 struct DoorCall {
   DoorCall() {
@@ -40,10 +31,10 @@ struct DoorCall {
 
   int run() {
     if (!settings_missing) {
-      fake.files.files["Mirvando.cfg"] = joinLines(settings, 16);
+      fake.files.files["Mirvando.cfg"] = testing::numberedLines(settings, 16);
     }
     if (!drop_missing) {
-      fake.files.files["DOOR.SYS"] = joinLines(drop, 29);
+      fake.files.files["DOOR.SYS"] = testing::numberedLines(drop, 29);
     }
     return runDoor(fake.platform);
   }
@@ -97,13 +88,13 @@ TEST_F(RunDoorTest, SettingsFailuresShowTheSettingsMessage) {
     testing::FakePlatform platform;
     std::map<int, std::string> lines = settings;
     lines[c.Line] = c.Value;
-    platform.files.files["Mirvando.cfg"] = joinLines(lines, 16);
+    platform.files.files["Mirvando.cfg"] = testing::numberedLines(lines, 16);
     EXPECT_EQ(0, runDoor(platform.platform));
     EXPECT_EQ(settingsMessage(), platform.terminal.messages);
     EXPECT_EQ(1u, platform.files.log.size());
   }
   // Fifteen lines are too few.
-  fake.files.files["Mirvando.cfg"] = joinLines(settings, 15);
+  fake.files.files["Mirvando.cfg"] = testing::numberedLines(settings, 15);
   EXPECT_EQ(0, runDoor(fake.platform));
   EXPECT_EQ(settingsMessage(), fake.terminal.messages);
 }

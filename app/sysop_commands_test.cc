@@ -14,15 +14,6 @@
 namespace mirvando {
 namespace {
 
-std::string joinLines(const std::map<int, std::string>& lines, int count) {
-  std::string text;
-  for (int n = 1; n <= count; ++n) {
-    auto line = lines.find(n);
-    text += (line == lines.end() ? std::string() : line->second) + "\r\n";
-  }
-  return text;
-}
-
 class SysopCommands : public ::testing::Test {
  protected:
   SysopCommands() {
@@ -30,7 +21,7 @@ class SysopCommands : public ::testing::Test {
                  {5, "255"},             {6, "10"},       {7, "1"},            {8, "1"},
                  {9, "0"},               {10, "N"},       {11, "1"},           {12, "1"},
                  {13, "N"},              {14, "N"},       {15, "4"},           {16, "20"}};
-    fake_.files.files["Mirvando.cfg"] = joinLines(settings_, 16);
+    fake_.files.files["Mirvando.cfg"] = testing::numberedLines(settings_, 16);
   }
 
   // One call of the door, which records the caller and shows nothing.
@@ -38,7 +29,7 @@ class SysopCommands : public ::testing::Test {
     const std::map<int, std::string> drop = {{1, "COM1:"}, {2, "2400"},  {3, "8"},  {4, "1"},
                                              {10, name},   {11, "Leeds"}, {15, "30"}, {20, "GR"},
                                              {28, "3"},    {29, "4"}};
-    fake_.files.files["DOOR.SYS"] = joinLines(drop, 29);
+    fake_.files.files["DOOR.SYS"] = testing::numberedLines(drop, 29);
     ASSERT_EQ(0, runDoor(fake_.platform));
   }
 
@@ -85,7 +76,7 @@ TEST_F(SysopCommands, SettingsThatCannotBeReadOrUsedFail) {
   EXPECT_EQ("mirvando: cannot read Mirvando.cfg: File not found\n", output_.Error);
 
   output_ = {};
-  fake_.files.files["Mirvando.cfg"] = joinLines(settings_, 15);
+  fake_.files.files["Mirvando.cfg"] = testing::numberedLines(settings_, 15);
   EXPECT_EQ(kCommandFailed,
             showFromSettings(ShowForm::Colour, TerminalText::Utf8, fake_.files, output_));
   EXPECT_EQ("mirvando: Mirvando.cfg cannot be used: Input past end of file\n", output_.Error);

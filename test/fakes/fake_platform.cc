@@ -3,6 +3,15 @@
 #include <gtest/gtest.h>
 
 namespace mirvando::testing {
+
+std::string numberedLines(const std::map<int, std::string>& lines, int count) {
+  std::string text;
+  for (int n = 1; n <= count; ++n) {
+    auto line = lines.find(n);
+    text += (line == lines.end() ? std::string() : line->second) + "\r\n";
+  }
+  return text;
+}
 namespace {
 
 // Like the real file system, a failure names the operation and the path.

@@ -17,6 +17,10 @@
 
 namespace mirvando::testing {
 
+/// The text of a file of `count` lines, each ending in CR LF: line n is
+/// `lines[n]`, or empty where `lines` holds none.
+std::string numberedLines(const std::map<int, std::string>& lines, int count);
+
 /// Files in memory. A path can be made to fail on read, replace or append
 /// with a chosen error. Locks are always granted at once, unless a lock path
 /// is told to time out (70, as if another node held it) or to be
