@@ -45,9 +45,20 @@ int failed(CommandOutput& output, const std::string& message) {
 
 }  // namespace
 
+// Whether `output` names `list`: the same text, or the same file under
+// another name ("./LASTCALL.ANS", a link).
+bool namesSameFile(FileSystem& files, const std::string& output, const std::string& list) {
+  if (output == list) {
+    return true;
+  }
+  const std::optional<FileStamp> output_file = files.stamp(output);
+  return output_file && output_file == files.stamp(list);
+}
+
 int runExport(const ExportRequest& request, FileSystem& files, CommandOutput& output) {
   if (!request.OutputPath.empty() &&
-      (request.OutputPath == request.HistoryPath || request.OutputPath == request.PlainListPath)) {
+      (namesSameFile(files, request.OutputPath, request.HistoryPath) ||
+       namesSameFile(files, request.OutputPath, request.PlainListPath))) {
     return failed(output, "--output " + quoted(request.OutputPath) +
                               " names a list file of the door; nothing was written");
   }

@@ -889,3 +889,22 @@ TEST_F(PosixFileSystemTest, OpenFileRefusesWhatReadRefuses) {
 
 }  // namespace
 }  // namespace mirvando
+
+namespace mirvando {
+namespace {
+
+TEST_F(PosixFileSystemTest, StampTellsTheSameFileUnderAnotherNameAndSeesAReplacement) {
+  const std::string path = folder_.file("list.ans");
+  files_.replaceFile(path, "old\r\n");
+  ASSERT_EQ(0, ::symlink("list.ans", folder_.file("link.ans").c_str()));
+  const std::optional<FileStamp> first = files_.stamp(path);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first, files_.stamp(folder_.path() + "/./list.ans"));
+  EXPECT_EQ(first, files_.stamp(folder_.file("link.ans")));
+  files_.replaceFile(path, "new\r\n");
+  EXPECT_NE(first, files_.stamp(path));
+  EXPECT_EQ(std::nullopt, files_.stamp(folder_.file("missing")));
+}
+
+}  // namespace
+}  // namespace mirvando
