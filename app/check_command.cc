@@ -200,7 +200,7 @@ void DoorFolderCheck::explainLock() {
   if (reading_.Values.HistoryPath.empty()) {
     return;
   }
-  const std::string path = lockPathFor(reading_.Values.HistoryPath);
+  const std::string path = system_.files.lockPathFor(reading_.Values.HistoryPath);
   const std::string folder = folderOf(path);
   const PathState state = system_.probe.pathState(path);
   const PathState folder_state = system_.probe.pathState(folder);

@@ -9,8 +9,8 @@ namespace {
 // Where the help texts of the usage start.
 constexpr std::size_t kHelpColumn = 24;
 
-const OptionSpec* findOption(const std::vector<OptionSpec>& options, std::string_view name) {
-  for (const OptionSpec& option : options) {
+const OptionEntry* findOption(const std::vector<OptionEntry>& options, std::string_view name) {
+  for (const OptionEntry& option : options) {
     if (option.Long == name || (!option.Short.empty() && option.Short == name)) {
       return &option;
     }
@@ -18,8 +18,8 @@ const OptionSpec* findOption(const std::vector<OptionSpec>& options, std::string
   return nullptr;
 }
 
-const OptionSpec* optionAsking(const std::vector<OptionSpec>& options, Command command) {
-  for (const OptionSpec& option : options) {
+const OptionEntry* optionAsking(const std::vector<OptionEntry>& options, Command command) {
+  for (const OptionEntry& option : options) {
     if (option.Asks == command) {
       return &option;
     }
@@ -27,12 +27,12 @@ const OptionSpec* optionAsking(const std::vector<OptionSpec>& options, Command c
   return nullptr;
 }
 
-bool allowed(const OptionSpec& option, std::string_view value) {
+bool allowed(const OptionEntry& option, std::string_view value) {
   return option.Words.empty() ||
          std::find(option.Words.begin(), option.Words.end(), value) != option.Words.end();
 }
 
-std::string wordList(const OptionSpec& option) {
+std::string wordList(const OptionEntry& option) {
   std::string list;
   for (std::size_t i = 0; i < option.Words.size(); ++i) {
     if (i > 0) {
@@ -55,7 +55,7 @@ std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"
 // The value an option takes, from "--name=value" or the arguments after it;
 // moves `next` past an argument it takes. nullopt with `problem` set when the
 // value is wrong or missing.
-std::optional<std::string> optionValue(const OptionSpec& option,
+std::optional<std::string> optionValue(const OptionEntry& option,
                                        const std::optional<std::string>& attached,
                                        const std::vector<std::string>& arguments, std::size_t& next,
                                        std::string& problem) {
@@ -94,8 +94,8 @@ std::optional<std::string> optionValue(const OptionSpec& option,
 
 }  // namespace
 
-const std::vector<OptionSpec>& doorOptions() {
-  static const std::vector<OptionSpec> options = {
+const std::vector<OptionEntry>& doorOptions() {
+  static const std::vector<OptionEntry> options = {
       {"--check", "", Command::Check, Command::Run, OptionValue::None, {}, "",
        "explain Mirvando.cfg line by line and what a run\n"
        "would do with it (exit status 1 when a run would fail)",
@@ -116,9 +116,9 @@ const std::vector<OptionSpec>& doorOptions() {
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments,
-                             const std::vector<OptionSpec>& options) {
+                             const std::vector<OptionEntry>& options) {
   CommandLine line;
-  const OptionSpec* command_option = nullptr;
+  const OptionEntry* command_option = nullptr;
   bool words_only = false;
   std::size_t next = 0;
   while (next < arguments.size()) {
@@ -138,7 +138,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
       name = argument.substr(0, equals);
       attached = argument.substr(equals + 1);
     }
-    const OptionSpec* option = findOption(options, name);
+    const OptionEntry* option = findOption(options, name);
     if (option == nullptr) {
       return usageError("unknown option " + quoted(name));
     }
@@ -166,10 +166,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
   }
   // An option that adds to a command needs that command.
   for (const auto& [name, value] : line.Values) {
-    const OptionSpec* option = findOption(options, name);
+    const OptionEntry* option = findOption(options, name);
     if (option->Asks == Command::Run && option->GoesWith != Command::Run &&
         option->GoesWith != line.Action) {
-      const OptionSpec* wanted = optionAsking(options, option->GoesWith);
+      const OptionEntry* wanted = optionAsking(options, option->GoesWith);
       return usageError(name + " goes with " +
                         (wanted != nullptr ? std::string(wanted->Long) : std::string("a command")));
     }
@@ -177,10 +177,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
   return line;
 }
 
-std::string usageText(const std::vector<OptionSpec>& options) {
+std::string usageText(const std::vector<OptionEntry>& options) {
   std::string synopsis;
   std::string list;
-  for (const OptionSpec& option : options) {
+  for (const OptionEntry& option : options) {
     std::string names = option.Short.empty() ? "    " : std::string(option.Short) + ", ";
     names += option.Long;
     if (!option.ValueName.empty()) {

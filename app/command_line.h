@@ -46,7 +46,7 @@ enum class AfterOption {
   StopHere,  // the command is known: --help and --version answer whatever follows
 };
 
-struct OptionSpec {
+struct OptionEntry {
   std::string_view Long;                // "--check"
   std::string_view Short;               // "-h", or empty
   Command Asks = Command::Run;          // Run: the option only adds to a command
@@ -71,14 +71,14 @@ struct CommandLine {
 };
 
 /// The door's options.
-const std::vector<OptionSpec>& doorOptions();
+const std::vector<OptionEntry>& doorOptions();
 
 /// Reads the arguments after the program name.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments,
-                             const std::vector<OptionSpec>& options = doorOptions());
+                             const std::vector<OptionEntry>& options = doorOptions());
 
 /// The usage text, ending in a line end.
-std::string usageText(const std::vector<OptionSpec>& options = doorOptions());
+std::string usageText(const std::vector<OptionEntry>& options = doorOptions());
 
 /// The exit status of a wrong command line.
 inline constexpr int kUsageExitStatus = 2;

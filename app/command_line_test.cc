@@ -15,7 +15,7 @@ struct Case {
   const char* Problem;
 };
 
-void expectParsed(const Case& c, const std::vector<OptionSpec>& options) {
+void expectParsed(const Case& c, const std::vector<OptionEntry>& options) {
   SCOPED_TRACE(c.Name);
   const CommandLine line = parseCommandLine(c.Arguments, options);
   EXPECT_EQ(c.Action, line.Action);
@@ -64,8 +64,8 @@ TEST(CommandLine, IgnoredWordsAreKeptInOrder) {
 // the list will have: reading values is the table's business, so a new
 // command needs no new parsing. The door's own commands stand in for them
 // here (Help for "--show", Version for "--export"), with the reading going on.
-const std::vector<OptionSpec>& optionsWithValues() {
-  static const std::vector<OptionSpec> options = {
+const std::vector<OptionEntry>& optionsWithValues() {
+  static const std::vector<OptionEntry> options = {
       {"--check", "", Command::Check, Command::Run, OptionValue::None, {}, "", "check",
        AfterOption::ReadOn},
       {"--show", "", Command::Help, Command::Run, OptionValue::OptionalWord, {"colour", "plain"},

@@ -220,7 +220,7 @@ void DoorRun::lockList() {
 }
 
 void DoorRun::takeListLock() {
-  list_lock_ = platform_.files.lockFile(lockPathFor(settings_.HistoryPath), LockKind::Exclusive,
+  list_lock_ = platform_.files.lockFile(platform_.files.lockPathFor(settings_.HistoryPath), LockKind::Exclusive,
                                         lockTimeoutMs(platform_.environment));
 }
 
@@ -315,6 +315,7 @@ void DoorRun::endSession() {
 }
 
 void DoorRun::finishRun() {
+  list_lock_.reset();
   trap_.setSectionNumber(section::kEnd);
   trap_.armHandler(Handler::FinalHandler);
   trap_.guard([this] {
@@ -326,6 +327,8 @@ void DoorRun::finishRun() {
 }
 
 int DoorRun::untrapped(ErrorNumber number, const std::string& detail) {
+  // Other nodes must not wait on a run that waits for the sysop's key.
+  list_lock_.reset();
   // No closing texts, no DTR, nothing in the error log: the message, a key
   // when the sysop is at the console, and status 255. The streams are still
   // closed, so what was already sent to the caller is not lost.

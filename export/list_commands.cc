@@ -27,7 +27,7 @@ constexpr int kSharedLockTimeoutMs = 10000;
 std::optional<std::string> readIfPresent(FileSystem& files, const std::string& path,
                                          const std::string& history_path) {
   const std::unique_ptr<FileLock> lock =
-      files.lockFile(lockPathFor(history_path), LockKind::Shared, kSharedLockTimeoutMs);
+      files.lockFile(files.lockPathFor(history_path), LockKind::Shared, kSharedLockTimeoutMs);
   try {
     return files.readFile(path);
   } catch (const DoorError& error) {

@@ -86,6 +86,13 @@ class FileSystem {
   /// processes never interleave.
   virtual void appendFile(const std::string& path, std::string_view content) = 0;
 
+  /// The lock file that guards a list file: beside the file the path names
+  /// once symbolic links are followed, with ".lock" added, so that every node
+  /// that names the same list file (by whatever path) takes the same lock, and
+  /// it stays valid however the list file itself is replaced. Here: the path
+  /// as given; the Linux file system follows the links.
+  virtual std::string lockPathFor(const std::string& list_path) { return list_path + ".lock"; }
+
   /// The stamp of the file `path` names (through links), or nothing when
   /// there is none.
   virtual std::optional<FileStamp> stamp(const std::string& path) = 0;
@@ -125,11 +132,7 @@ inline void FileSystem::replaceFile(const std::string& path, std::string_view co
   replaceFileInParts(path, whole);
 }
 
-/// The lock file that guards a list file: beside it under the name the
-/// settings give, with ".lock" added, so that every node that names the same
-/// list file takes the same lock, and it stays valid however the list file
-/// itself is replaced.
-inline std::string lockPathFor(const std::string& list_path) { return list_path + ".lock"; }
+
 
 }  // namespace mirvando
 

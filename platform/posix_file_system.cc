@@ -16,7 +16,7 @@
 
 #include "errors/door_error.h"
 #include "text/path_text.h"
-#include "platform/posix_stop_request.h"
+#include "platform/posix_time.h"
 
 namespace mirvando {
 namespace {
@@ -184,11 +184,10 @@ LockWait waitForLock(int fd, int operation, Clock::time_point deadline) {
       return LockWait::TimedOut;
     }
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - now) + milliseconds(1);
-    // A stop request (the caller hung up, the BBS ends the door) ends the
-    // wait at once: the run is to end, not to wait on another node.
-    if (waitUnlessStopped(std::min(pause, left).count())) {
-      return LockWait::TimedOut;
-    }
+    // Not cut short by a stop request: another node holds the lock for
+    // milliseconds, and a run asked to stop still records its caller; a wait
+    // ended early would log a false sharing failure and lose the caller.
+    sleepMs(std::min(pause, left).count());
     pause = std::min(pause * 2, milliseconds(20));
   }
 }
@@ -569,6 +568,10 @@ void PosixFileSystem::replaceFileInParts(const std::string& path, ContentParts& 
     throwNotARegularFile("replace", target.Path, target.Info.st_mode);
   }
   replaceThroughTemporary(target, content);
+}
+
+std::string PosixFileSystem::lockPathFor(const std::string& list_path) {
+  return resolveTarget(list_path).Path + ".lock";
 }
 
 std::optional<FileStamp> PosixFileSystem::stamp(const std::string& path) {

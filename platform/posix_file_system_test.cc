@@ -708,7 +708,7 @@ TEST_F(PosixFileSystemTest, ReadersSeeAWholeVersionWhileSeveralWritersReplace) {
 }
 
 TEST_F(PosixFileSystemTest, ExclusiveLockKeepsOutEveryOtherLockUntilItEnds) {
-  const std::string lock_path = lockPathFor(folder_.file("HistoryFile.ans"));
+  const std::string lock_path = files_.lockPathFor(folder_.file("HistoryFile.ans"));
   const pid_t holder = holdLockInChild(lock_path, LockKind::Exclusive);
   EXPECT_EQ("70", lockOutcome(lock_path, LockKind::Exclusive, 50));
   EXPECT_EQ("70", lockOutcome(lock_path, LockKind::Shared, 50));
@@ -904,6 +904,23 @@ TEST_F(PosixFileSystemTest, StampTellsTheSameFileUnderAnotherNameAndSeesAReplace
   files_.replaceFile(path, "new\r\n");
   EXPECT_NE(first, files_.stamp(path));
   EXPECT_EQ(std::nullopt, files_.stamp(folder_.file("missing")));
+}
+
+}  // namespace
+}  // namespace mirvando
+
+namespace mirvando {
+namespace {
+
+// Two nodes that name the shared list by different paths (one through a
+// link) take the same lock, beside the file itself.
+TEST_F(PosixFileSystemTest, LockPathIsBesideTheFileTheLinksLeadTo) {
+  const std::string shared = folder_.file("LASTCALL.ANS");
+  files_.replaceFile(shared, "list\r\n");
+  ASSERT_EQ(0, ::symlink(shared.c_str(), folder_.file("node1.ans").c_str()));
+  EXPECT_EQ(shared + ".lock", files_.lockPathFor(shared));
+  EXPECT_EQ(shared + ".lock", files_.lockPathFor(folder_.file("node1.ans")));
+  EXPECT_EQ(folder_.file("new.ans.lock"), files_.lockPathFor(folder_.file("new.ans")));
 }
 
 }  // namespace
