@@ -17,10 +17,6 @@
 namespace mirvando {
 namespace {
 
-// A run guards the colour list with a lock file beside it: its name with
-// ".lock" added, so every node naming the same list takes the same lock.
-
-
 // Which of the two list files, for the texts that differ.
 enum class ListKind { Colour, Plain };
 
@@ -172,7 +168,15 @@ void DoorFolderCheck::explainListFile(ListKind kind) {
   report_.line("  " + column + "  " + quoted(path) + ": " + shown + "; " +
                folderNote(folder, folder_state));
 
-  if (folder_state.Type != PathState::Kind::Folder) {
+  if (state.Type == PathState::Kind::Device) {
+    // A device (/dev/null switches a list off) is written in place; its
+    // folder does not matter.
+    if (state.Writable) {
+      return;
+    }
+    report_.failsRun("the " + label + " " + quoted(path) + " " + pathAccessText(state), why,
+                     "let the user the BBS runs the door as write " + quoted(path));
+  } else if (folder_state.Type != PathState::Kind::Folder) {
     report_.failsRun("the folder " + quoted(folder) + " of the " + label + " " +
                          (folder_state.Type == PathState::Kind::Missing ? "does not exist"
                                                                         : "is not a folder"),

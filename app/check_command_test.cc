@@ -201,6 +201,13 @@ const FaultCase kFaultCases[] = {
        t.probe.paths["lists/LASTCALL.ANS"] = state(PathState::Kind::File, true, false);
      },
      kFails, "the colour list \"lists/LASTCALL.ANS\" can be read, not written"},
+    {"plain list on a device that cannot be written",
+     [](Fix& t) {
+       t.settings[3] = "/dev/zero";
+       t.probe.paths["/dev/zero"] = state(PathState::Kind::Device, true, false);
+       t.probe.paths["/dev"] = state(PathState::Kind::Folder, true, false);
+     },
+     kFails, "the plain list \"/dev/zero\" can be read, not written"},
     {"colour list names a folder",
      [](Fix& t) { t.probe.paths["lists/LASTCALL.ANS"] = state(PathState::Kind::Folder, true, true); },
      kFails, "line 4 (HistoryPath) \"lists/LASTCALL.ANS\" is a folder"},
@@ -225,6 +232,18 @@ const FaultCase kFaultCases[] = {
      [](Fix& t) { t.probe.paths["Mirvando.Err"] = state(PathState::Kind::File, true, false); },
      kSurprise, "Mirvando.Err cannot be written"},
 };
+
+// /dev/null switches the plain list off: a device is written in place, so
+// the folder it is in does not matter.
+TEST_F(DoorFolderCheckTest, PlainListOnAWritableDeviceIsNoProblem) {
+  DoorFolder t;
+  t.settings[3] = "/dev/null";
+  t.probe.paths["/dev/null"] = state(PathState::Kind::Device, true, true);
+  t.probe.paths["/dev"] = state(PathState::Kind::Folder, true, false);
+  const CheckReport report = t.check();
+  EXPECT_EQ(0, report.ExitStatus) << report.Text;
+  EXPECT_TRUE(report.Problems.empty()) << report.Text;
+}
 
 TEST_F(DoorFolderCheckTest, EachFaultIsNamedWithItsReasonAndFix) {
   for (const FaultCase& c : kFaultCases) {
