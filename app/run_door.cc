@@ -1,5 +1,7 @@
 #include "app/run_door.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "errors/error_log.h"
 #include "errors/error_trap.h"
 #include "link/door_link.h"
+#include "platform/idle_timeout.h"
 #include "platform/platform.h"
 #include "screen/colour_codes.h"
 #include "screen/list_screen.h"
@@ -28,15 +31,11 @@ namespace {
 constexpr int kDefaultLockTimeoutSeconds = 10;
 
 // MIRVANDO_LOCK_TIMEOUT: how many whole seconds a run waits for another
-// node's hold on the list files; anything else than a whole number from 0
-// on leaves the default.
+// node's hold on the list files (the rule of every seconds variable).
 int lockTimeoutMs(const Environment& environment) {
-  const std::optional<std::string> value = environment.variable("MIRVANDO_LOCK_TIMEOUT");
-  if (!value || value->empty() || value->size() > 6 ||
-      value->find_first_not_of("0123456789") != std::string::npos) {
-    return kDefaultLockTimeoutSeconds * 1000;
-  }
-  return std::stoi(*value) * 1000;
+  const long long seconds =
+      readSecondsVariable(environment, "MIRVANDO_LOCK_TIMEOUT", kDefaultLockTimeoutSeconds).Seconds;
+  return static_cast<int>(std::min<long long>(seconds * 1000, std::numeric_limits<int>::max()));
 }
 
 // The run state of one call and the steps of the run in their fixed order.

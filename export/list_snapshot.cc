@@ -5,6 +5,7 @@
 #include "callers/list_file.h"
 #include "errors/door_error.h"
 #include "screen/colour_codes.h"
+#include "text/text_lines.h"
 
 namespace mirvando {
 
@@ -45,19 +46,12 @@ bool onlyLineEnds(std::string_view text) {
 }
 
 // The lines of the text, split as the door splits them when it reads the
-// list back: CR LF, LF alone and CR alone each end a line.
+// list back.
 std::vector<std::string_view> splitLines(std::string_view text) {
   std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-    start = end + (crlf ? 2 : 1);
+  LineReader reader(text);
+  while (!reader.atEnd()) {
+    lines.push_back(reader.next());
   }
   return lines;
 }
@@ -215,8 +209,11 @@ ListSnapshot readListSnapshot(std::string_view file_text) {
 
   const std::vector<std::string_view> lines = splitLines(file_text);
   std::size_t separator = 0;
-  while (!contains(lines[separator], cp437::kSeparatorLeft)) {
-    ++separator;  // the rows were read, so the separator is there
+  while (separator < lines.size() && !contains(lines[separator], cp437::kSeparatorLeft)) {
+    ++separator;
+  }
+  if (separator == lines.size()) {
+    damaged("no separator line");
   }
   // Title, top border, heading, separator.
   if (separator < 3) {

@@ -10,9 +10,11 @@ constexpr int kLongestTimeoutSeconds = 999999999;
 
 }  // namespace
 
-IdleTimeout readIdleTimeout(const Environment& environment) {
+IdleTimeout readSecondsVariable(const Environment& environment, const std::string& name,
+                                int default_seconds) {
   IdleTimeout timeout;
-  const std::optional<std::string> value = environment.variable("MIRVANDO_IDLE_TIMEOUT");
+  timeout.Seconds = default_seconds;
+  const std::optional<std::string> value = environment.variable(name);
   if (!value || value->empty()) {
     return timeout;
   }

@@ -22,8 +22,15 @@ struct IdleTimeout {
   std::string Value;  // as set
 };
 
+/// What a variable of whole seconds says, by the rule above with its own
+/// default: MIRVANDO_IDLE_TIMEOUT, MIRVANDO_LOCK_TIMEOUT.
+IdleTimeout readSecondsVariable(const Environment& environment, const std::string& name,
+                                int default_seconds);
+
 /// What MIRVANDO_IDLE_TIMEOUT says.
-IdleTimeout readIdleTimeout(const Environment& environment);
+inline IdleTimeout readIdleTimeout(const Environment& environment) {
+  return readSecondsVariable(environment, "MIRVANDO_IDLE_TIMEOUT", kDefaultIdleTimeoutSeconds);
+}
 
 }  // namespace mirvando
 
