@@ -98,15 +98,6 @@ std::string quoted(std::string_view text) {
   return shown + "\"";
 }
 
-std::string numberText(float value) {
-  if (std::fabs(value) < 1e9f && value == std::nearbyint(value)) {
-    return std::to_string(static_cast<long long>(value));
-  }
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
 std::string pathAccessText(const PathState& state) {
   if (state.Readable && state.Writable) {
     return "can be read and written";

@@ -39,9 +39,6 @@ class ReportWriter {
 /// bytes can all be told apart on any terminal.
 std::string quoted(std::string_view text);
 
-/// A number as the sysop wrote it: whole numbers without a fraction ("15"),
-/// others shortest ("2.5", "1e+30").
-std::string numberText(float value);
 
 /// "can be read and written", "can be read, not written", ...
 std::string pathAccessText(const PathState& state);

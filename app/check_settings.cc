@@ -5,6 +5,7 @@
 #include "errors/door_error.h"
 #include "platform/speaker.h"
 #include "screen/colour_codes.h"
+#include "text/numeric_value.h"
 
 namespace mirvando {
 namespace {

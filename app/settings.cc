@@ -72,18 +72,6 @@ DisplayCodes displayCodesFor(const std::string& bbs_type) {
   return {"", ""};
 }
 
-// Text for a number in a fault's reason: whole numbers without a fraction.
-std::string numberText(float value) {
-  if (std::fabs(value) < 1e9f && value == std::nearbyint(value)) {
-    return std::to_string(static_cast<long long>(value));
-  }
-  std::string text = std::to_string(value);
-  while (!text.empty() && text.back() == '0') {
-    text.pop_back();
-  }
-  return text;
-}
-
 // Derives the values line by line in the order the door always has, noting
 // each fault and going on, so that a sysop's check sees them all while a run
 // still fails at the first one.

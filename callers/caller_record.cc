@@ -7,6 +7,7 @@
 #include "text/numeric_value.h"
 #include "callers/drop_file.h"
 #include "platform/speaker.h"
+#include "text/text_pieces.h"
 
 namespace mirvando {
 namespace {
@@ -37,11 +38,6 @@ constexpr int kMostAlertPairs = 100;
 std::string twoDigits(int value) {
   std::string text = std::to_string(value);
   return text.size() < 2 ? "0" + text : text;
-}
-
-std::string withoutLeadingBlanks(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
 }
 
 std::string speedText(const std::string& speed) {
@@ -163,7 +159,7 @@ void finishColumns(CallerRecord& record) {
   // Short values are centred by hand; the padding goes round the text as it
   // stands, leading blanks and all.
   const std::string& text = record.ColumnBText;
-  const std::string trimmed = withoutLeadingBlanks(text);
+  const std::string trimmed(withoutLeadingBlanks(text));
   std::string column_b;
   switch (trimmed.size()) {
     case 3:

@@ -4,17 +4,13 @@
 
 #include "text/numeric_value.h"
 #include "text/text_lines.h"
+#include "text/text_pieces.h"
 
 namespace mirvando {
 namespace {
 
 constexpr int kLevelLine = 15;
 constexpr int kGraphicsLine = 20;
-
-std::string_view withoutLeadingBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string_view() : text.substr(first);
-}
 
 bool holds(const LevelList& levels, float level) {
   for (float slot : levels) {

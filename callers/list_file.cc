@@ -10,6 +10,7 @@
 #include "text/code_page_437.h"
 #include "text/numeric_value.h"
 #include "text/text_lines.h"
+#include "text/text_pieces.h"
 
 namespace mirvando {
 
@@ -29,10 +30,6 @@ std::string_view nextLine(LineReader& reader) {
     throw DoorError(ErrorNumber::InputPastEndOfFile, "list file read past its end");
   }
   return reader.next();
-}
-
-bool contains(std::string_view line, char byte) {
-  return line.find(byte) != std::string_view::npos;
 }
 
 // Old lists may hold rows whose date column starts with two blanks; moving
@@ -72,7 +69,7 @@ void readRows(std::size_t most_rows, History& history) {
   // A row line is about 93 bytes: room for the rows the text can hold.
   rows.reserve(std::min(most_rows, file_text.size() / 80 + 1));
   LineReader reader(file_text);
-  while (!contains(nextLine(reader), cp437::kSeparatorLeft)) {
+  while (!holdsByte(nextLine(reader), cp437::kSeparatorLeft)) {
   }
 
   while (!reader.atEnd()) {
@@ -82,7 +79,7 @@ void readRows(std::size_t most_rows, History& history) {
     while (line.empty()) {
       line = nextLine(reader);
     }
-    if (contains(line, cp437::kBottomLeft)) {
+    if (holdsByte(line, cp437::kBottomLeft)) {
       break;
     }
     if (rows.size() == most_rows) {

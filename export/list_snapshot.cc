@@ -6,6 +6,7 @@
 #include "errors/door_error.h"
 #include "screen/colour_codes.h"
 #include "text/text_lines.h"
+#include "text/text_pieces.h"
 
 namespace mirvando {
 
@@ -189,10 +190,6 @@ RowSnapshot rowFrom(const OldRow& row) {
   return snapshot;
 }
 
-bool contains(std::string_view line, char byte) {
-  return line.find(byte) != std::string_view::npos;
-}
-
 }  // namespace
 
 ListSnapshot readListSnapshot(std::string_view file_text) {
@@ -209,7 +206,7 @@ ListSnapshot readListSnapshot(std::string_view file_text) {
 
   const std::vector<std::string_view> lines = splitLines(file_text);
   std::size_t separator = 0;
-  while (separator < lines.size() && !contains(lines[separator], cp437::kSeparatorLeft)) {
+  while (separator < lines.size() && !holdsByte(lines[separator], cp437::kSeparatorLeft)) {
     ++separator;
   }
   if (separator == lines.size()) {
@@ -223,7 +220,7 @@ ListSnapshot readListSnapshot(std::string_view file_text) {
   readTitle(lines[separator - 3], snapshot);
   readHeading(lines[separator - 1], snapshot);
   for (std::size_t i = separator + 1; i < lines.size(); ++i) {
-    if (contains(lines[i], cp437::kBottomLeft)) {
+    if (holdsByte(lines[i], cp437::kBottomLeft)) {
       if (i + 1 < lines.size()) {
         snapshot.CreditLine = withoutColourSequences(lines[i + 1]);
       }

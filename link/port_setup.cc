@@ -5,6 +5,7 @@
 #include "errors/door_error.h"
 #include "text/numeric_value.h"
 #include "text/text_lines.h"
+#include "text/text_pieces.h"
 
 namespace mirvando {
 namespace {
@@ -18,11 +19,6 @@ constexpr PortWordEntry kPortWords[] = {
     {"COM3:", "Com3", 3, 0, 0},
     {"COM4:", "Com4", 4, 0, 0},
 };
-
-std::string withoutLeadingBlanks(const std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
-}
 
 // Reads the items of a port definition file one at a time. An item ends at a
 // comma, a blank or a line end; blanks and line ends before an item are
@@ -101,7 +97,8 @@ const PortWordEntry& portEntry(int number) {
 }
 
 std::string portSpeedFor(const LinkRequest& request) {
-  return withoutLeadingBlanks(request.UseLockedSpeed ? request.LockedSpeed : request.Speed);
+  return std::string(
+      withoutLeadingBlanks(request.UseLockedSpeed ? request.LockedSpeed : request.Speed));
 }
 
 std::string lineSettingsFor(std::string_view data_format, const std::string& kept) {

@@ -184,4 +184,13 @@ float numericValue(std::string_view text) {
   return value == 0.0f ? 0.0f : value;  // no negative zero: "-0" is plain 0
 }
 
+std::string numberText(float value) {
+  if (std::fabs(value) < 1e9f && value == std::nearbyint(value)) {
+    return std::to_string(static_cast<long long>(value));
+  }
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
 }  // namespace mirvando

@@ -1,6 +1,7 @@
 #ifndef MIRVANDO_TEXT_NUMERIC_VALUE_H_
 #define MIRVANDO_TEXT_NUMERIC_VALUE_H_
 
+#include <string>
 #include <string_view>
 
 namespace mirvando {
@@ -13,6 +14,10 @@ namespace mirvando {
 /// number in hexadecimal or octal. The value is kept as a 32-bit float; a
 /// value beyond the range of a 32-bit float raises DoorError 6 (overflow).
 float numericValue(std::string_view text);
+
+/// A value as the sysop's messages show it: a whole number without a
+/// fraction, anything else in the shortest form that reads back the same.
+std::string numberText(float value);
 
 }  // namespace mirvando
 
