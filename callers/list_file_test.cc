@@ -513,41 +513,56 @@ namespace mirvando {
 namespace {
 
 // A long list goes out in parts of bounded size that join up to exactly the
-// text composed whole, whichever rows and new caller it has.
+// text: the head, the new caller's row, each old row in the pass's form, the
+// foot and the empty last line.
 TEST(ListFileParts, PartsJoinUpToTheWholeText) {
   const ScreenCodes colour = buildScreenCodes(ListPass::Colour, "a", 1, 35);
   const ScreenCodes plain = buildScreenCodes(ListPass::Plain, "a", 1, 35);
   const std::string prefix = "\xba \x1b[0;32m";
   const std::string row_body(73, 'b');
+  const CallerRecord ada = record("Ada", "London", " Jan. 5", " 9:05a", " 2400", "  1 ");
   for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{5000}}) {
     SCOPED_TRACE(count);
     const std::vector<OldRow> rows(count, OldRow{prefix, row_body});
-    for (const ScreenCodes* codes : {&colour, &plain}) {
-      const ListPass pass = codes == &colour ? ListPass::Colour : ListPass::Plain;
-      const CallerRecord ada = record("Ada", "London", " Jan. 5", " 9:05a", " 2400", "  1 ");
-      ListFileParts parts(pass, *codes, "HEAD\r\n", &ada, rows, "FOOT");
-      std::string joined;
-      std::string_view part;
-      std::size_t largest = 0;
-      while (parts.next(part)) {
-        joined += part;
-        largest = std::max(largest, part.size());
+    for (const ListPass pass : {ListPass::Colour, ListPass::Plain}) {
+      const ScreenCodes& codes = pass == ListPass::Colour ? colour : plain;
+      // Written out by hand, as the file must hold them.
+      const std::string old_row = pass == ListPass::Colour
+                                      ? prefix + row_body + " \x1b[0;36m\xba\r\n"
+                                      : "\xba " + row_body + " \xba\r\n";
+      const std::string new_row =
+          pass == ListPass::Colour
+              ? "\xba \x1b[1;35m" + ada.Name + "\xb3 " + ada.From + "\xb3" + ada.VisitDate +
+                    "\xb3 " + ada.VisitTime + "\xb3" + ada.ColumnA + "\xb3 " + ada.ColumnB +
+                    " \x1b[0;36m\xba\r\n"
+              : "\xba " + ada.Name + "\xb3 " + ada.From + "\xb3" + ada.VisitDate + "\xb3 " +
+                    ada.VisitTime + "\xb3" + ada.ColumnA + "\xb3 " + ada.ColumnB + " \xba\r\n";
+      std::string old_rows;
+      for (std::size_t i = 0; i < count; ++i) {
+        old_rows += old_row;
       }
-      EXPECT_EQ(composeListFile(pass, *codes, "HEAD\r\n", ada, rows, "FOOT"), joined);
-      EXPECT_LE(largest, 64u * 1024 + 200);
-      EXPECT_FALSE(parts.next(part));
 
-      // Without a new caller the rows alone make the list.
-      ListFileParts as_read(pass, *codes, "HEAD\r\n", nullptr, rows, "FOOT");
-      std::string read_text;
-      while (as_read.next(part)) {
-        read_text += part;
+      for (const CallerRecord* newest : {&ada, static_cast<const CallerRecord*>(nullptr)}) {
+        SCOPED_TRACE(newest == nullptr ? "rows as read" : "with a new caller");
+        ListFileParts parts(pass, codes, "HEAD\r\n", newest, rows, "FOOT");
+        std::string joined;
+        std::string_view part;
+        std::size_t largest = 0;
+        std::size_t pieces = 0;
+        while (parts.next(part)) {
+          joined += part;
+          largest = std::max(largest, part.size());
+          ++pieces;
+        }
+        EXPECT_EQ("HEAD\r\n" + (newest != nullptr ? new_row : std::string()) + old_rows +
+                      "FOOT\r\n",
+                  joined);
+        EXPECT_LE(largest, 64u * 1024 + 200);
+        if (count == 5000) {
+          EXPECT_GT(pieces, 5u);  // 5000 rows of 91 bytes cross several part boundaries
+        }
+        EXPECT_FALSE(parts.next(part));
       }
-      std::string expected = "HEAD\r\n";
-      for (const OldRow& row : rows) {
-        expected += composeOldRow(pass, *codes, row) + "\r\n";
-      }
-      EXPECT_EQ(expected + "FOOT\r\n", read_text);
     }
   }
 }
