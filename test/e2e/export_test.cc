@@ -1,0 +1,115 @@
+// The list outside a call: --show and --export of the real binary.
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test/e2e/command_run.h"
+#include "test/e2e/door_checks.h"
+
+namespace mirvando::e2e {
+namespace {
+
+int countOf(const std::string& text, const std::string& piece) {
+  int count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos;
+       at = text.find(piece, at + piece.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// A folder with a list of `callers` calls of the default caller's name with
+// a number.
+void recordCalls(DoorHarness& h, int callers) {
+  ConfigFile config = defaultConfig();
+  config.line(13) = "N";
+  for (int i = 1; i <= callers; ++i) {
+    DropFileText drop = defaultDropFile();
+    drop.line(10) = "Caller " + std::to_string(i);
+    setUpDoor(h, config, drop);
+    ASSERT_EQ(0, h.run().ExitStatus);
+  }
+}
+
+TEST(Export, JsonHtmlAndShowOfTheListTheDoorWrote) {
+  DoorHarness h;
+  recordCalls(h, 3);
+  const std::string before = folderSnapshot(h.dir());
+
+  const CommandResult json = runDoorCommand(h.dir(), {"--export", "json"});
+  EXPECT_EQ(0, json.ExitStatus) << json.Err;
+  EXPECT_NE(std::string::npos, json.Out.find("\"count\": 3"));
+  EXPECT_NE(std::string::npos, json.Out.find("\"bbs\": \"Night Owl BBS\""));
+  for (const char* name : {"\"Caller 1\"", "\"Caller 2\"", "\"Caller 3\""}) {
+    EXPECT_EQ(1, countOf(json.Out, name)) << name << json.Out;
+  }
+  // Newest first.
+  EXPECT_LT(json.Out.find("Caller 3"), json.Out.find("Caller 1"));
+
+  const CommandResult html = runDoorCommand(h.dir(), {"--export", "html"});
+  EXPECT_EQ(0, html.ExitStatus) << html.Err;
+  EXPECT_EQ(0u, html.Out.find("<!DOCTYPE html>"));
+  EXPECT_EQ(1, countOf(html.Out, "Caller 2"));
+
+  // The plain list as it stands, in the bytes of the file (the locale is C).
+  const CommandResult plain = runDoorCommand(h.dir(), {"--show", "plain"});
+  EXPECT_EQ(0, plain.ExitStatus) << plain.Err;
+  EXPECT_EQ(h.readFile("LASTCALL.TXT").value_or(""), plain.Out);
+
+  // Nothing recorded, nothing written.
+  EXPECT_EQ(before, folderSnapshot(h.dir()));
+
+  const CommandResult to_file =
+      runDoorCommand(h.dir(), {"--export", "json", "--output", "lastcallers.json"});
+  EXPECT_EQ(0, to_file.ExitStatus) << to_file.Err;
+  EXPECT_EQ(json.Out, h.readFile("lastcallers.json").value_or(""));
+  EXPECT_EQ(2, runDoorCommand(h.dir(), {"--export", "xml"}).ExitStatus);
+  const CommandResult over_list =
+      runDoorCommand(h.dir(), {"--export", "json", "--output", "./LASTCALL.ANS"});
+  EXPECT_EQ(1, over_list.ExitStatus);
+  EXPECT_NE(std::string::npos, over_list.Err.find("names a list file"));
+}
+
+TEST(Export, DamagedListFailsAndIsLeftAsItIs) {
+  DoorHarness h;
+  recordCalls(h, 1);
+  const std::string damaged = "\xc7 separator\r\nno frame here\r\n";
+  h.writeFile("LASTCALL.ANS", damaged);
+  const CommandResult json = runDoorCommand(h.dir(), {"--export", "json"});
+  EXPECT_EQ(1, json.ExitStatus);
+  EXPECT_NE(std::string::npos, json.Err.find("damaged")) << json.Err;
+  EXPECT_EQ(damaged, h.readFile("LASTCALL.ANS").value_or(""));
+}
+
+// Calls go on while the web page is exported: each export shows a whole
+// list, old or new, never a half-written one.
+TEST(Export, ListRewrittenMeanwhileIsExportedWhole) {
+  DoorHarness h;
+  recordCalls(h, 40);
+  std::atomic<bool> calls_done{false};
+  std::thread calls([&] {
+    for (int i = 0; i < 15; ++i) {
+      h.run();
+    }
+    calls_done = true;
+  });
+  int exports = 0;
+  while (!calls_done || exports < 5) {
+    const CommandResult json = runDoorCommand(h.dir(), {"--export", "json"});
+    ASSERT_EQ(0, json.ExitStatus) << json.Err;
+    const std::size_t count_at = json.Out.find("\"count\": ");
+    ASSERT_NE(std::string::npos, count_at);
+    const int count = std::stoi(json.Out.substr(count_at + 9));
+    EXPECT_EQ(count, countOf(json.Out, "\"name\": ")) << json.Out;
+    EXPECT_GE(count, 15);  // the list keeps 15 rows
+    ++exports;
+  }
+  calls.join();
+}
+
+}  // namespace
+}  // namespace mirvando::e2e
