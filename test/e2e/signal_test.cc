@@ -87,6 +87,40 @@ TEST(Signals, SignalAtAPromptEndsTheRunLikeALostCarrier) {
 // A stop while the door waits for the command interpreter it started: the
 // interpreter is ended, and the door still does its short work (it records
 // the caller) and ends, without its end pause.
+// As a Linux BBS package runs a native door: the caller's line is the door's
+// own terminal (stdio), DOOR.SYS says COM1: with LF line ends, and the BBS
+// sends one SIGHUP when the caller drops at the second MORE prompt, keeping
+// its end of the line open.
+TEST(Signals, NativeDoorOnItsOwnTerminalEndsOnTheBbsHangUp) {
+  DoorHarness h;
+  LongList list(60);
+  list.Config.line(6) = "80";
+  setUpDoor(h, list.Config, remoteCaller("COM1:", "GR"), "\n");
+  h.writeFile("LASTCALL.ANS", historyFile(list.Old));
+  h.writeFile("LASTCALL.TXT", "old plain list\r\n");
+  h.setEnv("MIRVANDO_COM1", "stdio");
+  h.answer(Stream::Local, kMorePrompt, " ");
+  h.signalWhenSeen(Stream::Local, kMorePrompt, SIGHUP);
+  h.keepPause();
+  RunResult result = h.run(seconds(10));
+  expectEndedLikeALostCarrier(result);
+  EXPECT_EQ(2u, result.StepsDone);
+  EXPECT_LT(result.sinceLastStep(), seconds(3));
+
+  // The caller paged once and got nothing after the second prompt.
+  ShowPlan plan;
+  plan.File = expectColourFile(h, defaultScreen(list.rowsAfter()));
+  plan.MoreKeys = " ";
+  const std::string full = "\r" + expectedShow(plan).Modem;
+  const std::size_t first = full.find(kMorePrompt);
+  ASSERT_NE(std::string::npos, first);
+  const std::size_t second = full.find(kMorePrompt, first + kMorePrompt.size());
+  ASSERT_NE(std::string::npos, second);
+  EXPECT_EQ(visible(full.substr(0, second + kMorePrompt.size())), visible(result.Local));
+  EXPECT_EQ("old plain list\r\n", h.readFile("LASTCALL.TXT").value_or("missing"));
+  EXPECT_FALSE(h.exists("Mirvando.Err"));
+}
+
 TEST(Signals, StopDuringTheCommandInterpreterStillRecordsTheCaller) {
   struct Case {
     const char* Name;
