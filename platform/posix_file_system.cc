@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -21,8 +20,6 @@
 namespace mirvando {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
 
 // As many links as the kernel itself follows before it gives up with ELOOP.
 constexpr int kMaxLinkHops = 40;
@@ -167,8 +164,9 @@ enum class LockWait { Taken, TimedOut, Unavailable };
 // flock() polled with LOCK_NB, so that the wait has an end; the pauses start
 // short, since most holders let go within milliseconds, and grow so that a
 // long wait costs little. A file system without locks gives Unavailable.
-LockWait waitForLock(int fd, int operation, Clock::time_point deadline) {
-  milliseconds pause(2);
+// `deadline_ms` is on the monotonic clock (monotonicMs).
+LockWait waitForLock(int fd, int operation, long long deadline_ms) {
+  long long pause_ms = 2;
   for (;;) {
     if (::flock(fd, operation | LOCK_NB) == 0) {
       return LockWait::Taken;
@@ -179,16 +177,16 @@ LockWait waitForLock(int fd, int operation, Clock::time_point deadline) {
     if (errno != EWOULDBLOCK) {
       return LockWait::Unavailable;
     }
-    const Clock::time_point now = Clock::now();
-    if (now >= deadline) {
+    const long long now = monotonicMs();
+    if (now >= deadline_ms) {
       return LockWait::TimedOut;
     }
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - now) + milliseconds(1);
+    const long long left = deadline_ms - now + 1;
     // Not cut short by a stop request: another node holds the lock for
     // milliseconds, and a run asked to stop still records its caller; a wait
     // ended early would log a false sharing failure and lose the caller.
-    sleepMs(std::min(pause, left).count());
-    pause = std::min(pause * 2, milliseconds(20));
+    sleepMs(std::min(pause_ms, left));
+    pause_ms = std::min(pause_ms * 2, 20LL);
   }
 }
 
@@ -272,7 +270,7 @@ class TemporaryFile {
 
  private:
   void take() {
-    const Clock::time_point deadline = Clock::now() + milliseconds(kTemporaryFileTimeoutMs);
+    const long long deadline = monotonicMs() + kTemporaryFileTimeoutMs;
     for (;;) {
       // O_NONBLOCK: a FIFO made under this name fails here instead of waiting.
       Descriptor file(
@@ -291,7 +289,7 @@ class TemporaryFile {
       struct stat named {};
       if (::lstat(path_.c_str(), &named) != 0 || named.st_dev != info_.st_dev ||
           named.st_ino != info_.st_ino) {
-        if (Clock::now() >= deadline) {
+        if (monotonicMs() >= deadline) {
           throwHeld();
         }
         continue;
@@ -302,7 +300,7 @@ class TemporaryFile {
         if (::unlink(path_.c_str()) != 0) {
           throwForErrno(errno, "replace", path_);
         }
-        if (Clock::now() >= deadline) {
+        if (monotonicMs() >= deadline) {
           throwHeld();
         }
         continue;
@@ -612,7 +610,7 @@ void PosixFileSystem::appendFile(const std::string& path, std::string_view conte
 
 std::unique_ptr<FileLock> PosixFileSystem::lockFile(const std::string& lock_path, LockKind kind,
                                                     int timeout_ms) {
-  const Clock::time_point deadline = Clock::now() + milliseconds(std::max(timeout_ms, 0));
+  const long long deadline = monotonicMs() + std::max(timeout_ms, 0);
   int fd = openRetrying(lock_path, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY);
   if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
     // flock() asks for no write access: a lock file the sysop made
