@@ -224,8 +224,8 @@ void DoorHarness::answerAfter(Stream seen, std::string text, std::string keys,
   steps_.push_back(std::move(step));
 }
 
-void DoorHarness::hangUpWhenSeen(Stream seen, std::string text) {
-  steps_.push_back(Step{seen, std::move(text), true, Stream::Modem, ""});
+void DoorHarness::hangUpWhenSeen(Stream seen, std::string text, Stream line) {
+  steps_.push_back(Step{seen, std::move(text), true, line, ""});
 }
 
 void DoorHarness::signalWhenSeen(Stream seen, std::string text, int signal_number) {
@@ -304,6 +304,10 @@ pid_t DoorHarness::startDoor() const {
   for (int signal_number : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
     signal(signal_number, SIG_DFL);
   }
+  // Except that faketime, which leads the session of the local terminal,
+  // must outlive a hang-up of that terminal to pass on the door's own exit
+  // status; the door sets its own handling of SIGHUP whatever it inherits.
+  signal(SIGHUP, SIG_IGN);
   // faketime names its shared memory after its own process number and
   // refuses to start when a faketime killed earlier left that name behind
   // (process numbers come round again): this process's number is its now.
@@ -353,7 +357,9 @@ pid_t DoorHarness::startBare(long file_size_limit) const {
 
 bool DoorHarness::drainBoth(RunResult& result) {
   const std::size_t before = result.Modem.size() + result.Local.size();
-  drain(local_.Master, result.Local);
+  if (local_.Master >= 0) {
+    drain(local_.Master, result.Local);
+  }
   if (modem_.Master >= 0) {
     drain(modem_.Master, result.Modem);
   }
@@ -380,9 +386,10 @@ void DoorHarness::takeDueSteps(pid_t pid, RunResult& result, Collecting& collect
     if (step.Signal != 0) {
       kill(doorProcess(pid), step.Signal);
     } else if (step.HangUp) {
-      if (modem_.Master >= 0) {
-        close(modem_.Master);
-        modem_.Master = -1;
+      Pty& line = step.To == Stream::Modem ? modem_ : local_;
+      if (line.Master >= 0) {
+        close(line.Master);
+        line.Master = -1;
       }
     } else {
       const int fd = step.To == Stream::Modem ? modem_.Master : local_.Master;
@@ -449,7 +456,9 @@ RunResult DoorHarness::run(std::chrono::milliseconds timeout) {
         now - collecting.LastOutput >= kQuiet) {
       termios mode{};
       if (tcgetattr(local_.Slave, &mode) == 0 && (mode.c_lflag & (ICANON | ECHO)) == 0) {
-        writeAll(local_.Master, " ");
+        if (local_.Master >= 0) {
+          writeAll(local_.Master, " ");
+        }
         pause_broken = true;
       }
     }

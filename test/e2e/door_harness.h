@@ -103,7 +103,9 @@ class DoorHarness {
   // reads the page before answering.
   void answerAfter(Stream seen, std::string text, std::string keys,
                    std::chrono::milliseconds delay);
-  void hangUpWhenSeen(Stream seen, std::string text);
+  // Hangs up `line` (the modem line, or the local terminal when that is the
+  // caller's line, as with MIRVANDO_COMn=stdio): its master is closed.
+  void hangUpWhenSeen(Stream seen, std::string text, Stream line = Stream::Modem);
   // Sends the door a signal, as a BBS ending an overstaying door does. It
   // goes to the door's own process, not to faketime, which runs the door as
   // its child and passes on its exit status.

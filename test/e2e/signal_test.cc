@@ -121,6 +121,30 @@ TEST(Signals, NativeDoorOnItsOwnTerminalEndsOnTheBbsHangUp) {
   EXPECT_FALSE(h.exists("Mirvando.Err"));
 }
 
+// The same native door, and the caller drops the line at the second MORE
+// prompt: the other end of the door's terminal closes.
+TEST(Signals, NativeDoorOnItsOwnTerminalEndsWhenTheCallerHangsUp) {
+  DoorHarness h;
+  LongList list(60);
+  list.Config.line(6) = "80";
+  setUpDoor(h, list.Config, remoteCaller("COM1:", "GR"), "\n");
+  h.writeFile("LASTCALL.ANS", historyFile(list.Old));
+  h.writeFile("LASTCALL.TXT", "old plain list\r\n");
+  h.setEnv("MIRVANDO_COM1", "stdio");
+  h.answer(Stream::Local, kMorePrompt, " ");
+  h.hangUpWhenSeen(Stream::Local, kMorePrompt, Stream::Local);
+  h.keepPause();
+  RunResult result = h.run(seconds(10));
+  EXPECT_FALSE(result.TimedOut) << describe(result);
+  EXPECT_EQ(0, result.EndSignal);
+  EXPECT_EQ(0, result.ExitStatus) << describe(result);
+  EXPECT_EQ(2u, result.StepsDone);
+  EXPECT_LT(result.sinceLastStep(), seconds(3));
+  expectColourFile(h, defaultScreen(list.rowsAfter()));
+  EXPECT_EQ("old plain list\r\n", h.readFile("LASTCALL.TXT").value_or("missing"));
+  EXPECT_FALSE(h.exists("Mirvando.Err"));
+}
+
 TEST(Signals, StopDuringTheCommandInterpreterStillRecordsTheCaller) {
   struct Case {
     const char* Name;
