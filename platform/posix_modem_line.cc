@@ -59,15 +59,32 @@ void PosixModemLine::flush() {
   }
   std::string_view rest = pending_;
   const int fd = descriptors_.WriteFd;
+  // A caller who takes no byte for as long as a key may be waited for counts
+  // as gone, as an idle one does: the node is not held by a full line.
+  long long stalled_since = -1;
   while (!rest.empty() && !gone()) {
+    // A socket is never waited on inside send(): the wait is the poll below,
+    // which a stop request ends.
     const ssize_t written = descriptors_.IsSocket
-                                ? ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL)
+                                ? ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
                                 : ::write(fd, rest.data(), rest.size());
     if (written > 0) {
       rest.remove_prefix(static_cast<std::size_t>(written));
+      stalled_since = -1;
     } else if (written < 0 && errno == EINTR) {
       continue;  // a stop that interrupted a blocked write is seen by gone()
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const long long now = monotonicMs();
+      if (stalled_since < 0) {
+        stalled_since = now;
+      } else if (idle_timeout_seconds_ > 0 &&
+                 now - stalled_since >= idle_timeout_seconds_ * 1000LL) {
+        ::openlog("mirvando", LOG_PID, LOG_USER);
+        ::syslog(LOG_NOTICE, "the caller took no byte for %d s: the line counts as lost",
+                 idle_timeout_seconds_);
+        hung_up_ = true;
+        break;
+      }
       pollfd entries[2] = {{fd, POLLOUT, 0}, {stopDescriptor(), POLLIN, 0}};
       const int ready = ::poll(entries, 2, kSliceMs);
       if ((ready > 0 && (entries[0].revents & (POLLERR | POLLNVAL))) || carrierDropped()) {

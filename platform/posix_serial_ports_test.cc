@@ -400,6 +400,22 @@ TEST_F(SocketLineTest, WritingToAGoneCallerNeitherRaisesNorSignals) {
   EXPECT_NO_THROW(line->close());
 }
 
+// A caller whose end stays open but takes no byte holds the node no longer
+// than an idle caller would, and a stop request ends the wait at once.
+TEST_F(SocketLineTest, CallerWhoTakesNoByteCountsAsGoneAfterTheIdleTimeout) {
+  scoped_.set("MIRVANDO_COM1", "fd:" + std::to_string(door()));
+  scoped_.set("MIRVANDO_IDLE_TIMEOUT", "1");
+  auto line = openCom1();
+  line->write(std::string(8 << 20, 'x'));  // far more than the socket holds
+  const auto started = std::chrono::steady_clock::now();
+  line->flush();
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(waited, std::chrono::milliseconds(900));
+  EXPECT_LT(waited, std::chrono::seconds(10));
+  EXPECT_EQ(0x00u, line->modemStatus());
+  EXPECT_NO_THROW(line->close());
+}
+
 TEST_F(SerialPortsTest, InheritedTerminalGetsItsSettingsBackOnClose) {
   PseudoTerminal pty;
   termios before{};
