@@ -88,18 +88,23 @@ TEST(Signals, SignalAtAPromptEndsTheRunLikeALostCarrier) {
 // interpreter is ended, and the door still does its short work (it records
 // the caller) and ends, without its end pause.
 // As a Linux BBS package runs a native door: the caller's line is the door's
-// own terminal (stdio), DOOR.SYS says COM1: with LF line ends, and the BBS
-// sends one SIGHUP when the caller drops at the second MORE prompt, keeping
-// its end of the line open.
-TEST(Signals, NativeDoorOnItsOwnTerminalEndsOnTheBbsHangUp) {
-  DoorHarness h;
-  LongList list(60);
+// own terminal (stdio) and DOOR.SYS says COM1: with LF line ends. The list
+// is three pages long, and the caller pages once.
+void setUpNativeDoor(DoorHarness& h, LongList& list) {
   list.Config.line(6) = "80";
   setUpDoor(h, list.Config, remoteCaller("COM1:", "GR"), "\n");
   h.writeFile("LASTCALL.ANS", historyFile(list.Old));
   h.writeFile("LASTCALL.TXT", "old plain list\r\n");
   h.setEnv("MIRVANDO_COM1", "stdio");
   h.answer(Stream::Local, kMorePrompt, " ");
+}
+
+// The BBS sends one SIGHUP when the caller drops at the second MORE prompt,
+// keeping its end of the line open.
+TEST(Signals, NativeDoorOnItsOwnTerminalEndsOnTheBbsHangUp) {
+  DoorHarness h;
+  LongList list(60);
+  setUpNativeDoor(h, list);
   h.signalWhenSeen(Stream::Local, kMorePrompt, SIGHUP);
   h.keepPause();
   RunResult result = h.run(seconds(10));
@@ -126,12 +131,7 @@ TEST(Signals, NativeDoorOnItsOwnTerminalEndsOnTheBbsHangUp) {
 TEST(Signals, NativeDoorOnItsOwnTerminalEndsWhenTheCallerHangsUp) {
   DoorHarness h;
   LongList list(60);
-  list.Config.line(6) = "80";
-  setUpDoor(h, list.Config, remoteCaller("COM1:", "GR"), "\n");
-  h.writeFile("LASTCALL.ANS", historyFile(list.Old));
-  h.writeFile("LASTCALL.TXT", "old plain list\r\n");
-  h.setEnv("MIRVANDO_COM1", "stdio");
-  h.answer(Stream::Local, kMorePrompt, " ");
+  setUpNativeDoor(h, list);
   h.hangUpWhenSeen(Stream::Local, kMorePrompt, Stream::Local);
   h.keepPause();
   RunResult result = h.run(seconds(10));
