@@ -478,8 +478,17 @@ TEST_F(RunDoorTest, UntrappedErrorsEndWithStatus255AndNothingLogged) {
     DoorCall t;
     t.fake.terminal.streams_are_console = true;
     t.fake.terminal.keys = {"k"};
+    // Other nodes never wait on a run that waits for the sysop's key.
+    int locks_held_at_key_wait = -1;
+    t.fake.terminal.on_key_wait = [&t, &locks_held_at_key_wait] {
+      locks_held_at_key_wait = 0;
+      for (const auto& [path, held] : t.fake.files.locks_held) {
+        locks_held_at_key_wait += held;
+      }
+    };
     c.Provoke(t);
     EXPECT_EQ(255, t.run());
+    EXPECT_EQ(0, locks_held_at_key_wait);
     ASSERT_FALSE(t.fake.terminal.messages.empty());
     EXPECT_EQ(0u, t.fake.terminal.messages.back().find(c.Message));
     EXPECT_NE(std::string::npos, t.fake.terminal.screen.find(kReturnToSystemPrompt));

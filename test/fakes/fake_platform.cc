@@ -193,6 +193,9 @@ void FakeTerminal::expectCallerBytesSent(const char* wait) const {
 std::string FakeTerminal::waitKey() {
   expectCallerBytesSent("key wait");
   ++key_waits;
+  if (on_key_wait) {
+    on_key_wait();
+  }
   return takeKey();
 }
 

@@ -122,6 +122,7 @@ class FakeTerminal : public LocalTerminal {
   std::deque<std::string> keys;
   std::vector<int> pauses;
   int key_waits = 0;
+  std::function<void()> on_key_wait;  // called as each key wait begins
   int flushes = 0;
   std::function<std::size_t()> unsent_caller_bytes;
 
