@@ -1,6 +1,8 @@
 // Many nodes over the same list files, and runs killed while they write.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -248,6 +250,43 @@ TEST(MultiNode, RunOverAFileSizeLimitLeavesTheOldListAndLogsTheFailure) {
   EXPECT_EQ(h.listDir(), (std::vector<std::string>{"DOOR.SYS", "LASTCALL.ANS",
                                                    "LASTCALL.ANS.lock", "Mirvando.Err",
                                                    "Mirvando.cfg"}));
+}
+
+}  // namespace
+}  // namespace mirvando::e2e
+
+namespace mirvando::e2e {
+namespace {
+
+// The BBS ends the door while another node holds the list: the door still
+// records its caller once the lock is free, logs nothing and ends with 0.
+TEST(MultiNode, StopWhileWaitingForTheLockStillRecordsTheCaller) {
+  DoorHarness h;
+  ConfigFile config = defaultConfig();
+  config.line(13) = "N";
+  setUpDoor(h, config, defaultDropFile());
+  const std::string lock_path = h.path("LASTCALL.ANS.lock");
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int fd = open(lock_path.c_str(), O_RDWR | O_CREAT, 0644);
+    flock(fd, LOCK_EX);
+    usleep(600000);
+    _exit(0);
+  }
+  usleep(100000);  // the holder has the lock
+  const pid_t door = h.startBare();
+  usleep(150000);  // the door waits for the lock
+  kill(door, SIGTERM);
+  int status = 0;
+  waitpid(door, &status, 0);
+  waitpid(holder, nullptr, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_FALSE(h.exists("Mirvando.Err"));
+  const std::vector<Row> rows = rowsOf(h.readFile("LASTCALL.ANS").value_or(""));
+  ASSERT_EQ(1u, rows.size());
+  EXPECT_EQ(adaBody().substr(0, 45), rows[0].Body.substr(0, 45));  // name and location
 }
 
 }  // namespace
