@@ -10,6 +10,12 @@ std::string adaBody() {
   return rowBody("Ada Lovelace", "London, UK", " Dec.23", " 1:45p", " 38.4", "  1 ");
 }
 
+ConfigFile quietDisplayConfig() {
+  ConfigFile config = defaultConfig();
+  config.line(13) = "N";
+  return config;
+}
+
 DropFileText remoteCaller(const std::string& port_word, const std::string& graphics) {
   DropFileText drop = defaultDropFile();
   drop.line(1) = port_word;

@@ -14,6 +14,10 @@ namespace mirvando::e2e {
 // The default caller's row body at the default clock (23 December, 13:45).
 std::string adaBody();
 
+// The default settings with the list not shown (settings line 13 "N"): a
+// record-only call.
+ConfigFile quietDisplayConfig();
+
 // The default caller on a modem port: `port_word` in line 1, 8 data bits,
 // `graphics` in line 20.
 DropFileText remoteCaller(const std::string& port_word, const std::string& graphics = "GR");

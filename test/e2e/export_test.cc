@@ -25,8 +25,7 @@ int countOf(const std::string& text, const std::string& piece) {
 // A folder with a list of `callers` calls of the default caller's name with
 // a number.
 void recordCalls(DoorHarness& h, int callers) {
-  ConfigFile config = defaultConfig();
-  config.line(13) = "N";
+  ConfigFile config = quietDisplayConfig();
   for (int i = 1; i <= callers; ++i) {
     DropFileText drop = defaultDropFile();
     drop.line(10) = "Caller " + std::to_string(i);

@@ -106,8 +106,7 @@ TEST(HostileInput, FifoInPlaceOfAnInputFileFailsAtOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     DoorHarness h;
-    ConfigFile config = defaultConfig();
-    config.line(13) = "N";
+    ConfigFile config = quietDisplayConfig();
     setUpDoor(h, config, defaultDropFile());
     std::remove(h.path(c.Fifo).c_str());
     ASSERT_EQ(0, mkfifo(h.path(c.Fifo).c_str(), 0600));

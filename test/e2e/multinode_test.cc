@@ -262,8 +262,7 @@ namespace {
 // records its caller once the lock is free, logs nothing and ends with 0.
 TEST(MultiNode, StopWhileWaitingForTheLockStillRecordsTheCaller) {
   DoorHarness h;
-  ConfigFile config = defaultConfig();
-  config.line(13) = "N";
+  ConfigFile config = quietDisplayConfig();
   setUpDoor(h, config, defaultDropFile());
   const std::string lock_path = h.path("LASTCALL.ANS.lock");
   const pid_t holder = fork();

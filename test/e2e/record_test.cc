@@ -7,12 +7,6 @@
 namespace mirvando::e2e {
 namespace {
 
-ConfigFile quietDisplayConfig() {
-  ConfigFile config = defaultConfig();
-  config.line(13) = "N";
-  return config;
-}
-
 RunResult runChecked(DoorHarness& h) {
   RunResult result = h.run();
   EXPECT_FALSE(result.TimedOut) << describe(result);
