@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/check_command.h"
+#include "sysop/check_command.h"
 #include "app/command_line.h"
 #include "app/run_door.h"
-#include "app/sysop_commands.h"
+#include "sysop/list_commands.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_local_terminal.h"

@@ -12,7 +12,7 @@
 
 #include "app/command_interpreter.h"
 #include "app/error_log_file.h"
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "callers/caller_record.h"
 #include "callers/drop_file.h"
 #include "callers/list_file.h"
@@ -23,7 +23,7 @@
 #include "platform/platform.h"
 #include "screen/colour_codes.h"
 #include "screen/list_screen.h"
-#include "show/list_display.h"
+#include "display/list_display.h"
 
 namespace mirvando {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "callers/list_file.h"
 #include "fuzz/fuzz_check.h"
 #include "screen/colour_codes.h"

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_APP_CHECK_COMMAND_H_
-#define MIRVANDO_APP_CHECK_COMMAND_H_
+#ifndef MIRVANDO_SYSOP_CHECK_COMMAND_H_
+#define MIRVANDO_SYSOP_CHECK_COMMAND_H_
 
 // `mirvando --check`, run by the sysop in the door's folder: reads
 // Mirvando.cfg as a run reads it and explains it line by line, then tells
@@ -53,4 +53,4 @@ CheckReport checkDoorFolder(const CheckSystem& system);
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_APP_CHECK_COMMAND_H_
+#endif  // MIRVANDO_SYSOP_CHECK_COMMAND_H_

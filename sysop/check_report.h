@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_APP_CHECK_REPORT_H_
-#define MIRVANDO_APP_CHECK_REPORT_H_
+#ifndef MIRVANDO_SYSOP_CHECK_REPORT_H_
+#define MIRVANDO_SYSOP_CHECK_REPORT_H_
 
 // The writing side of the sysop's check: the report's text, the problems it
 // names, and how texts from the files are shown so that every byte can be
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/check_command.h"
+#include "sysop/check_command.h"
 #include "platform/set_up_probe.h"
 #include "text/path_text.h"
 
@@ -50,4 +50,4 @@ std::string describePath(const PathState& state);
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_APP_CHECK_REPORT_H_
+#endif  // MIRVANDO_SYSOP_CHECK_REPORT_H_

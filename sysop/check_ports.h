@@ -1,12 +1,12 @@
-#ifndef MIRVANDO_APP_CHECK_PORTS_H_
-#define MIRVANDO_APP_CHECK_PORTS_H_
+#ifndef MIRVANDO_SYSOP_CHECK_PORTS_H_
+#define MIRVANDO_SYSOP_CHECK_PORTS_H_
 
 // The modem-port part of the sysop's check: which device or stream each of
 // COM1 to COM4 is, whether it is there, the port definition files of COM3
 // and COM4, and the device string this call's drop file gives.
 
-#include "app/check_command.h"
-#include "app/check_report.h"
+#include "sysop/check_command.h"
+#include "sysop/check_report.h"
 
 namespace mirvando {
 
@@ -23,4 +23,4 @@ void explainPorts(ReportWriter& report, const PortCheck& check);
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_APP_CHECK_PORTS_H_
+#endif  // MIRVANDO_SYSOP_CHECK_PORTS_H_

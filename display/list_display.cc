@@ -1,4 +1,4 @@
-#include "show/list_display.h"
+#include "display/list_display.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "export/list_show.h"
+#include "export/list_view.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "app/check_ports.h"
+#include "sysop/check_ports.h"
 
 #include <cstdint>
 #include <string>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "callers/drop_file.h"
 #include "errors/door_error.h"
 #include "link/device_string.h"

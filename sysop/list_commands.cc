@@ -1,4 +1,4 @@
-#include "export/list_commands.h"
+#include "sysop/list_commands.h"
 
 #include <memory>
 #include <optional>
@@ -8,6 +8,7 @@
 #include "export/list_json.h"
 #include "export/list_snapshot.h"
 #include "platform/file_system.h"
+#include "settings/settings.h"
 
 namespace mirvando {
 
@@ -41,6 +42,25 @@ std::optional<std::string> readIfPresent(FileSystem& files, const std::string& p
 int failed(CommandOutput& output, const std::string& message) {
   output.Error += "mirvando: " + message + "\n";
   return kCommandFailed;
+}
+
+// The settings of the door's folder, or nothing after a message.
+std::optional<Settings> folderSettings(FileSystem& files, CommandOutput& output) {
+  std::string text;
+  try {
+    text = files.readFile(kSettingsFileName);
+  } catch (const DoorError& error) {
+    output.Error += std::string("mirvando: cannot read ") + kSettingsFileName + ": " +
+                    std::string(errorText(error.number())) + "\n";
+    return std::nullopt;
+  }
+  try {
+    return deriveSettings(readSettings(text));
+  } catch (const DoorError& error) {
+    output.Error += std::string("mirvando: ") + kSettingsFileName + " cannot be used: " +
+                    std::string(errorText(error.number())) + "\n";
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -110,6 +130,34 @@ int runShow(const ListViewRequest& request, FileSystem& files, CommandOutput& ou
   }
   output.Standard += listTextForTerminal(*text, request.Terminal);
   return kCommandSucceeded;
+}
+
+int exportFromSettings(ExportFormat format, const std::string& output_path, FileSystem& files,
+                       CommandOutput& output) {
+  const std::optional<Settings> settings = folderSettings(files, output);
+  if (!settings) {
+    return kCommandFailed;
+  }
+  ExportRequest request;
+  request.Format = format;
+  request.HistoryPath = settings->HistoryPath;
+  request.PlainListPath = settings->PlainListPath;
+  request.OutputPath = output_path;
+  return runExport(request, files, output);
+}
+
+int showFromSettings(ShowForm form, TerminalText terminal, FileSystem& files,
+                     CommandOutput& output) {
+  const std::optional<Settings> settings = folderSettings(files, output);
+  if (!settings) {
+    return kCommandFailed;
+  }
+  ListViewRequest request;
+  request.Form = form;
+  request.HistoryPath = settings->HistoryPath;
+  request.PlainListPath = settings->PlainListPath;
+  request.Terminal = terminal;
+  return runShow(request, files, output);
 }
 
 }  // namespace mirvando

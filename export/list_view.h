@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_EXPORT_LIST_SHOW_H_
-#define MIRVANDO_EXPORT_LIST_SHOW_H_
+#ifndef MIRVANDO_EXPORT_LIST_VIEW_H_
+#define MIRVANDO_EXPORT_LIST_VIEW_H_
 
 #include <string>
 #include <string_view>
@@ -19,4 +19,4 @@ std::string listTextForTerminal(std::string_view list_text, TerminalText termina
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_EXPORT_LIST_SHOW_H_
+#endif  // MIRVANDO_EXPORT_LIST_VIEW_H_

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_EXPORT_LIST_COMMANDS_H_
-#define MIRVANDO_EXPORT_LIST_COMMANDS_H_
+#ifndef MIRVANDO_SYSOP_LIST_COMMANDS_H_
+#define MIRVANDO_SYSOP_LIST_COMMANDS_H_
 
 // The list outside a call: the sysop's commands that show the current list
 // or export it for a web page. They only read the list files and never
@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "export/list_show.h"
+#include "export/list_view.h"
 
 namespace mirvando {
 
@@ -57,11 +57,23 @@ struct ListViewRequest {
   TerminalText Terminal = TerminalText::CodePage437;
 };
 
-/// The chosen list file for the sysop's terminal (export/list_show.h). A
+/// The chosen list file for the sysop's terminal (export/list_view.h). A
 /// missing file prints nothing but a note and succeeds; any other failure
 /// to read it returns kCommandFailed with a message.
 int runShow(const ListViewRequest& request, FileSystem& files, CommandOutput& output);
 
+/// `--export json|html [--output FILE]`: runExport on the colour list named
+/// by settings line 4. An `output_path` of "" prints the document. Returns
+/// kCommandFailed with a message when Mirvando.cfg cannot be read or used.
+int exportFromSettings(ExportFormat format, const std::string& output_path, FileSystem& files,
+                       CommandOutput& output);
+
+/// `--show [colour|plain]`: runShow on the list file named by settings line 4
+/// (colour) or 3 (plain). Returns kCommandFailed with a message when
+/// Mirvando.cfg cannot be read or used.
+int showFromSettings(ShowForm form, TerminalText terminal, FileSystem& files,
+                     CommandOutput& output);
+
 }  // namespace mirvando
 
-#endif  // MIRVANDO_EXPORT_LIST_COMMANDS_H_
+#endif  // MIRVANDO_SYSOP_LIST_COMMANDS_H_

@@ -1,11 +1,11 @@
-#include "app/check_command.h"
+#include "sysop/check_command.h"
 
 #include <optional>
 
-#include "app/check_ports.h"
-#include "app/check_report.h"
-#include "app/check_settings.h"
-#include "app/settings.h"
+#include "sysop/check_ports.h"
+#include "sysop/check_report.h"
+#include "sysop/check_settings.h"
+#include "settings/settings.h"
 #include "callers/drop_file.h"
 #include "errors/door_error.h"
 #include "errors/error_log.h"

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_APP_CHECK_SETTINGS_H_
-#define MIRVANDO_APP_CHECK_SETTINGS_H_
+#ifndef MIRVANDO_SYSOP_CHECK_SETTINGS_H_
+#define MIRVANDO_SYSOP_CHECK_SETTINGS_H_
 
 // The settings part of the sysop's check: each line of Mirvando.cfg as read,
 // the field it sets and the value it gives, and what in the settings would
@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/check_report.h"
-#include "app/settings.h"
+#include "sysop/check_report.h"
+#include "settings/settings.h"
 #include "callers/drop_file.h"
 
 namespace mirvando {
@@ -36,4 +36,4 @@ void explainSettings(ReportWriter& report, const SettingsText& text,
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_APP_CHECK_SETTINGS_H_
+#endif  // MIRVANDO_SYSOP_CHECK_SETTINGS_H_

@@ -1,4 +1,4 @@
-#include "app/sysop_commands.h"
+#include "sysop/list_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 namespace mirvando {
 namespace {
 
-class SysopCommands : public ::testing::Test {
+class ListCommandsAfterARun : public ::testing::Test {
  protected:
-  SysopCommands() {
+  ListCommandsAfterARun() {
     settings_ = {{1, "BBS\\Test Board"}, {2, "DOOR.SYS"}, {3, "LASTCALL.TXT"}, {4, "LASTCALL.ANS"},
                  {5, "255"},             {6, "10"},       {7, "1"},            {8, "1"},
                  {9, "0"},               {10, "N"},       {11, "1"},           {12, "1"},
@@ -38,7 +38,7 @@ class SysopCommands : public ::testing::Test {
   CommandOutput output_;
 };
 
-TEST_F(SysopCommands, ExportReadsTheListTheDoorWrote) {
+TEST_F(ListCommandsAfterARun, ExportReadsTheListTheDoorWrote) {
   call("First Caller");
   call("Second Caller");
   const std::string colour = fake_.files.files["LASTCALL.ANS"];
@@ -59,7 +59,7 @@ TEST_F(SysopCommands, ExportReadsTheListTheDoorWrote) {
             fake_.files.log);
 }
 
-TEST_F(SysopCommands, ShowReadsTheChosenListFile) {
+TEST_F(ListCommandsAfterARun, ShowReadsTheChosenListFile) {
   call("First Caller");
   EXPECT_EQ(kCommandSucceeded,
             showFromSettings(ShowForm::Plain, TerminalText::CodePage437, fake_.files, output_));
@@ -70,7 +70,7 @@ TEST_F(SysopCommands, ShowReadsTheChosenListFile) {
   EXPECT_EQ(fake_.files.files["LASTCALL.ANS"], output_.Standard);
 }
 
-TEST_F(SysopCommands, SettingsThatCannotBeReadOrUsedFail) {
+TEST_F(ListCommandsAfterARun, SettingsThatCannotBeReadOrUsedFail) {
   fake_.files.files.erase("Mirvando.cfg");
   EXPECT_EQ(kCommandFailed, exportFromSettings(ExportFormat::Html, "", fake_.files, output_));
   EXPECT_EQ("mirvando: cannot read Mirvando.cfg: File not found\n", output_.Error);

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_SHOW_LIST_DISPLAY_H_
-#define MIRVANDO_SHOW_LIST_DISPLAY_H_
+#ifndef MIRVANDO_DISPLAY_LIST_DISPLAY_H_
+#define MIRVANDO_DISPLAY_LIST_DISPLAY_H_
 
 // Showing a list file to the caller and on the sysop's screen.
 //
@@ -70,4 +70,4 @@ class ListDisplay {
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_SHOW_LIST_DISPLAY_H_
+#endif  // MIRVANDO_DISPLAY_LIST_DISPLAY_H_

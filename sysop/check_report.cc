@@ -1,4 +1,4 @@
-#include "app/check_report.h"
+#include "sysop/check_report.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "export/list_commands.h"
+#include "sysop/list_commands.h"
 
 #include <gtest/gtest.h>
 

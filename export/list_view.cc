@@ -1,4 +1,4 @@
-#include "export/list_show.h"
+#include "export/list_view.h"
 
 #include "text/code_page_437.h"
 

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_APP_SETTINGS_H_
-#define MIRVANDO_APP_SETTINGS_H_
+#ifndef MIRVANDO_SETTINGS_SETTINGS_H_
+#define MIRVANDO_SETTINGS_SETTINGS_H_
 
 #include <array>
 #include <cstddef>
@@ -107,4 +107,4 @@ std::string bbsNameFrom(const std::string& line1, const std::string& current);
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_APP_SETTINGS_H_
+#endif  // MIRVANDO_SETTINGS_SETTINGS_H_

@@ -1,4 +1,4 @@
-#include "app/check_settings.h"
+#include "sysop/check_settings.h"
 
 #include "callers/caller_record.h"
 #include "callers/list_file.h"

@@ -1,4 +1,4 @@
-#include "app/check_command.h"
+#include "sysop/check_command.h"
 
 #include <gtest/gtest.h>
 
