@@ -34,9 +34,15 @@ class ScratchFolder {
     path_ = made != nullptr ? made : "/tmp";
   }
   ~ScratchFolder() {
+    // Folders a test made unwritable get their permission back so that
+    // their entries can go. Only real folders: chmod follows a link, and a
+    // link may lead out of the scratch folder (to /dev/null, say).
     std::error_code ignored;
+    ::chmod(path_.c_str(), 0700);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
-      ::chmod(entry.path().c_str(), 0700);
+      if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
+        ::chmod(entry.path().c_str(), 0700);
+      }
     }
     std::filesystem::remove_all(path_, ignored);
   }
