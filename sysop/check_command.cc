@@ -29,6 +29,7 @@ class DoorFolderCheck {
  private:
   std::optional<std::string> readSettingsFile();
   std::optional<std::string> readDropFileText();
+  std::string dropFilePath() const;
   void explainFiles();
   void explainListFile(ListKind kind);
   void explainLock();
@@ -96,8 +97,13 @@ std::optional<std::string> DoorFolderCheck::readSettingsFile() {
   return std::nullopt;
 }
 
+// The drop file a run with the same command line reads.
+std::string DoorFolderCheck::dropFilePath() const {
+  return system_.DropFilePath.value_or(reading_.Values.DropFilePath);
+}
+
 std::optional<std::string> DoorFolderCheck::readDropFileText() {
-  const std::string& path = reading_.Values.DropFilePath;
+  const std::string path = dropFilePath();
   const std::string why = "a run shows \"MIRVANDO reports it Cannot find " + path +
                           "\" on the sysop's screen and records nothing";
   const PathState state = system_.probe.pathState(path);
@@ -132,8 +138,9 @@ std::string DoorFolderCheck::folderNote(const std::string& folder, const PathSta
 
 void DoorFolderCheck::explainFiles() {
   report_.heading("Files a run uses (read and write as the user running this check):");
-  const std::string drop_path = reading_.Values.DropFilePath;
-  report_.line("  drop file    " + quoted(drop_path) + ": " +
+  const std::string drop_path = dropFilePath();
+  const std::string given = system_.DropFilePath ? " (--dropfile)" : "";
+  report_.line("  drop file    " + quoted(drop_path) + given + ": " +
                (caller_ ? describePath(system_.probe.pathState(drop_path)) : caller_problem_));
   explainListFile(ListKind::Colour);
   explainListFile(ListKind::Plain);

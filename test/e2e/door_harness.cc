@@ -269,7 +269,12 @@ pid_t DoorHarness::startDoor() const {
   std::string faketime = kFaketime;
   std::string clock = clock_;
   std::string binary = MIRVANDO_BINARY;
-  std::vector<char*> argv = {faketime.data(), clock.data(), binary.data(), nullptr};
+  std::vector<std::string> arguments = arguments_;
+  std::vector<char*> argv = {faketime.data(), clock.data(), binary.data()};
+  for (std::string& argument : arguments) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
   std::string local_path = local_.SlavePath;
 
   pid_t pid = fork();
