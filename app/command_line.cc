@@ -42,9 +42,9 @@ CommandLine usageError(std::string problem) {
   return line;
 }
 
-// What getopt_long needs: the long options (names without their "--"), the
-// short ones, and an argv of its own, since it reorders nothing but keeps
-// pointers into it.
+// What getopt_long needs, made from the table: the long options (names
+// without their "--"), the short ones, and an argv of its own that lives as
+// long as the reading (getopt_long hands out pointers into it).
 class GetoptInput {
  public:
   GetoptInput(const std::vector<std::string>& arguments, const std::vector<OptionEntry>& options)
@@ -107,6 +107,12 @@ const OptionEntry* optionFor(const std::vector<OptionEntry>& options, int code) 
   return optionWithShortName(options, code);
 }
 
+// An option not in the table: named as written, up to a value after "=".
+std::string unknownOption(const std::string& word) {
+  const bool long_name = word.rfind("--", 0) == 0;
+  return "unknown option " + quoted(long_name ? word.substr(0, word.find('=')) : word);
+}
+
 // The message for getopt_long's '?' or ':' on the argument `word`.
 std::string refusal(const std::vector<OptionEntry>& options, int code, const std::string& word) {
   const OptionEntry* option = optionFor(options, optopt);
@@ -117,9 +123,7 @@ std::string refusal(const std::vector<OptionEntry>& options, int code, const std
   if (option != nullptr && optopt >= kLongOptionBase) {
     return std::string(option->Long) + " takes no value";
   }
-  // An option not in the table: named as written, up to a value after "=".
-  const bool long_name = word.rfind("--", 0) == 0;
-  return "unknown option " + quoted(long_name ? word.substr(0, word.find('=')) : word);
+  return unknownOption(word);
 }
 
 // An option that adds to a command needs one of the commands it goes with.
@@ -197,9 +201,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
       line.IgnoredWords.emplace_back(optarg);
       continue;
     }
+    const std::string word = at < input.argc() ? input.argv()[at] : "";
     const OptionEntry* option = code == '?' || code == ':' ? nullptr : optionFor(options, code);
     if (option == nullptr) {
-      return usageError(refusal(options, code, at < input.argc() ? input.argv()[at] : ""));
+      return usageError(refusal(options, code, word));
+    }
+    // getopt_long also takes an abbreviation ("--ch" for "--check"); the door
+    // takes only whole names, so that a board's word never turns into a
+    // command by chance.
+    if (code >= kLongOptionBase && word.substr(0, word.find('=')) != option->Long) {
+      return usageError(unknownOption(word));
     }
     std::optional<std::string> value;
     if (optarg != nullptr) {
