@@ -33,6 +33,10 @@ expect test -x "$doc/examples/door-wrapper.sh"
 expect sh -n "$doc/examples/door-wrapper.sh"
 expect cmp -s "$source/docs/copyright" "$doc/copyright"
 expect gzip -t "$doc/changelog.gz"
+# The changelog's newest entry is this version's (docs/changelog gets one per release).
+version=$("$door" --version | sed 's/^mirvando //')
+gzip -dc "$doc/changelog.gz" | head -n 1 | grep -qF "mirvando ($version) " ||
+  { echo "docs/changelog has no entry for $version on top" >&2; status=1; }
 # Stripped: no symbol table (build/mirvando keeps its own).
 if readelf -S "$door" | grep -q '\.symtab'; then
   echo "installed door is not stripped" >&2
