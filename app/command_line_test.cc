@@ -51,6 +51,9 @@ TEST(CommandLine, DoorOptions) {
       {"a value where none is taken", {"--check=yes"}, Command::UsageError,
        "--check takes no value"},
       {"words after the end of options", {"--", "--help", "-x"}, Command::Run, ""},
+      {"a drop file for a command that reads none", {"--show", "--dropfile", "x"},
+       Command::UsageError, "--dropfile goes with a run or --check"},
+      {"a drop file path that looks like an option", {"--dropfile", "-x"}, Command::Run, ""},
   };
   for (const Case& c : cases) {
     expectParsed(c, doorOptions());
@@ -186,8 +189,7 @@ TEST(CommandLine, ListCommands) {
        {{"--dropfile", "saved/DOOR.SYS"}}, ""},
       {"a drop file without its path", {"--dropfile"}, Command::UsageError, {}, ""},
       {"an empty drop file path", {"--dropfile="}, Command::UsageError, {}, ""},
-      {"a drop file for a command that reads none", {"--show", "--dropfile", "x"},
-       Command::UsageError, {}, ""},
+
   };
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.Name);
