@@ -18,12 +18,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,14 +34,19 @@
 
 namespace mirvando::testing {
 
-/// A fresh folder under /tmp, removed with everything in it afterwards.
+/// A fresh folder under $TMPDIR (or /tmp), removed with everything in it
+/// afterwards.
 class ScratchFolder {
  public:
   ScratchFolder() {
-    char name[] = "/tmp/mirvando-platform-XXXXXX";
-    const char* made = ::mkdtemp(name);
-    EXPECT_NE(made, nullptr);
-    path_ = made != nullptr ? made : "/tmp";
+    const char* base = ::getenv("TMPDIR");
+    std::string name = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                       "/mirvando-platform-XXXXXX";
+    // No folder, no test: the clean-up must never be aimed at another one.
+    if (::mkdtemp(name.data()) == nullptr) {
+      throw std::runtime_error("mkdtemp " + name + ": " + std::strerror(errno));
+    }
+    path_ = name;
   }
   ~ScratchFolder() {
     // Folders a test made unwritable get their permission back so that
