@@ -102,13 +102,20 @@ namespace {
 
 class FakeFileLock : public FileLock {
  public:
-  FakeFileLock(FakeFileSystem& files, std::string path) : files_(files), path_(std::move(path)) {
+  FakeFileLock(FakeFileSystem& files, std::string path, LockKind kind)
+      : files_(files), path_(std::move(path)), kind_(kind) {
     ++files_.locks_held[path_];
+    if (kind_ == LockKind::Exclusive) {
+      ++files_.exclusive_locks_held[path_];
+    }
   }
   ~FakeFileLock() override {
     files_.log.push_back("unlock " + path_);
     if (--files_.locks_held[path_] == 0) {
       files_.locks_held.erase(path_);
+    }
+    if (kind_ == LockKind::Exclusive && --files_.exclusive_locks_held[path_] == 0) {
+      files_.exclusive_locks_held.erase(path_);
     }
   }
   FakeFileLock(const FakeFileLock&) = delete;
@@ -117,6 +124,7 @@ class FakeFileLock : public FileLock {
  private:
   FakeFileSystem& files_;
   std::string path_;
+  LockKind kind_;
 };
 
 }  // namespace
@@ -131,7 +139,14 @@ std::unique_ptr<FileLock> FakeFileSystem::lockFile(const std::string& lock_path,
   if (locks_unavailable.count(lock_path) != 0) {
     return nullptr;
   }
-  return std::make_unique<FakeFileLock>(*this, lock_path);
+  const bool excluded = kind == LockKind::Exclusive ? locks_held.count(lock_path) != 0
+                                                    : exclusive_locks_held.count(lock_path) != 0;
+  if (excluded) {
+    // The real lock waits here for a hold this same run keeps: the timeout.
+    ADD_FAILURE() << "lock " << lock_path << " asked for while this run still holds it";
+    throw DoorError(ErrorNumber::PermissionDenied, "lock " + lock_path + ": timed out");
+  }
+  return std::make_unique<FakeFileLock>(*this, lock_path, kind);
 }
 
 std::optional<std::string> FakeEnvironment::variable(const std::string& name) const {

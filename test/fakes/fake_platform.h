@@ -25,7 +25,9 @@ std::string numberedLines(const std::map<int, std::string>& lines, int count);
 /// with a chosen error. Locks are always granted at once, unless a lock path
 /// is told to time out (70, as if another node held it) or to be
 /// unavailable (nullptr, as if the lock file could not be made); the log
-/// shows when each lock was taken and when it was let go.
+/// shows when each lock was taken and when it was let go. A lock asked for
+/// while a hold that excludes it is still there fails the test: the real
+/// lock would wait for a holder that cannot let go.
 class FakeFileSystem : public FileSystem {
  public:
   struct LockRequest {
@@ -58,6 +60,7 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> locks_unavailable;
   std::vector<LockRequest> lock_requests;  // every request, granted or not
   std::map<std::string, int> locks_held;   // lock path -> locks not yet let go
+  std::map<std::string, int> exclusive_locks_held;  // the exclusive ones among them
   // "read PATH", "replace PATH", "append PATH", "lock PATH exclusive",
   // "lock PATH shared", "unlock PATH"
   std::vector<std::string> log;
