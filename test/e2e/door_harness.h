@@ -149,7 +149,6 @@ class DoorHarness {
     std::optional<std::chrono::steady_clock::time_point> DueAt;  // of a delayed step seen
   };
 
-  std::vector<std::string> buildEnvironment() const;
   // Forks the door under faketime, with the local pty as its controlling
   // terminal and the modem descriptor in place; gives its process id.
   pid_t startDoor() const;
@@ -157,6 +156,17 @@ class DoorHarness {
   void takeDueSteps(pid_t pid, RunResult& result, Collecting& collecting);
   // Reads what both masters hold; true when anything came.
   bool drainBoth(RunResult& result);
+  // One turn of the collecting loop: waits up to 10 ms for output, takes it,
+  // carries out the steps due and calls the poll hook. Gives the turn's time.
+  std::chrono::steady_clock::time_point collectOneTurn(pid_t pid, RunResult& result,
+                                                       Collecting& collecting);
+  // The end-of-run pause waits for a key; once the door has done all it was
+  // asked to and has gone quiet in keyboard mode, a blank typed on the local
+  // keyboard ends it. True once it is typed.
+  bool breakPauseWhenDue(const RunResult& result, const Collecting& collecting,
+                         std::chrono::steady_clock::time_point now);
+  // The exit status or signal, and the local terminal's mode after the run.
+  void noteEnd(int status, RunResult& result) const;
 
   std::string dir_;
   Pty modem_;
