@@ -12,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/set_up_probe.h"
 #include "text/numeric_value.h"
+#include "text/visible_text.h"
 
 namespace mirvando {
 namespace {
@@ -28,16 +29,6 @@ std::string setTheVariable(int port) {
          " in the door's wrapper script to the caller's line: stdio when the BBS runs the door "
          "on the caller's terminal, fd:N for a socket it hands over, or the modem's device; then "
          "run the check with the same environment";
-}
-
-std::string hex(unsigned value) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), kDigits[value % 16]);
-    value /= 16;
-  } while (value != 0);
-  return "0x" + digits;
 }
 
 struct Definition {
@@ -113,7 +104,7 @@ PortView viewPort(const CheckSystem& system, int number) {
     text += view.Def.Read ? "; " + portDefinitionFileName(view.Port.Name) + " gives " +
                                 std::to_string(view.Def.Control) + " and " +
                                 std::to_string(view.Def.Status) + " (UART at " +
-                                hex(view.Def.Control - 4u) + ")"
+                                "0x" + hexText(view.Def.Control - 4u) + ")"
                           : "; " + view.Def.Problem;
   }
   view.Text = text;

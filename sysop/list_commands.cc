@@ -9,12 +9,11 @@
 #include "export/list_snapshot.h"
 #include "platform/file_system.h"
 #include "settings/settings.h"
+#include "text/visible_text.h"
 
 namespace mirvando {
 
 namespace {
-
-std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
 std::string failureText(const DoorError& error) { return std::string(errorText(error.number())); }
 
