@@ -28,13 +28,10 @@
 namespace mirvando {
 namespace {
 
-constexpr int kDefaultLockTimeoutSeconds = 10;
-
 // MIRVANDO_LOCK_TIMEOUT: how many whole seconds a run waits for another
 // node's hold on the list files (the rule of every seconds variable).
 int lockTimeoutMs(const Environment& environment) {
-  const long long seconds =
-      readSecondsVariable(environment, "MIRVANDO_LOCK_TIMEOUT", kDefaultLockTimeoutSeconds).Seconds;
+  const long long seconds = readLockTimeout(environment).Seconds;
   return static_cast<int>(std::min<long long>(seconds * 1000, std::numeric_limits<int>::max()));
 }
 

@@ -1,12 +1,10 @@
 #include "text/code_page_437.h"
 
-#include <cstdint>
-
 namespace mirvando {
 namespace {
 
 // Unicode code points of the bytes 0x80 to 0xFF, sixteen to a row.
-constexpr std::uint16_t kUpperHalf[128] = {
+constexpr char16_t kUpperHalf[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 0x80
     0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
     0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 0x90
@@ -25,8 +23,13 @@ constexpr std::uint16_t kUpperHalf[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// Every glyph lies below U+10000, so two or three UTF-8 bytes suffice.
-void appendUtf8(std::string& out, std::uint16_t code_point) {
+}  // namespace
+
+void appendUtf8(std::string& out, char16_t code_point) {
+  if (code_point < 0x80) {
+    out.push_back(static_cast<char>(code_point));
+    return;
+  }
   if (code_point < 0x800) {
     out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
   } else {
@@ -35,8 +38,6 @@ void appendUtf8(std::string& out, std::uint16_t code_point) {
   }
   out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
 }
-
-}  // namespace
 
 void appendCodePage437AsUtf8(std::string& out, std::string_view bytes) {
   for (char c : bytes) {

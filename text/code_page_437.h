@@ -38,6 +38,10 @@ std::string codePage437ToUtf8(std::string_view bytes);
 /// The same, appended to `out` (no text of its own in between).
 void appendCodePage437AsUtf8(std::string& out, std::string_view bytes);
 
+/// Appends the UTF-8 encoding of one code point below U+10000 (every glyph
+/// of code page 437 and of the VGA font lies there): one to three bytes.
+void appendUtf8(std::string& out, char16_t code_point);
+
 }  // namespace mirvando
 
 #endif  // MIRVANDO_TEXT_CODE_PAGE_437_H_

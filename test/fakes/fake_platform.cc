@@ -14,10 +14,25 @@ std::string numberedLines(const std::map<int, std::string>& lines, int count) {
 }
 namespace {
 
-// Like the real file system, a failure names the operation and the path.
+// What the system would say for a number, as the reason of a failure.
+std::string systemWords(ErrorNumber number) {
+  switch (number) {
+    case ErrorNumber::FileNotFound:
+    case ErrorNumber::PathNotFound: return "No such file or directory";
+    case ErrorNumber::PathFileAccessError: return "Permission denied";
+    case ErrorNumber::DiskFull: return "No space left on device";
+    case ErrorNumber::DeviceIoError: return "Input/output error";
+    default: return std::string(errorText(number));
+  }
+}
+
+// Like the real file system, a failure names the operation and the path in
+// its detail (with the error's text here, which the error log tests rely
+// on), and gives the system's words as its reason.
 DoorError fakeFailure(ErrorNumber number, const char* operation, const std::string& path) {
   return DoorError(number, std::string(operation) + " " + path + ": " +
-                               std::string(errorText(number)));
+                               std::string(errorText(number)),
+                   systemWords(number));
 }
 
 }  // namespace
