@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <optional>
 
@@ -9,39 +11,29 @@ namespace {
 // Where the help texts of the usage start.
 constexpr std::size_t kHelpColumn = 24;
 
-const OptionEntry* findOption(const std::vector<OptionEntry>& options, std::string_view name) {
-  for (const OptionEntry& option : options) {
-    if (option.Long == name || (!option.Short.empty() && option.Short == name)) {
-      return &option;
-    }
-  }
-  return nullptr;
-}
-
-const OptionEntry* optionAsking(const std::vector<OptionEntry>& options, Command command) {
-  for (const OptionEntry& option : options) {
-    if (option.Asks == command) {
-      return &option;
-    }
-  }
-  return nullptr;
-}
+// getopt_long's value for the long option at table row `i`: above every
+// character, so that it never reads as a short option.
+constexpr int kLongOptionBase = 256;
 
 bool allowed(const OptionEntry& option, std::string_view value) {
-  return option.Words.empty() ||
-         std::find(option.Words.begin(), option.Words.end(), value) != option.Words.end();
+  return option.AllowedValues.empty() ||
+         std::find(option.AllowedValues.begin(), option.AllowedValues.end(), value) !=
+             option.AllowedValues.end();
 }
 
-std::string wordList(const OptionEntry& option) {
+std::string valueList(const OptionEntry& option) {
   std::string list;
-  for (std::size_t i = 0; i < option.Words.size(); ++i) {
+  const std::size_t count = option.AllowedValues.size();
+  for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) {
-      list += i + 1 == option.Words.size() ? " or " : ", ";
+      list += i + 1 == count ? " or " : ", ";
     }
-    list += option.Words[i];
+    list += option.AllowedValues[i];
   }
   return list;
 }
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 CommandLine usageError(std::string problem) {
   CommandLine line;
@@ -50,102 +42,180 @@ CommandLine usageError(std::string problem) {
   return line;
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// What getopt_long needs: the long options (names without their "--"), the
+// short ones, and an argv of its own, since it reorders nothing but keeps
+// pointers into it.
+class GetoptInput {
+ public:
+  GetoptInput(const std::vector<std::string>& arguments, const std::vector<OptionEntry>& options)
+      : arguments_(arguments) {
+    // "-": every word comes back in order (as value 1); ":": a missing
+    // value is told apart from an unknown option.
+    short_options_ = "-:";
+    for (std::size_t i = 0; i < options.size(); ++i) {
+      const OptionEntry& option = options[i];
+      names_.emplace_back(option.Long.substr(2));
+      const int has_arg = option.Value == OptionValue::Required ? required_argument
+                          : option.Value == OptionValue::OptionalWord ? optional_argument
+                                                                      : no_argument;
+      long_options_.push_back({nullptr, has_arg, nullptr, kLongOptionBase + static_cast<int>(i)});
+      if (option.Short != 0) {
+        short_options_ += option.Short;
+        if (option.Value == OptionValue::Required) {
+          short_options_ += ':';
+        }
+      }
+    }
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      long_options_[i].name = names_[i].c_str();
+    }
+    long_options_.push_back({nullptr, 0, nullptr, 0});
+    argv_.push_back(const_cast<char*>("mirvando"));
+    for (std::string& argument : arguments_) {
+      argv_.push_back(argument.data());
+    }
+    argv_.push_back(nullptr);
+  }
 
-// The value an option takes, from "--name=value" or the arguments after it;
-// moves `next` past an argument it takes. nullopt with `problem` set when the
-// value is wrong or missing.
-std::optional<std::string> optionValue(const OptionEntry& option,
-                                       const std::optional<std::string>& attached,
-                                       const std::vector<std::string>& arguments, std::size_t& next,
-                                       std::string& problem) {
-  std::optional<std::string> value;
-  switch (option.Value) {
-    case OptionValue::None:
-      if (attached) {
-        problem = std::string(option.Long) + " takes no value";
-      }
-      return std::nullopt;
-    case OptionValue::OptionalWord:
-      if (attached) {
-        value = attached;
-      } else if (next < arguments.size() && allowed(option, arguments[next])) {
-        value = arguments[next++];
-      }
-      break;
-    case OptionValue::Required:
-      if (attached) {
-        value = attached;
-      } else if (next < arguments.size()) {
-        value = arguments[next++];
-      } else {
-        problem = std::string(option.Long) + " needs " +
-                  (option.Words.empty() ? std::string(option.ValueName) : wordList(option));
-        return std::nullopt;
-      }
-      break;
+  int argc() const { return static_cast<int>(argv_.size()) - 1; }
+  char* const* argv() { return argv_.data(); }
+  const char* shortOptions() const { return short_options_.c_str(); }
+  const option* longOptions() const { return long_options_.data(); }
+
+ private:
+  std::vector<std::string> arguments_;
+  std::vector<std::string> names_;
+  std::vector<option> long_options_;
+  std::string short_options_;
+  std::vector<char*> argv_;
+};
+
+const OptionEntry* optionWithShortName(const std::vector<OptionEntry>& options, int name) {
+  for (const OptionEntry& option : options) {
+    if (option.Short != 0 && option.Short == name) {
+      return &option;
+    }
   }
-  if (value && !allowed(option, *value)) {
-    problem = std::string(option.Long) + " takes " + wordList(option) + ", not " + quoted(*value);
-    return std::nullopt;
+  return nullptr;
+}
+
+// The table row getopt_long's answer `code` names, or nullptr.
+const OptionEntry* optionFor(const std::vector<OptionEntry>& options, int code) {
+  if (code >= kLongOptionBase && code - kLongOptionBase < static_cast<int>(options.size())) {
+    return &options[static_cast<std::size_t>(code - kLongOptionBase)];
   }
-  return value;
+  return optionWithShortName(options, code);
+}
+
+// The message for getopt_long's '?' or ':' on the argument `word`.
+std::string refusal(const std::vector<OptionEntry>& options, int code, const std::string& word) {
+  const OptionEntry* option = optionFor(options, optopt);
+  if (code == ':' && option != nullptr) {
+    return std::string(option->Long) + " needs " +
+           (option->AllowedValues.empty() ? std::string(option->ValueName) : valueList(*option));
+  }
+  if (option != nullptr && optopt >= kLongOptionBase) {
+    return std::string(option->Long) + " takes no value";
+  }
+  // An option not in the table: named as written, up to a value after "=".
+  const bool long_name = word.rfind("--", 0) == 0;
+  return "unknown option " + quoted(long_name ? word.substr(0, word.find('=')) : word);
+}
+
+// An option that adds to a command needs one of the commands it goes with.
+std::string commandMismatch(const std::vector<OptionEntry>& options, const CommandLine& line) {
+  for (const OptionEntry& option : options) {
+    if (option.Asks != Command::Run || option.GoesWith.empty() ||
+        !line.Values.contains(option.Long) ||
+        std::find(option.GoesWith.begin(), option.GoesWith.end(), line.Action) !=
+            option.GoesWith.end()) {
+      continue;
+    }
+    std::string wanted;
+    for (const Command command : option.GoesWith) {
+      const auto asking = std::find_if(
+          options.begin(), options.end(), [command](const OptionEntry& o) { return o.Asks == command; });
+      const std::string name = command == Command::Run ? std::string("a run")
+                               : asking != options.end() ? std::string(asking->Long)
+                                                         : std::string("a command");
+      wanted += (wanted.empty() ? "" : " or ") + name;
+    }
+    return std::string(option.Long) + " goes with " + wanted;
+  }
+  return "";
 }
 
 }  // namespace
 
 const std::vector<OptionEntry>& doorOptions() {
   static const std::vector<OptionEntry> options = {
-      {"--check", "", Command::Check, Command::Run, OptionValue::None, {}, "",
+      {"--check", 0, Command::Check, {}, OptionValue::None, {}, "",
        "explain Mirvando.cfg line by line and what a run\n"
        "would do with it (exit status 1 when a run would fail)",
        AfterOption::ReadOn},
-      {"--show", "", Command::Show, Command::Run, OptionValue::OptionalWord, {"colour", "plain"},
+      {"--dropfile", 0, Command::Run, {Command::Run, Command::Check}, OptionValue::Required, {},
+       "PATH",
+       "the drop file of this call, in place of settings\n"
+       "line 2 (with --check: the drop file to look at)",
+       AfterOption::ReadOn},
+      {"--show", 0, Command::Show, {}, OptionValue::OptionalWord, {"colour", "plain"},
        "[colour|plain]", "print the list as a caller sees it (colour unless told)",
        AfterOption::ReadOn},
-      {"--export", "", Command::Export, Command::Run, OptionValue::Required, {"json", "html"},
-       "json|html", "print the list as a JSON document or a web page", AfterOption::ReadOn},
-      {"--output", "", Command::Run, Command::Export, OptionValue::Required, {}, "FILE",
+      {"--export", 0, Command::Export, {}, OptionValue::Required, {"json", "html"}, "json|html",
+       "print the list as a JSON document or a web page", AfterOption::ReadOn},
+      {"--output", 0, Command::Run, {Command::Export}, OptionValue::Required, {}, "FILE",
        "with --export: write FILE whole (temporary file and rename)", AfterOption::ReadOn},
-      {"--help", "-h", Command::Help, Command::Run, OptionValue::None, {}, "", "show this text",
+      {"--help", 'h', Command::Help, {}, OptionValue::None, {}, "", "show this text",
        AfterOption::StopHere},
-      {"--version", "", Command::Version, Command::Run, OptionValue::None, {}, "",
-       "show the version", AfterOption::StopHere},
+      {"--version", 0, Command::Version, {}, OptionValue::None, {}, "", "show the version",
+       AfterOption::StopHere},
   };
   return options;
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments,
                              const std::vector<OptionEntry>& options) {
+  GetoptInput input(arguments, options);
   CommandLine line;
   const OptionEntry* command_option = nullptr;
-  bool words_only = false;
-  std::size_t next = 0;
-  while (next < arguments.size()) {
-    const std::string& argument = arguments[next++];
-    if (words_only || argument.empty() || argument[0] != '-') {
-      line.Words.push_back(argument);
+  // 0 makes glibc's getopt_long start afresh, whatever an earlier reading left.
+  optind = 0;
+  opterr = 0;
+  while (true) {
+    // The argument getopt_long reads next (a refused one is named as written).
+    const int at = std::max(optind, 1);
+    const int code =
+        getopt_long(input.argc(), input.argv(), input.shortOptions(), input.longOptions(), nullptr);
+    if (code == -1) {
+      break;
+    }
+    if (code == 1) {
+      // A lone "-" (standard input, to most programs) means nothing here.
+      if (std::string_view(optarg) == "-") {
+        return usageError("unknown option '-'");
+      }
+      line.IgnoredWords.emplace_back(optarg);
       continue;
     }
-    if (argument == "--") {
-      words_only = true;
-      continue;
-    }
-    std::string name = argument;
-    std::optional<std::string> attached;
-    if (const std::size_t equals = argument.find('=');
-        argument.rfind("--", 0) == 0 && equals != std::string::npos) {
-      name = argument.substr(0, equals);
-      attached = argument.substr(equals + 1);
-    }
-    const OptionEntry* option = findOption(options, name);
+    const OptionEntry* option = code == '?' || code == ':' ? nullptr : optionFor(options, code);
     if (option == nullptr) {
-      return usageError("unknown option " + quoted(name));
+      return usageError(refusal(options, code, at < input.argc() ? input.argv()[at] : ""));
     }
-    std::string problem;
-    std::optional<std::string> value = optionValue(*option, attached, arguments, next, problem);
-    if (!problem.empty()) {
-      return usageError(problem);
+    std::optional<std::string> value;
+    if (optarg != nullptr) {
+      value = optarg;
+    } else if (option->Value == OptionValue::OptionalWord && optind < input.argc() &&
+               input.argv()[optind][0] != '-') {
+      // The word after "--show", when it is no option, is its word.
+      value = input.argv()[optind++];
+    }
+    if (value && value->empty() && option->Value == OptionValue::Required &&
+        option->AllowedValues.empty()) {
+      return usageError(std::string(option->Long) + " needs " + std::string(option->ValueName));
+    }
+    if (value && !allowed(*option, *value)) {
+      return usageError(std::string(option->Long) + " takes " + valueList(*option) + ", not " +
+                        quoted(*value));
     }
     if (value) {
       line.Values[std::string(option->Long)] = *value;
@@ -164,15 +234,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     command_option = option;
     line.Action = option->Asks;
   }
-  // An option that adds to a command needs that command.
-  for (const auto& [name, value] : line.Values) {
-    const OptionEntry* option = findOption(options, name);
-    if (option->Asks == Command::Run && option->GoesWith != Command::Run &&
-        option->GoesWith != line.Action) {
-      const OptionEntry* wanted = optionAsking(options, option->GoesWith);
-      return usageError(name + " goes with " +
-                        (wanted != nullptr ? std::string(wanted->Long) : std::string("a command")));
-    }
+  for (int i = optind; i < input.argc(); ++i) {
+    line.IgnoredWords.emplace_back(input.argv()[i]);
+  }
+  if (std::string problem = commandMismatch(options, line); !problem.empty()) {
+    return usageError(problem);
   }
   return line;
 }
@@ -181,7 +247,7 @@ std::string usageText(const std::vector<OptionEntry>& options) {
   std::string synopsis;
   std::string list;
   for (const OptionEntry& option : options) {
-    std::string names = option.Short.empty() ? "    " : std::string(option.Short) + ", ";
+    std::string names = option.Short == 0 ? "    " : std::string{'-', option.Short, ',', ' '};
     names += option.Long;
     if (!option.ValueName.empty()) {
       names += " " + std::string(option.ValueName);
@@ -206,8 +272,8 @@ std::string usageText(const std::vector<OptionEntry>& options) {
          "]\n"
          "A last-callers door for BBSes. The BBS starts it once per call, with no\n"
          "options, in the door's folder, which holds Mirvando.cfg; it reads the drop\n"
-         "file (DOOR.SYS) named there. Words that are not options (a node number, a\n"
-         "drop file's name) are ignored.\n"
+         "file (DOOR.SYS) named there, or the one --dropfile names. Words that are\n"
+         "not options (a node number, a drop file's name) are ignored.\n"
          "\n"
          "Options:\n" +
          list +

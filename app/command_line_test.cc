@@ -57,7 +57,19 @@ TEST(CommandLine, DoorOptions) {
 TEST(CommandLine, IgnoredWordsAreKeptInOrder) {
   const CommandLine line = parseCommandLine({"DOOR.SYS", "--check", "3", "--", "-v"});
   EXPECT_EQ(Command::Check, line.Action);
-  EXPECT_EQ((std::vector<std::string>{"DOOR.SYS", "3", "-v"}), line.Words);
+  EXPECT_EQ((std::vector<std::string>{"DOOR.SYS", "3", "-v"}), line.IgnoredWords);
+}
+
+// getopt_long keeps its place between calls; each reading starts afresh,
+// even after one that stopped in the middle of an argument.
+TEST(CommandLine, EachReadingStartsAfresh) {
+  EXPECT_EQ("unknown option '-N1'", parseCommandLine({"-N1"}).Problem);
+  EXPECT_EQ("unknown option '-x'", parseCommandLine({"-x", "--check"}).Problem);
+  const CommandLine line = parseCommandLine({"7", "--show", "plain"});
+  EXPECT_EQ(Command::Show, line.Action);
+  EXPECT_EQ((std::vector<std::string>{"7"}), line.IgnoredWords);
+  EXPECT_EQ(Command::Help, parseCommandLine({"--help", "-N1"}).Action);
+  EXPECT_EQ(Command::Check, parseCommandLine({"--check"}).Action);
 }
 
 // Options that take values, in the shape that commands showing or exporting
@@ -66,13 +78,13 @@ TEST(CommandLine, IgnoredWordsAreKeptInOrder) {
 // here (Help for "--show", Version for "--export"), with the reading going on.
 const std::vector<OptionEntry>& optionsWithValues() {
   static const std::vector<OptionEntry> options = {
-      {"--check", "", Command::Check, Command::Run, OptionValue::None, {}, "", "check",
+      {"--check", 0, Command::Check, {}, OptionValue::None, {}, "", "check",
        AfterOption::ReadOn},
-      {"--show", "", Command::Help, Command::Run, OptionValue::OptionalWord, {"colour", "plain"},
+      {"--show", 0, Command::Help, {}, OptionValue::OptionalWord, {"colour", "plain"},
        "[colour|plain]", "show", AfterOption::ReadOn},
-      {"--export", "", Command::Version, Command::Run, OptionValue::Required, {"json", "html"},
+      {"--export", 0, Command::Version, {}, OptionValue::Required, {"json", "html"},
        "json|html", "export", AfterOption::ReadOn},
-      {"--output", "-o", Command::Run, Command::Version, OptionValue::Required, {}, "FILE",
+      {"--output", 'o', Command::Run, {Command::Version}, OptionValue::Required, {}, "FILE",
        "where", AfterOption::ReadOn},
   };
   return options;
@@ -83,7 +95,9 @@ TEST(CommandLine, OptionsWithValues) {
       {"optional word left out", {"--show"}, Command::Help, ""},
       {"optional word given", {"--show", "plain"}, Command::Help, ""},
       {"optional word attached", {"--show=colour"}, Command::Help, ""},
-      {"other word after an optional one is ignored", {"--show", "7"}, Command::Help, ""},
+      {"other word after an optional one is refused", {"--show", "7"}, Command::UsageError,
+       "--show takes colour or plain, not '7'"},
+      {"an option after an optional word left out", {"--show", "--show=plain"}, Command::Help, ""},
       {"attached word not allowed", {"--show=red"}, Command::UsageError,
        "--show takes colour or plain, not 'red'"},
       {"required value", {"--export", "json"}, Command::Version, ""},
@@ -148,7 +162,10 @@ TEST(CommandLine, ListCommands) {
   const ListCase cases[] = {
       {"show the colour list", {"--show"}, Command::Show, {}, ""},
       {"show the plain list", {"--show", "plain"}, Command::Show, {{"--show", "plain"}}, ""},
-      {"a node number after show", {"--show", "3"}, Command::Show, {}, ""},
+      {"a word after show that is no form", {"--show", "rainbow"}, Command::UsageError, {}, ""},
+      {"a node number after show", {"--show", "3"}, Command::UsageError, {}, ""},
+      {"show, then a word it does not take", {"--show", "plain", "3"}, Command::Show,
+       {{"--show", "plain"}}, ""},
       {"export json", {"--export", "json"}, Command::Export, {{"--export", "json"}}, ""},
       {"export html to a file",
        {"--export=html", "--output", "/var/www/last.html"},
@@ -158,6 +175,16 @@ TEST(CommandLine, ListCommands) {
       {"export without a format", {"--export"}, Command::UsageError, {}, ""},
       {"output without export", {"--output", "x.json"}, Command::UsageError, {}, ""},
       {"show and export together", {"--show", "--export", "json"}, Command::UsageError, {}, ""},
+      {"a drop file for the run", {"--dropfile", "/bbs/node7/DOOR.SYS", "7"}, Command::Run,
+       {{"--dropfile", "/bbs/node7/DOOR.SYS"}}, ""},
+      {"a drop file attached", {"--dropfile=door32.sys"}, Command::Run,
+       {{"--dropfile", "door32.sys"}}, ""},
+      {"a drop file for the check", {"--check", "--dropfile", "saved/DOOR.SYS"}, Command::Check,
+       {{"--dropfile", "saved/DOOR.SYS"}}, ""},
+      {"a drop file without its path", {"--dropfile"}, Command::UsageError, {}, ""},
+      {"an empty drop file path", {"--dropfile="}, Command::UsageError, {}, ""},
+      {"a drop file for a command that reads none", {"--show", "--dropfile", "x"},
+       Command::UsageError, {}, ""},
   };
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -1,13 +1,16 @@
 // The door's entry point: builds the real platform objects and runs one call.
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <syslog.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +23,9 @@
 #include "platform/posix_local_terminal.h"
 #include "platform/posix_platform.h"
 #include "platform/posix_set_up_probe.h"
+#include "platform/com_variable.h"
 #include "platform/posix_stop_request.h"
+#include "platform/posix_system_log.h"
 #include "screen/list_screen.h"
 
 namespace {
@@ -45,13 +50,64 @@ void restoreTerminalOnFatalSignals() {
   }
 }
 
+// The value of an option the command line gave, if it gave one.
+std::optional<std::string> optionValue(const mirvando::CommandLine& command, const char* name) {
+  const auto found = command.Values.find(name);
+  return found == command.Values.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
+// Whether standard error may be the caller's line: a COM variable names a
+// line the door inherits (stdio, a descriptor), or a device that is standard
+// error's own terminal, or standard error is no terminal at all (a BBS that
+// hands its socket over as standard error).
+bool standardErrorMayBeCallersLine(const mirvando::Environment& environment) {
+  struct stat error_stream {};
+  if (isatty(STDERR_FILENO) == 0 || fstat(STDERR_FILENO, &error_stream) != 0) {
+    return true;
+  }
+  for (int port = 1; port <= 4; ++port) {
+    const mirvando::ComVariable line = mirvando::readComVariable(environment, port);
+    struct stat device {};
+    if (line.inherited() ||
+        (line.LineKind == mirvando::ComVariable::Kind::Device &&
+         stat(line.Path.c_str(), &device) == 0 && S_ISCHR(device.st_mode) &&
+         device.st_rdev == error_stream.st_rdev)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A refused command line ends the run with status 2 and records nothing. A
+// sysop at a terminal reads the usage there; when standard error may be the
+// caller's line, the refusal goes to the system log instead, so that a
+// caller never sees the door's usage.
+int refuseCommandLine(const mirvando::CommandLine& command,
+                      const std::vector<std::string>& arguments) {
+  mirvando::PosixEnvironment environment;
+  if (!standardErrorMayBeCallersLine(environment)) {
+    std::fprintf(stderr, "mirvando: %s\n%s", command.Problem.c_str(),
+                 mirvando::usageText().c_str());
+    return mirvando::kUsageExitStatus;
+  }
+  std::string given;
+  for (const std::string& argument : arguments) {
+    given += " '" + argument + "'";
+  }
+  mirvando::PosixSystemLog log;
+  log.error("command line refused, nothing recorded: " + command.Problem + " (arguments:" + given +
+            "); see mirvando --help");
+  return mirvando::kUsageExitStatus;
+}
+
 // `mirvando --check`: only the parts of the platform it looks through. The
 // whole platform would take over the sysop's terminal and open devices.
-int runCheck() {
+int runCheck(const mirvando::CommandLine& command) {
   mirvando::PosixEnvironment environment;
   mirvando::PosixFileSystem files;
   mirvando::PosixSetUpProbe probe;
-  const mirvando::CheckReport report = mirvando::checkDoorFolder({files, environment, probe});
+  const mirvando::CheckReport report = mirvando::checkDoorFolder(
+      {files, environment, probe, optionValue(command, "--dropfile")});
   std::fwrite(report.Text.data(), 1, report.Text.size(), stdout);
   return report.ExitStatus;
 }
@@ -63,8 +119,7 @@ int runListCommand(const mirvando::CommandLine& command) {
   mirvando::CommandOutput output;
   int status = 0;
   const auto value = [&command](const char* name) {
-    const auto found = command.Values.find(name);
-    return found == command.Values.end() ? std::string() : found->second;
+    return optionValue(command, name).value_or("");
   };
   if (command.Action == mirvando::Command::Show) {
     std::setlocale(LC_CTYPE, "");
@@ -90,8 +145,8 @@ int runListCommand(const mirvando::CommandLine& command) {
 int main(int argc, char** argv) {
   // A BBS starts the door with no options (some pass words of their own,
   // which the door ignores); a sysop may ask for a command.
-  const mirvando::CommandLine command =
-      mirvando::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const mirvando::CommandLine command = mirvando::parseCommandLine(arguments);
   switch (command.Action) {
     case mirvando::Command::Help:
       std::fputs(mirvando::usageText().c_str(), stdout);
@@ -100,11 +155,9 @@ int main(int argc, char** argv) {
       std::printf("mirvando %s\n", mirvando::kVersionText);
       return 0;
     case mirvando::Command::UsageError:
-      std::fprintf(stderr, "mirvando: %s\n%s", command.Problem.c_str(),
-                   mirvando::usageText().c_str());
-      return mirvando::kUsageExitStatus;
+      return refuseCommandLine(command, arguments);
     case mirvando::Command::Check:
-      return runCheck();
+      return runCheck(command);
     case mirvando::Command::Show:
     case mirvando::Command::Export:
       return runListCommand(command);
@@ -131,7 +184,7 @@ int main(int argc, char** argv) {
 
   try {
     mirvando::PosixPlatform platform;
-    return mirvando::runDoor(platform.platform());
+    return mirvando::runDoor(platform.platform(), {optionValue(command, "--dropfile")});
   } catch (const std::exception& error) {
     // The run catches everything it raises; this is the last guard, so that
     // nothing ends the door with an abort and a raw exception text.

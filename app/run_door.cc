@@ -40,8 +40,9 @@ int lockTimeoutMs(const Environment& environment) {
 // untrapped DoorError, all caught in `execute`.
 class DoorRun {
  public:
-  explicit DoorRun(Platform& platform)
+  DoorRun(Platform& platform, const RunOptions& options)
       : platform_(platform),
+        options_(options),
         trap_([this](Handler handler, const TrappedError& error) { dispatch(handler, error); }),
         link_(platform.ports, platform.terminal, platform.files, trap_,
               LinkHandlers{[this] { trap_.armHandler(Handler::PortDefinitionHandler); },
@@ -74,6 +75,7 @@ class DoorRun {
   [[noreturn]] void portDefinitionHandler(const TrappedError& error);
 
   Platform& platform_;
+  const RunOptions& options_;
   ErrorTrap trap_;
   DoorLink link_;
   ListDisplay display_;
@@ -131,6 +133,9 @@ void DoorRun::steps() {
   trap_.setSectionNumber(section::kSettings);
   trap_.armHandler(Handler::SettingsHandler);
   settings_ = deriveSettings(readSettings(platform_.files.readFile(kSettingsFileName)));
+  if (options_.DropFilePath) {
+    settings_.DropFilePath = *options_.DropFilePath;
+  }
   BbsName = bbsNameFrom(settings_.BbsNameLine, BbsName);
   list_length_ = usableListLength(settings_.ListLength);
 
@@ -432,8 +437,8 @@ void DoorRun::portDefinitionHandler(const TrappedError& error) {
 
 }  // namespace
 
-int runDoor(Platform& platform) {
-  DoorRun run(platform);
+int runDoor(Platform& platform, const RunOptions& options) {
+  DoorRun run(platform, options);
   return run.execute();
 }
 

@@ -36,7 +36,7 @@ struct DoorCall {
     if (!drop_missing) {
       fake.files.files["DOOR.SYS"] = testing::numberedLines(drop, 29);
     }
-    return runDoor(fake.platform);
+    return runDoor(fake.platform, options);
   }
 
   std::string log() const {
@@ -50,6 +50,7 @@ struct DoorCall {
   std::map<int, std::string> drop;
   bool settings_missing = false;
   bool drop_missing = false;
+  RunOptions options;
 };
 
 class RunDoorTest : public ::testing::Test, public DoorCall {};
@@ -105,6 +106,24 @@ TEST_F(RunDoorTest, MissingDropFileNamesItsPath) {
   EXPECT_EQ(dropFileMessage("/bbs/node1/DOOR.SYS"), fake.terminal.messages);
   EXPECT_FALSE(fake.files.exists(kHistory));
   EXPECT_FALSE(fake.files.exists(kPlain));
+}
+
+// --dropfile names this call's drop file in place of settings line 2; its
+// failure names the path the run tried.
+TEST_F(RunDoorTest, DropFileOptionTakesThePlaceOfSettingsLine2) {
+  settings[2] = "/bbs/node1/DOOR.SYS";
+  drop[10] = "Node Three";
+  fake.files.files["node3/DOOR.SYS"] = testing::numberedLines(drop, 29);
+  drop_missing = true;
+  options.DropFilePath = "node3/DOOR.SYS";
+  EXPECT_EQ(0, run());
+  EXPECT_NE(std::string::npos, fake.files.files[kHistory].find("Node Three"));
+
+  testing::FakePlatform other;
+  other.files.files["Mirvando.cfg"] = testing::numberedLines(settings, 16);
+  EXPECT_EQ(0, runDoor(other.platform, {std::string("node9/DOOR.SYS")}));
+  EXPECT_EQ(dropFileMessage("node9/DOOR.SYS"), other.terminal.messages);
+  EXPECT_FALSE(other.files.exists(kHistory));
 }
 
 TEST_F(RunDoorTest, ExemptCallerLeavesEverythingUntouched) {

@@ -32,6 +32,7 @@ class DoorFolderCheck {
  private:
   std::optional<std::string> readSettingsFile();
   std::optional<std::string> readDropFileText();
+  std::string dropFilePath() const;
   void explainFiles();
   void explainListFile(ListKind kind);
   void explainLock();
@@ -41,7 +42,6 @@ class DoorFolderCheck {
   std::string folderNote(const std::string& folder, const PathState& state) const;
   std::string colourListRows(const PathState& state);
   /// The drop file a run reads: settings line 2.
-  const std::string& dropFilePath() const { return reading_.Values.DropFilePath; }
 
   const CheckSystem& system_;
   ReportWriter report_;
@@ -108,8 +108,13 @@ std::optional<std::string> DoorFolderCheck::readSettingsFile() {
   return std::nullopt;
 }
 
+// The drop file a run with the same command line reads.
+std::string DoorFolderCheck::dropFilePath() const {
+  return system_.DropFilePath.value_or(reading_.Values.DropFilePath);
+}
+
 std::optional<std::string> DoorFolderCheck::readDropFileText() {
-  const std::string& path = dropFilePath();
+  const std::string path = dropFilePath();
   const std::string why = "a run shows \"MIRVANDO reports it Cannot find " + path +
                           "\" on the sysop's screen and records nothing";
   const PathState state = system_.probe.pathState(path);
@@ -148,8 +153,9 @@ std::string DoorFolderCheck::folderNote(const std::string& folder, const PathSta
 
 void DoorFolderCheck::explainFiles() {
   report_.heading("Files a run uses, as the user running this check:");
-  const std::string& drop_path = dropFilePath();
-  report_.line("  drop file    " + quoted(drop_path) + ": " +
+  const std::string drop_path = dropFilePath();
+  const std::string given = system_.DropFilePath ? " (--dropfile)" : "";
+  report_.line("  drop file    " + quoted(drop_path) + given + ": " +
                (caller_ ? std::string("a file, can be read (a run only reads it)")
                         : caller_problem_));
   explainListFile(ListKind::Colour);

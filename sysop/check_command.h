@@ -11,6 +11,7 @@
 // fix. The check only looks: it reads files, but creates, writes, locks and
 // opens for writing none.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct CheckSystem {
   FileSystem& files;
   const Environment& environment;
   const SetUpProbe& probe;
+  /// --dropfile: the drop file to look at in place of settings line 2.
+  std::optional<std::string> DropFilePath = std::nullopt;
 };
 
 CheckReport checkDoorFolder(const CheckSystem& system);

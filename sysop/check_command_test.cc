@@ -478,5 +478,25 @@ TEST_F(DoorFolderCheckTest, BytesOfTheFilesAreShownVisibly) {
       << report.Text;
 }
 
+// --dropfile: the check reads the drop file a run with the same command line
+// reads, whatever settings line 2 says.
+TEST_F(DoorFolderCheckTest, DropFileOptionIsTheDropFileLookedAt) {
+  settings[2] = "  ; none";
+  files.files["saved/DOOR.SYS"] = testing::numberedLines(
+      {{1, "COM1:"}, {2, "38400"}, {3, "8"}, {10, "Saved Caller"}, {15, "30"}, {20, "GR"}}, 29);
+  files.files["Mirvando.cfg"] = testing::numberedLines(settings, settings_count);
+  const CheckReport saved =
+      checkDoorFolder({files, environment, probe, std::string("saved/DOOR.SYS")});
+  EXPECT_NE(std::string::npos, saved.Text.find("  drop file    \"saved/DOOR.SYS\" (--dropfile): "))
+      << saved.Text;
+  EXPECT_NE(std::string::npos, saved.Text.find("  name \"Saved Caller\""));
+  EXPECT_EQ(std::string::npos, saved.Text.find("DropFilePath) is empty"));
+
+  const CheckReport missing =
+      checkDoorFolder({files, environment, probe, std::string("node9/DOOR.SYS")});
+  EXPECT_NE(std::string::npos, missing.Text.find("the drop file \"node9/DOOR.SYS\" is missing"));
+  EXPECT_EQ(kCheckFailedExitStatus, missing.ExitStatus);
+}
+
 }  // namespace
 }  // namespace mirvando

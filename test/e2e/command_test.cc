@@ -46,19 +46,84 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
   EXPECT_TRUE(h.listDir().empty());
 }
 
-TEST(CommandLine, UnknownOptionShowsTheUsageOnStandardErrorWithStatus2) {
-  DoorHarness h;
-  setUpDoor(h, defaultConfig(), defaultDropFile());
-  const std::string before = folderSnapshot(h.dir());
-  for (const char* option : {"--chek", "-x", "--check=yes"}) {
-    SCOPED_TRACE(option);
-    const CommandResult result = runDoorCommand(h.dir(), {option});
+// A wrong option typed by the sysop at a terminal: the usage there, status 2,
+// nothing run. Standard error that is no terminal (a pipe here) may be a
+// caller's socket: the refusal goes to the system log, and nothing is printed.
+TEST(CommandLine, RefusedOptionShowsTheUsageOnlyOnATerminalWithStatus2) {
+  const std::vector<std::vector<std::string>> refused = {
+      {"--chek"}, {"-x"}, {"--check=yes"}, {"--show", "rainbow"}, {"--dropfile"}};
+  for (const std::vector<std::string>& arguments : refused) {
+    SCOPED_TRACE(arguments.front());
+    DoorHarness h;
+    setUpDoor(h, defaultConfig(), defaultDropFile());
+    const std::string before = folderSnapshot(h.dir());
+    h.setArguments(arguments);
+    const RunResult result = h.run();
     EXPECT_EQ(2, result.ExitStatus);
-    EXPECT_EQ("", result.Out);
-    EXPECT_TRUE(startsWith(result.Err, "mirvando: ")) << result.Err;
-    EXPECT_NE(std::string::npos, result.Err.find("\nUsage: mirvando ")) << result.Err;
+    EXPECT_TRUE(startsWith(result.Local, "mirvando: ")) << visible(result.Local);
+    EXPECT_NE(std::string::npos, result.Local.find("\nUsage: mirvando ")) << visible(result.Local);
+    EXPECT_EQ(before, folderSnapshot(h.dir()));
+
+    const CommandResult piped = runDoorCommand(h.dir(), arguments);
+    EXPECT_EQ(2, piped.ExitStatus);
+    EXPECT_EQ("", piped.Out + piped.Err);
+    EXPECT_FALSE(h.exists("LASTCALL.ANS"));
+    EXPECT_FALSE(h.exists("Mirvando.Err"));
   }
-  EXPECT_EQ(before, folderSnapshot(h.dir()));
+}
+
+// A BBS that hands the door the caller on its standard streams, with a word
+// of its own the door refuses: status 2, nothing recorded, and not a byte of
+// usage on the caller's line.
+TEST(CommandLine, RefusedOptionNeverReachesTheCallersLine) {
+  const std::vector<std::pair<std::string, std::string>> lines = {
+      {"MIRVANDO_COM1", "stdio"},
+      {"MIRVANDO_COM2", "fd:5"},
+      // A device path that is the door's own standard error.
+      {"MIRVANDO_COM1", "/proc/self/fd/2"},
+  };
+  for (const auto& [name, value] : lines) {
+    SCOPED_TRACE(name + "=" + value);
+    DoorHarness h;
+    setUpDoor(h, defaultConfig(), remoteCaller("COM1:"), "\n");
+    h.setEnv(name, value);
+    h.setArguments({"-N1", "/bbs/node1/DOOR.SYS"});
+    const RunResult result = h.run();
+    EXPECT_FALSE(result.TimedOut);
+    EXPECT_EQ(2, result.ExitStatus);
+    EXPECT_EQ("", visible(result.Local));
+    EXPECT_FALSE(h.exists("LASTCALL.ANS"));
+    EXPECT_FALSE(h.exists("LASTCALL.TXT"));
+  }
+}
+
+// One folder and one Mirvando.cfg for every node: each call's drop file on
+// the command line, in place of settings line 2 (which names none here);
+// --check looks at the same file.
+TEST(CommandLine, DropFileOptionTakesThePlaceOfSettingsLine2) {
+  DoorHarness h;
+  ConfigFile config = defaultConfig();
+  config.line(2) = "no-such-folder/DOOR.SYS";
+  setUpDoor(h, config, defaultDropFile());
+  h.makeDir("node7");
+  DropFileText drop = defaultDropFile();
+  drop.line(10) = "Grace Hopper";
+  h.writeFile("node7/DOOR.SYS", drop.text());
+
+  const CommandResult check =
+      runDoorCommand(h.dir(), {"--check", "--dropfile=node7/DOOR.SYS"});
+  EXPECT_NE(std::string::npos, check.Out.find("  drop file    \"node7/DOOR.SYS\" (--dropfile): "))
+      << check.Out;
+  EXPECT_NE(std::string::npos, check.Out.find("  name \"Grace Hopper\""));
+  EXPECT_EQ(std::string::npos, check.Out.find("no-such-folder/DOOR.SYS\" is missing"));
+
+  const CommandResult run = runDoorCommand(h.dir(), {"--dropfile", "node7/DOOR.SYS", "7"},
+                                           {{"MIRVANDO_LOCAL", "none"}});
+  EXPECT_EQ(0, run.ExitStatus) << run.Err;
+  const std::optional<std::string> colour = h.readFile("LASTCALL.ANS");
+  ASSERT_TRUE(colour.has_value());
+  EXPECT_NE(std::string::npos, colour->find("Grace Hopper"));
+  EXPECT_EQ(std::string::npos, colour->find("Ada Lovelace"));
 }
 
 // A door entry copied from another door may pass a node number and the drop

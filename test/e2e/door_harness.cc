@@ -255,7 +255,9 @@ void DoorHarness::signalWhenSeen(Stream seen, std::string text, int signal_numbe
 }
 
 pid_t DoorHarness::startDoor() const {
-  const Exec exec({kFaketime, clock_, MIRVANDO_BINARY}, doorEnvironment(env_));
+  std::vector<std::string> words = {kFaketime, clock_, MIRVANDO_BINARY};
+  words.insert(words.end(), arguments_.begin(), arguments_.end());
+  const Exec exec(std::move(words), doorEnvironment(env_));
   return startInSession(exec, dir_, [this] {
     const int tty = open(local_.SlavePath.c_str(), O_RDWR);
     if (tty < 0) {

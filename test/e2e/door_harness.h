@@ -92,6 +92,8 @@ class DoorHarness {
   void setClock(std::string_view timestamp) { clock_ = timestamp; }
   // Leaves the door's closing pause alone (no blank typed at the end).
   void keepPause() { break_pause_ = false; }
+  // The words after the program name, as a BBS's door entry passes them.
+  void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
 
   // Script steps, carried out in the order given.
   void whenSeen(Stream seen, std::string text, Stream to, std::string keys);
@@ -175,6 +177,7 @@ class DoorHarness {
   std::vector<std::pair<std::string, std::string>> env_;
   std::string clock_ = kDefaultClock;
   bool break_pause_ = true;
+  std::vector<std::string> arguments_;
   std::vector<Step> steps_;
   std::function<void()> poll_hook_;
 };
