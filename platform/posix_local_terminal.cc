@@ -296,6 +296,7 @@ PosixLocalTerminal::PosixLocalTerminal(const Environment& environment)
   state_->device = terminalDevice(fd);
   const bool defaulted = !environment.variable("MIRVANDO_LOCAL") ||
                          environment.variable("MIRVANDO_LOCAL")->empty();
+  screen_named_ = !defaulted;
   if (defaulted && state_->device && comNamesDevice(environment, *state_->device)) {
     ::close(fd);
     state_->fd = -1;
@@ -431,6 +432,16 @@ void PosixLocalTerminal::lineOpened(int fd) {
   if (state_->fd < 0 || !state_->device || terminalDevice(fd) != state_->device) {
     return;
   }
+  letScreenGo();
+}
+
+void PosixLocalTerminal::callerLineHandedOver() {
+  if (state_->fd >= 0 && !screen_named_) {
+    letScreenGo();
+  }
+}
+
+void PosixLocalTerminal::letScreenGo() {
   // What was buffered was meant for the sysop, not for the caller.
   state_->output.clear();
   state_->input.clear();
