@@ -282,6 +282,7 @@ PosixLocalTerminal::PosixLocalTerminal(const Environment& environment)
   }
   state_->fd = fd;
   state_->device = terminalDevice(fd);
+  screen_named_ = choice.Named;
   if (!choice.Named && state_->device && comNamesDevice(environment, *state_->device)) {
     ::close(fd);
     state_->fd = -1;
@@ -417,6 +418,16 @@ void PosixLocalTerminal::lineOpened(int fd) {
   if (state_->fd < 0 || !state_->device || terminalDevice(fd) != state_->device) {
     return;
   }
+  letScreenGo();
+}
+
+void PosixLocalTerminal::callerLineHandedOver() {
+  if (state_->fd >= 0 && !screen_named_) {
+    letScreenGo();
+  }
+}
+
+void PosixLocalTerminal::letScreenGo() {
   // What was buffered was meant for the sysop, not for the caller.
   state_->output.clear();
   state_->input.clear();

@@ -1,5 +1,8 @@
 #include "text/code_page_437.h"
 
+#include <cstdint>
+#include <optional>
+
 namespace mirvando {
 namespace {
 
@@ -39,6 +42,63 @@ void appendUtf8(std::string& out, char16_t code_point) {
   out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
 }
 
+namespace {
+
+// The box-drawing block is U+2500 to U+257F: its four straight lines keep
+// their look, every corner and junction is a '+'.
+char asciiFormOf(std::uint16_t code_point) {
+  switch (code_point) {
+    case 0x2500: return '-';
+    case 0x2550: return '=';
+    case 0x2502:
+    case 0x2551: return '|';
+    default: return code_point >= 0x2500 && code_point <= 0x257F ? '+' : '?';
+  }
+}
+
+struct Utf8Character {
+  char32_t CodePoint;
+  std::size_t Length;
+};
+
+// The well-formed UTF-8 character at `at`: no overlong form, no surrogate,
+// nothing above U+10FFFF.
+std::optional<Utf8Character> utf8CharacterAt(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) {
+    return Utf8Character{lead, 1};
+  }
+  std::size_t length;
+  char32_t code_point;
+  char32_t least;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, code_point = lead & 0x1Fu, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, code_point = lead & 0x0Fu, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, code_point = lead & 0x07u, least = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (at + length > text.size()) {
+    return std::nullopt;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[at + k]);
+    if ((next & 0xC0) != 0x80) {
+      return std::nullopt;
+    }
+    code_point = (code_point << 6) | (next & 0x3Fu);
+  }
+  if (code_point < least || code_point > 0x10FFFF ||
+      (code_point >= 0xD800 && code_point <= 0xDFFF)) {
+    return std::nullopt;
+  }
+  return Utf8Character{code_point, length};
+}
+
+}  // namespace
+
 void appendCodePage437AsUtf8(std::string& out, std::string_view bytes) {
   for (char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
@@ -48,6 +108,44 @@ void appendCodePage437AsUtf8(std::string& out, std::string_view bytes) {
       appendUtf8(out, kUpperHalf[byte - 0x80]);
     }
   }
+}
+
+void appendCodePage437AsAscii(std::string& out, std::string_view bytes) {
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    out.push_back(byte < 0x80 ? c : asciiFormOf(kUpperHalf[byte - 0x80]));
+  }
+}
+
+std::optional<char> codePage437ByteFor(char32_t code_point) {
+  if (code_point < 0x80) {
+    return static_cast<char>(code_point);
+  }
+  for (std::size_t i = 0; i < 128; ++i) {
+    if (kUpperHalf[i] == code_point) {
+      return static_cast<char>(0x80 + i);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> utf8AsCodePage437(std::string_view text) {
+  std::string out;
+  bool several_bytes = false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::optional<Utf8Character> character = utf8CharacterAt(text, i);
+    if (!character) {
+      return std::nullopt;
+    }
+    several_bytes = several_bytes || character->Length > 1;
+    out.push_back(codePage437ByteFor(character->CodePoint).value_or('?'));
+    i += character->Length;
+  }
+  if (!several_bytes) {
+    return std::nullopt;
+  }
+  return out;
 }
 
 std::string codePage437ToUtf8(std::string_view bytes) {

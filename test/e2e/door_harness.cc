@@ -5,7 +5,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +25,8 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 #include "test/e2e/door_process.h"
 
@@ -223,6 +228,53 @@ void DoorHarness::attachModem(int port) {
 void DoorHarness::attachModemAsDescriptor(int port, int fd) {
   modem_descriptor_ = fd;
   setEnv("MIRVANDO_COM" + std::to_string(port), "fd:" + std::to_string(fd));
+}
+
+namespace {
+
+// Two ends of a TCP connection over 127.0.0.1: the client's, then the
+// server's.
+std::pair<int, int> loopbackConnection() {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    fail("loopback listener");
+  }
+  const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (client < 0 || connect(client, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    fail("loopback connect");
+  }
+  const int server = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  if (server < 0) {
+    fail("loopback accept");
+  }
+  return {client, server};
+}
+
+}  // namespace
+
+void DoorHarness::attachModemAsSocket(SocketKind kind, int fd) {
+  close(modem_.Master);
+  close(modem_.Slave);
+  if (kind == SocketKind::Pair) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+      fail("socketpair");
+    }
+    modem_.Master = ends[0];
+    modem_.Slave = ends[1];
+  } else {
+    std::tie(modem_.Master, modem_.Slave) = loopbackConnection();
+  }
+  modem_.SlavePath.clear();
+  setNonBlocking(modem_.Master);
+  modem_descriptor_ = fd;
 }
 
 void DoorHarness::setEnv(std::string_view name, std::string_view value) {

@@ -85,6 +85,12 @@ class DoorHarness {
   // Hands the modem pseudo-terminal's slave to the door as descriptor `fd`
   // and names it in MIRVANDO_COMn as "fd:N".
   void attachModemAsDescriptor(int port, int fd);
+  // Makes the modem line a connected socket in place of the pseudo-terminal:
+  // the test plays the caller on one end, and the door gets the other as
+  // descriptor `fd`, named in no variable (the test or the drop file names
+  // it). A socket pair, or a TCP connection over the loopback interface.
+  enum class SocketKind { Pair, LoopbackTcp };
+  void attachModemAsSocket(SocketKind kind, int fd);
   // Adds or replaces one variable of the door's environment (which otherwise
   // holds PATH, TZ=UTC, LANG=C, LC_ALL=C and the sanitizer options).
   void setEnv(std::string_view name, std::string_view value);

@@ -174,8 +174,12 @@ class FakeSerialPorts : public SerialPorts {
   std::unique_ptr<ModemLine> open(int port_number, const PortSettings& settings,
                                   std::uint16_t control_address) override;
   void raiseDtr(int port_number, std::uint16_t control_address) override;
+  void useLineWhenUnset(int port_number, const std::string& line_text) override {
+    lines_when_unset.emplace_back(port_number, line_text);
+  }
 
   FakeModemLine::State line;
+  std::vector<std::pair<int, std::string>> lines_when_unset;
   std::vector<Open> opens;
   std::vector<std::pair<int, std::uint16_t>> dtr_raised;
   std::optional<ErrorNumber> open_error;
