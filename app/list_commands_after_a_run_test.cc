@@ -73,7 +73,7 @@ TEST_F(ListCommandsAfterARun, ShowReadsTheChosenListFile) {
 TEST_F(ListCommandsAfterARun, SettingsThatCannotBeReadOrUsedFail) {
   fake_.files.files.erase("Mirvando.cfg");
   EXPECT_EQ(kCommandFailed, exportFromSettings(ExportFormat::Html, "", fake_.files, output_));
-  EXPECT_EQ("mirvando: cannot read Mirvando.cfg: File not found\n", output_.Error);
+  EXPECT_EQ("mirvando: cannot read Mirvando.cfg: No such file or directory\n", output_.Error);
 
   output_ = {};
   fake_.files.files["Mirvando.cfg"] = testing::numberedLines(settings_, 15);

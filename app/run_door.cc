@@ -14,11 +14,14 @@
 #include "app/error_log_file.h"
 #include "settings/settings.h"
 #include "callers/caller_record.h"
+#include "callers/door32_file.h"
 #include "callers/drop_file.h"
 #include "callers/list_file.h"
 #include "errors/error_log.h"
 #include "errors/error_trap.h"
 #include "link/door_link.h"
+#include "platform/caller_charset.h"
+#include "platform/com_variable.h"
 #include "platform/idle_timeout.h"
 #include "platform/platform.h"
 #include "screen/colour_codes.h"
@@ -28,13 +31,10 @@
 namespace mirvando {
 namespace {
 
-constexpr int kDefaultLockTimeoutSeconds = 10;
-
 // MIRVANDO_LOCK_TIMEOUT: how many whole seconds a run waits for another
 // node's hold on the list files (the rule of every seconds variable).
 int lockTimeoutMs(const Environment& environment) {
-  const long long seconds =
-      readSecondsVariable(environment, "MIRVANDO_LOCK_TIMEOUT", kDefaultLockTimeoutSeconds).Seconds;
+  const long long seconds = readLockTimeout(environment).Seconds;
   return static_cast<int>(std::min<long long>(seconds * 1000, std::numeric_limits<int>::max()));
 }
 
@@ -56,6 +56,8 @@ class DoorRun {
 
  private:
   void steps();
+  DropFile readCallerFile(const std::string& path);
+  CallerCharset callerCharset();
   void recordCaller();
   ShowRequest showRequest() const;
   void readOldList();
@@ -89,6 +91,9 @@ class DoorRun {
   LevelList exempt_levels_{};
   LevelList quiet_levels_{};
   DropFile drop_file_;
+  // Where a DOOR32.SYS says the caller is, for when MIRVANDO_COM1 does not.
+  std::string line_when_unset_;
+  CallerCharset charset_ = CallerCharset::CodePage437;
   CallerRecord record_;
   History history_;
   int row_intensity_ = 1;
@@ -149,7 +154,7 @@ void DoorRun::steps() {
 
   trap_.setSectionNumber(section::kCaller);
   trap_.armHandler(Handler::DropFileHandler);
-  drop_file_ = readDropFile(platform_.files.readFile(settings_.DropFilePath));
+  drop_file_ = readCallerFile(settings_.DropFilePath);
   takeNameAndFrom(drop_file_, record_);
   const Screening screening = screenCaller(drop_file_, exempt_levels_, quiet_levels_);
   if (screening == Screening::Exempt) {
@@ -157,6 +162,7 @@ void DoorRun::steps() {
     throw SessionEnds{};
   }
   drop_file_.QuietCaller = screening == Screening::Quiet;
+  charset_ = callerCharset();
   show_request_ = showRequest();
   recordCaller();
 
@@ -169,6 +175,34 @@ void DoorRun::steps() {
   // after the plain pass has taken the lock and written its file.
   link_.flushModem();
   plainPass();
+}
+
+// A DOOR32.SYS is known by its name; its values stand in the DOOR.SYS lines
+// the run uses. When it names the caller's line and MIRVANDO_COM1 does not,
+// the sysop's default screen steps aside, as for MIRVANDO_COM1=stdio: it may
+// be the caller's own terminal.
+DropFile DoorRun::readCallerFile(const std::string& path) {
+  const std::string text = platform_.files.readFile(path);
+  if (!isDoor32FileName(path)) {
+    return readDropFile(text);
+  }
+  const bool com1_set =
+      readComVariable(platform_.environment, 1).LineKind != ComVariable::Kind::Unset;
+  Door32Call call = readDoor32File(text, com1_set ? Com1Variable::Set : Com1Variable::Unset);
+  line_when_unset_ = call.LineWhenUnset;
+  if (!com1_set && !line_when_unset_.empty()) {
+    platform_.terminal.callerLineHandedOver();
+  }
+  return call.Drop;
+}
+
+CallerCharset DoorRun::callerCharset() {
+  const CallerCharsetSetting setting = readCallerCharset(platform_.environment);
+  if (!setting.Valid) {
+    platform_.log.error(std::string(kCallerCharsetVariable) + "=\"" + setting.Value +
+                        "\" is none of cp437, utf-8, us-ascii; the caller gets code page 437");
+  }
+  return setting.Charset;
 }
 
 void DoorRun::recordCaller() {
@@ -193,6 +227,8 @@ ShowRequest DoorRun::showRequest() const {
   request.Link.DataFormat = drop_file_.line(3);
   request.Link.LockedSpeed = drop_file_.line(5);
   request.Link.UseLockedSpeed = settings_.UseLockedSpeed;
+  request.Link.LineWhenUnset = line_when_unset_;
+  request.Link.Charset = charset_;
   return request;
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "text/code_page_437.h"
 #include "text/month_names.h"
 #include "text/numeric_value.h"
 #include "callers/drop_file.h"
@@ -89,18 +91,31 @@ std::string fixedWidth(std::string_view text, std::size_t width) {
   return field;
 }
 
+namespace {
+
+// A board that keeps its users in UTF-8 writes their names so; the list is
+// code page 437, so such a name is recorded as its code page 437 letters, and
+// cut only then, so that no character is cut in half.
+std::string callerText(const std::string& line, std::size_t width) {
+  if (std::optional<std::string> letters = utf8AsCodePage437(line)) {
+    return fixedWidth(*letters, width);
+  }
+  return fixedWidth(line, width);
+}
+
+}  // namespace
+
 void takeNameAndFrom(const DropFile& drop_file, CallerRecord& record) {
-  // Cut first: the stand-in replaces byte for byte, and a huge line is not
-  // worth walking.
-  record.Name = harmlessCallerText(fixedWidth(drop_file.line(kNameLine), kNameWidth));
-  record.From = harmlessCallerText(fixedWidth(drop_file.line(kFromLine), kFromWidth));
+  // Cut before the stand-in: it replaces byte for byte.
+  record.Name = harmlessCallerText(callerText(drop_file.line(kNameLine), kNameWidth));
+  record.From = harmlessCallerText(callerText(drop_file.line(kFromLine), kFromWidth));
 }
 
 std::string harmlessCallerText(std::string_view text) {
   std::string harmless(text);
   for (char& c : harmless) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127 || byte == 200) {
+    if (byte < 32 || byte == 127 || c == cp437::kBottomLeft) {
       c = kCallerTextStandIn;
     }
   }

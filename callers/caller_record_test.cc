@@ -267,3 +267,49 @@ TEST(CallerText, NameLocationAndColumnsOfTheRowHoldNoControlByte) {
 
 }  // namespace
 }  // namespace mirvando
+
+namespace mirvando {
+namespace {
+
+TEST(CallerText, Utf8FromTheBoardIsRecordedInCodePage437) {
+  struct Case {
+    const char* Name;
+    std::string Line;
+    std::string Recorded;
+  };
+  const Case cases[] = {
+      {"letters with a code page 437 form", "Zo\u00eb M\u00fcller", "Zo\x89 M\x81ller"},
+      {"a character without one", "\u0141ukasz \U0001F600", "?ukasz ?"},
+      {"cut after the letters, not the bytes", "\u00c5ngstr\u00f6m \u00c5ngstr\u00f6m \u00c5ngstr\u00f6m X",
+       "\x8fngstr\x94m \x8fngstr\x94m \x8fngstr\x94"},
+      {"code page 437 bytes, not UTF-8: kept", "M\x81ller K\x94ln", "M\x81ller K\x94ln"},
+      {"an overlong form is no UTF-8: kept", "A\xc0\xaf", "A\xc0\xaf"},
+      {"a surrogate is no UTF-8: kept", "A\xed\xa0\x80", "A\xed\xa0\x80"},
+      {"cut short at the end: kept", "Zo\xc3", "Zo\xc3"},
+      {"a control after the conversion still goes", "Zo\u00eb\x1b[2J", "Zo\x89?[2J"},
+      {"the bottom corner's glyph still goes", "A\u255aB", "A?B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DropFile drop;
+    drop.DropLines[10] = c.Line;
+    drop.DropLines[11] = c.Line;
+    CallerRecord record;
+    takeNameAndFrom(drop, record);
+    EXPECT_EQ(fixedWidth(c.Recorded, 24), record.Name);
+    EXPECT_EQ(fixedWidth(c.Recorded, 19), record.From);
+  }
+}
+
+TEST(CallerText, TheBoardsExampleCaller) {
+  DropFile drop;
+  drop.DropLines[10] = "Zo\u00eb M\u00fcller";
+  drop.DropLines[11] = "K\u00f6ln";
+  CallerRecord record;
+  takeNameAndFrom(drop, record);
+  EXPECT_EQ(fixedWidth("Zo\x89 M\x81ller", 24), record.Name);
+  EXPECT_EQ(fixedWidth("K\x94ln", 19), record.From);
+}
+
+}  // namespace
+}  // namespace mirvando

@@ -34,6 +34,10 @@ std::string_view errorText(ErrorNumber number) {
   return "Unprintable error";
 }
 
+std::string reasonText(const DoorError& error) {
+  return error.reason().empty() ? std::string(errorText(error.number())) : error.reason();
+}
+
 ErrorNumber errorNumberForErrno(int errno_value, bool parent_folder_exists) {
   switch (errno_value) {
     case ENOENT:

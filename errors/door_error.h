@@ -48,20 +48,27 @@ ErrorNumber errorNumberForErrno(int errno_value, bool parent_folder_exists = tru
 /// The one exception every failing operation raises. It carries only the
 /// number; the error trap adds the section in which the operation ran.
 /// `detail` says what the platform reported, for the system log; it is never
-/// shown to the caller.
+/// shown to the caller. `reason` is the part of it in the system's own words
+/// ("No such file or directory"), when the failure came from the system.
 class DoorError : public std::exception {
  public:
-  explicit DoorError(ErrorNumber number, std::string detail = {})
-      : number_(number), detail_(std::move(detail)) {}
+  explicit DoorError(ErrorNumber number, std::string detail = {}, std::string reason = {})
+      : number_(number), detail_(std::move(detail)), reason_(std::move(reason)) {}
 
   ErrorNumber number() const { return number_; }
   const std::string& detail() const { return detail_; }
+  const std::string& reason() const { return reason_; }
   const char* what() const noexcept override { return errorText(number_).data(); }
 
  private:
   ErrorNumber number_;
   std::string detail_;
+  std::string reason_;
 };
+
+/// What the sysop's commands print for a failure: the system's own words
+/// when it gave any, else the error's text ("Path not found").
+std::string reasonText(const DoorError& error);
 
 }  // namespace mirvando
 

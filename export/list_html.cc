@@ -1,7 +1,5 @@
 #include "export/list_html.h"
 
-#include <cstdint>
-
 #include "text/code_page_437.h"
 #include "screen/colour_codes.h"
 
@@ -24,26 +22,13 @@ constexpr const char* kVgaPalette[16] = {
 };
 
 // The VGA font's glyphs for the bytes 0 to 31 (byte 0 is blank).
-constexpr std::uint16_t kControlGlyphs[32] = {
+constexpr char16_t kControlGlyphs[32] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
     0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
 };
-constexpr std::uint16_t kDeleteGlyph = 0x2302;
-
-void appendUtf8(std::string& out, std::uint16_t code_point) {
-  if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    out += static_cast<char>(0xC0 | (code_point >> 6));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-}
+constexpr char16_t kDeleteGlyph = 0x2302;
 
 int paletteIndex(const TextAttribute& attribute) {
   const int base = attribute.Foreground >= 30 && attribute.Foreground <= 37
@@ -63,7 +48,7 @@ void appendRun(std::string& out, const TextAttribute& attribute, std::string_vie
     out += " b" + std::to_string(backgroundIndex(attribute));
   }
   out += "\">";
-  out += htmlText(cp437_text);
+  appendHtmlText(out, cp437_text);
   out += "</span>";
 }
 
@@ -133,9 +118,7 @@ std::string pageTitle(const ListSnapshot& snapshot) {
 
 }  // namespace
 
-std::string htmlText(std::string_view cp437_text) {
-  std::string out;
-  out.reserve(cp437_text.size() * 2);
+void appendHtmlText(std::string& out, std::string_view cp437_text) {
   for (const char c : cp437_text) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
@@ -150,12 +133,16 @@ std::string htmlText(std::string_view cp437_text) {
       appendUtf8(out, kControlGlyphs[byte]);
     } else if (byte == 0x7f) {
       appendUtf8(out, kDeleteGlyph);
-    } else if (byte < 0x80) {
-      out += c;
     } else {
-      out += codePage437ToUtf8(std::string_view(&c, 1));
+      appendCodePage437AsUtf8(out, std::string_view(&c, 1));
     }
   }
+}
+
+std::string htmlText(std::string_view cp437_text) {
+  std::string out;
+  out.reserve(cp437_text.size() * 2);
+  appendHtmlText(out, cp437_text);
   return out;
 }
 

@@ -26,6 +26,9 @@ std::string renderListHtml(const ListSnapshot& snapshot);
 /// their VGA glyphs, and "&", "<", ">", quote and apostrophe as references.
 std::string htmlText(std::string_view cp437_text);
 
+/// The same, appended to `out`.
+void appendHtmlText(std::string& out, std::string_view cp437_text);
+
 }  // namespace mirvando
 
 #endif  // MIRVANDO_EXPORT_LIST_HTML_H_

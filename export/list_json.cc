@@ -1,12 +1,11 @@
 #include "export/list_json.h"
 
 #include "text/code_page_437.h"
+#include "text/visible_text.h"
 
 namespace mirvando {
 
 namespace {
-
-constexpr char kHexDigits[] = "0123456789abcdef";
 
 // A screen text as a JSON string: translated, trailing blanks dropped.
 std::string screenText(std::string_view cp437_text) {
@@ -38,9 +37,7 @@ std::string jsonString(std::string_view utf8) {
       out += '\\';
       out += c;
     } else if (byte < 0x20 || byte == 0x7f || c == '<' || c == '>' || c == '&') {
-      out += "\\u00";
-      out += kHexDigits[byte >> 4];
-      out += kHexDigits[byte & 0x0f];
+      out += "\\u" + hexText(byte, 4, HexLetters::Lower);
     } else {
       out += c;
     }

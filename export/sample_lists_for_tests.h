@@ -1,8 +1,8 @@
 #ifndef MIRVANDO_EXPORT_SAMPLE_LISTS_FOR_TESTS_H_
 #define MIRVANDO_EXPORT_SAMPLE_LISTS_FOR_TESTS_H_
 
-// Test support, used only by the tests of this folder: real list files, made
-// the way the door makes them, one call after the other.
+// Test support, used only by tests (of this folder and the folders above it):
+// real list files, made the way the door makes them, one call after the other.
 
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "link/charset_line.h"
 #include "link/device_string.h"
 
 namespace mirvando {
@@ -50,12 +51,16 @@ void DoorLink::openDoorLink(const LinkRequest& request) {
   PortSpeed = portSpeedFor(request);
   LineSettings = lineSettingsFor(request.DataFormat, LineSettings);
 
+  if (!request.LineWhenUnset.empty()) {
+    ports_.useLineWhenUnset(PortNumber, request.LineWhenUnset);
+  }
   handlers_.BeforePortOpen();
   {
     SectionScope port_open(trap_, section::kPortOpen);
     std::string device_string = PortName + ":" + PortSpeed + LineSettings;
     PortSettings settings = parseDeviceString(device_string);
-    modem_ = ports_.open(PortNumber, settings, ModemControlAddress);
+    modem_ = inCallerCharset(ports_.open(PortNumber, settings, ModemControlAddress),
+                             request.Charset);
   }
   checkCarrier();
 }

@@ -457,3 +457,57 @@ TEST_F(DoorLinkTest, LocalKeysAndClearingGoToTheTerminal) {
 
 }  // namespace
 }  // namespace mirvando
+
+namespace mirvando {
+namespace {
+
+class CallerCharsetLink : public DoorLinkTest {
+ protected:
+  void openIn(CallerCharset charset) {
+    setDrop("COM1:");
+    request.Charset = charset;
+    ASSERT_EQ(std::nullopt, openAsDriver());
+    ports.line.sent.clear();
+  }
+};
+
+TEST_F(CallerCharsetLink, Utf8CallerGetsTheGlyphsInOneWrite) {
+  openIn(CallerCharset::Utf8);
+  link.modemWrite("\x1b[0;36m\xC9\xCD\xBB\r\n\xBA" "Zo\x89\xBA");
+  EXPECT_EQ("\x1b[0;36m\u2554\u2550\u2557\r\n\u2551Zo\u00eb\u2551", ports.line.sent);
+}
+
+TEST_F(CallerCharsetLink, Utf8KeyOfSeveralBytesIsOneKey) {
+  // "é" then S: the é is one key, and the S after it still stops.
+  ports.line.incoming = {0xC3, 0xA9, 'S', 0xE2, 0x82, 0xAC, 'c', 0xC3, 'x'};
+  openIn(CallerCharset::Utf8);
+  EXPECT_EQ(0xC3, link.modemReadByte());
+  EXPECT_EQ('S', link.modemReadByte());
+  EXPECT_EQ(0xE2, link.modemReadByte());  // the euro sign, three bytes
+  EXPECT_EQ('c', link.modemReadByte());
+  EXPECT_EQ(0xC3, link.modemReadByte());  // cut short: the next key is no part of it
+  EXPECT_EQ('x', link.modemReadByte());
+}
+
+TEST_F(CallerCharsetLink, AsciiCallerGetsNoByteAbove127) {
+  openIn(CallerCharset::UsAscii);
+  link.modemWrite("\xC9\xCD\xBB\xC4\xBA\xB3Zo\x89");
+  EXPECT_EQ("+=+-||Zo?", ports.line.sent);
+}
+
+TEST_F(CallerCharsetLink, CodePage437CallerGetsTheBytesAsBuilt) {
+  openIn(CallerCharset::CodePage437);
+  link.modemWrite("\xC9\xCD\xBB\xFF");
+  EXPECT_EQ("\xC9\xCD\xBB\xFF", ports.line.sent);
+}
+
+TEST_F(DoorLinkTest, TheDropFilesLineIsToldToThePortsBeforeItOpens) {
+  setDrop("COM1:");
+  request.LineWhenUnset = "telnet:5";
+  ports.open_error = ErrorNumber::BadFileName;
+  openAsDriver();
+  EXPECT_EQ((std::vector<std::pair<int, std::string>>{{1, "telnet:5"}}), ports.lines_when_unset);
+}
+
+}  // namespace
+}  // namespace mirvando

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/caller_charset.h"
+
 namespace mirvando {
 
 /// What the link needs of the call: the port word, the two speeds and the
@@ -21,6 +23,11 @@ struct LinkRequest {
   std::string DataFormat;   // its first character "7" or "8" picks the data bits
   std::string LockedSpeed;  // the port's locked speed
   bool UseLockedSpeed = false;
+  /// The caller's line when MIRVANDO_COMn is not set ("telnet:5", "stdio",
+  /// "fd:3"), as a DOOR32.SYS names it; empty: the port's own device.
+  std::string LineWhenUnset;
+  /// What the caller's terminal reads; the bytes sent are translated to it.
+  CallerCharset Charset = CallerCharset::CodePage437;
 };
 
 /// The port word of a local call: no port is opened.

@@ -7,6 +7,7 @@ namespace mirvando {
 namespace {
 
 constexpr char kDescriptorPrefix[] = "fd:";
+constexpr char kTelnetPrefix[] = "telnet:";
 
 // At most nine digits, so the number always fits an int.
 int descriptorNumber(const std::string& digits) {
@@ -20,21 +21,29 @@ int descriptorNumber(const std::string& digits) {
 }  // namespace
 
 ComVariable readComVariable(const Environment& environment, int port) {
+  const std::string name = "MIRVANDO_COM" + std::to_string(port);
+  return comLineFrom(name, environment.variable(name).value_or(""));
+}
+
+ComVariable comLineFrom(const std::string& name, const std::string& value) {
   ComVariable com;
-  com.Name = "MIRVANDO_COM" + std::to_string(port);
-  const std::optional<std::string> value = environment.variable(com.Name);
-  if (!value || value->empty()) {
+  com.Name = name;
+  if (value.empty()) {
     return com;
   }
-  com.Value = *value;
-  if (*value == "stdio") {
+  com.Value = value;
+  if (value == "stdio") {
     com.LineKind = ComVariable::Kind::Stdio;
-  } else if (value->rfind(kDescriptorPrefix, 0) == 0) {
+  } else if (value.rfind(kDescriptorPrefix, 0) == 0) {
     com.LineKind = ComVariable::Kind::Descriptor;
-    com.Fd = descriptorNumber(value->substr(sizeof kDescriptorPrefix - 1));
+    com.Fd = descriptorNumber(value.substr(sizeof kDescriptorPrefix - 1));
+  } else if (value.rfind(kTelnetPrefix, 0) == 0) {
+    com.LineKind = ComVariable::Kind::Descriptor;
+    com.Telnet = true;
+    com.Fd = descriptorNumber(value.substr(sizeof kTelnetPrefix - 1));
   } else {
     com.LineKind = ComVariable::Kind::Device;
-    com.Path = *value;
+    com.Path = value;
   }
   return com;
 }

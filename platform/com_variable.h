@@ -3,8 +3,9 @@
 
 // MIRVANDO_COM1 ... MIRVANDO_COM4 say which Linux line each port is: a device
 // path, "stdio" (the door's standard input and output are the caller's line,
-// as telnet BBS packages run native doors) or "fd:N" (a descriptor the BBS
-// handed over). Unset or empty, the port falls back to its default device.
+// as telnet BBS packages run native doors), "fd:N" (a descriptor the BBS
+// handed over, a raw byte stream) or "telnet:N" (the same, carrying the
+// telnet protocol). Unset or empty, the port falls back to its default device.
 // This is the one reading of those variables; the serial ports open what it
 // says, and the local terminal steps aside for an inherited line.
 
@@ -22,6 +23,7 @@ struct ComVariable {
   std::string Value;  // as set
   std::string Path;   // for Device
   int Fd = -1;        // for Descriptor; -1 when the text after "fd:" is no descriptor number
+  bool Telnet = false;  // a Descriptor given as "telnet:N"
 
   /// Whether the line is one the door inherits rather than opens.
   bool inherited() const { return LineKind == Kind::Stdio || LineKind == Kind::Descriptor; }
@@ -29,6 +31,9 @@ struct ComVariable {
 
 /// What MIRVANDO_COM<port> says about port 1 to 4.
 ComVariable readComVariable(const Environment& environment, int port);
+
+/// What a value of that form says (the empty text: unset), under `name`.
+ComVariable comLineFrom(const std::string& name, const std::string& value);
 
 }  // namespace mirvando
 

@@ -25,6 +25,7 @@ TEST(ComVariable, EachFormOfTheValue) {
     ComVariable::Kind kind;
     const char* path;
     int fd;
+    bool telnet = false;
   };
   const Case cases[] = {
       {nullptr, ComVariable::Kind::Unset, "", -1},
@@ -37,6 +38,10 @@ TEST(ComVariable, EachFormOfTheValue) {
       {"fd:12x", ComVariable::Kind::Descriptor, "", -1},
       {"fd:1234567890", ComVariable::Kind::Descriptor, "", -1},
       {"STDIO", ComVariable::Kind::Device, "STDIO", -1},
+      {"telnet:5", ComVariable::Kind::Descriptor, "", 5, true},
+      {"telnet:", ComVariable::Kind::Descriptor, "", -1, true},
+      {"telnet:x", ComVariable::Kind::Descriptor, "", -1, true},
+      {"TELNET:5", ComVariable::Kind::Device, "TELNET:5", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
@@ -49,6 +54,7 @@ TEST(ComVariable, EachFormOfTheValue) {
     EXPECT_EQ(c.kind, com.LineKind);
     EXPECT_EQ(c.path, com.Path);
     EXPECT_EQ(c.fd, com.Fd);
+    EXPECT_EQ(c.telnet, com.Telnet);
     EXPECT_EQ(c.kind == ComVariable::Kind::Stdio || c.kind == ComVariable::Kind::Descriptor,
               com.inherited());
   }

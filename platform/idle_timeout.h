@@ -16,6 +16,10 @@ namespace mirvando {
 
 inline constexpr int kDefaultIdleTimeoutSeconds = 300;
 
+/// MIRVANDO_LOCK_TIMEOUT: how many whole seconds a run waits for another
+/// node's hold on the list files. Unset or empty: 10.
+inline constexpr int kDefaultLockTimeoutSeconds = 10;
+
 struct IdleTimeout {
   int Seconds = kDefaultIdleTimeoutSeconds;  // 0: no limit
   bool Valid = true;  // false when the variable held something else; Seconds is then the default
@@ -30,6 +34,11 @@ IdleTimeout readSecondsVariable(const Environment& environment, const std::strin
 /// What MIRVANDO_IDLE_TIMEOUT says.
 inline IdleTimeout readIdleTimeout(const Environment& environment) {
   return readSecondsVariable(environment, "MIRVANDO_IDLE_TIMEOUT", kDefaultIdleTimeoutSeconds);
+}
+
+/// What MIRVANDO_LOCK_TIMEOUT says.
+inline IdleTimeout readLockTimeout(const Environment& environment) {
+  return readSecondsVariable(environment, "MIRVANDO_LOCK_TIMEOUT", kDefaultLockTimeoutSeconds);
 }
 
 }  // namespace mirvando

@@ -54,6 +54,12 @@ class LocalTerminal {
   /// Whether standard input and standard output are both the console, which
   /// decides whether an untrapped error waits for a key.
   virtual bool standardStreamsAreConsole() const = 0;
+
+  /// Told when the drop file says the caller's line is handed over (standard
+  /// streams, a socket), as MIRVANDO_COMn=stdio or fd:N would: unless
+  /// MIRVANDO_LOCAL names a screen, there is no local screen from then on,
+  /// since the default one may well be the caller's own terminal.
+  virtual void callerLineHandedOver() {}
 };
 
 }  // namespace mirvando

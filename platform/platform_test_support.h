@@ -3,8 +3,10 @@
 
 // Helpers for the tests of the real platform layer: a scratch folder,
 // environment variables set for one test, pseudo-terminal pairs read with
-// timeouts, standard streams redirected for a while, and a watchdog that
-// turns a hang into a failure. Header only, for the *_test.cc files.
+// timeouts, standard streams redirected for a while, a watchdog that turns a
+// hang into a failure, and what /proc tells of a thread's or a process's
+// state, so that a test acts once the other side is where it must be, never
+// after a guessed pause. Header only, for the *_test.cc files.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,26 +14,39 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace mirvando::testing {
 
-/// A fresh folder under /tmp, removed with everything in it afterwards.
+/// A fresh folder under $TMPDIR (or /tmp), removed with everything in it
+/// afterwards.
 class ScratchFolder {
  public:
   ScratchFolder() {
-    char name[] = "/tmp/mirvando-platform-XXXXXX";
-    const char* made = ::mkdtemp(name);
-    EXPECT_NE(made, nullptr);
-    path_ = made != nullptr ? made : "/tmp";
+    const char* base = ::getenv("TMPDIR");
+    std::string name = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                       "/mirvando-platform-XXXXXX";
+    // No folder, no test: the clean-up must never be aimed at another one.
+    if (::mkdtemp(name.data()) == nullptr) {
+      throw std::runtime_error("mkdtemp " + name + ": " + std::strerror(errno));
+    }
+    path_ = name;
   }
   ~ScratchFolder() {
     // Folders a test made unwritable get their permission back so that
@@ -206,6 +221,78 @@ class Watchdog {
   Watchdog(const Watchdog&) = delete;
   Watchdog& operator=(const Watchdog&) = delete;
 };
+
+/// Checks `condition` about every millisecond until it holds; false if it
+/// still does not after `limit`.
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    ::poll(nullptr, 0, 1);
+  }
+  return true;
+}
+
+/// Whether thread `tid` of process `pid` sleeps inside one of the system
+/// calls `calls` (numbers of <sys/syscall.h>), as /proc shows it.
+inline bool sleepsIn(pid_t pid, pid_t tid, const std::vector<long>& calls) {
+  const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid);
+  std::ifstream stat_file(task + "/stat");
+  std::string stat_line;
+  std::getline(stat_file, stat_line);
+  const std::size_t name_end = stat_line.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= stat_line.size() ||
+      stat_line[name_end + 2] != 'S') {
+    return false;
+  }
+  std::ifstream syscall_file(task + "/syscall");
+  long number = -1;
+  if (!(syscall_file >> number)) {  // "running"
+    return false;
+  }
+  for (const long call : calls) {
+    if (call == number) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/// The same for a thread of this process: the test's own thread that
+/// another thread waits for.
+inline bool sleepsIn(pid_t tid, const std::vector<long>& calls) {
+  return sleepsIn(::getpid(), tid, calls);
+}
+
+/// The system calls a wait for a descriptor or for time goes through.
+inline const std::vector<long>& waitingCalls() {
+  static const std::vector<long> calls = {SYS_poll,      SYS_ppoll,           SYS_select,
+                                          SYS_pselect6,  SYS_nanosleep,       SYS_clock_nanosleep,
+                                          SYS_wait4};
+  return calls;
+}
+
+/// Waits until thread `tid` of this process waits for a descriptor, for
+/// time or for a child; false if it still does not after ten seconds.
+inline bool waitUntilWaiting(pid_t tid) {
+  return eventually([tid] { return sleepsIn(tid, waitingCalls()); });
+}
+
+/// Whether process `pid` holds `path` open on one of its descriptors.
+inline bool holdsOpen(pid_t pid, const std::string& path) {
+  std::error_code ignored;
+  const std::filesystem::path wanted = std::filesystem::weakly_canonical(path, ignored);
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds, ignored)) {
+    if (std::filesystem::read_symlink(entry.path(), ignored) == wanted) {
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace mirvando::testing
 

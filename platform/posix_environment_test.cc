@@ -163,8 +163,8 @@ TEST_F(PosixSpawnerTest, StopRequestEndsTheChildItWaitsFor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     testing::Watchdog watchdog;
-    std::thread stopper([] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::thread stopper([waiter = ::gettid()] {
+      EXPECT_TRUE(testing::waitUntilWaiting(waiter));
       requestStop();
     });
     const auto start = Clock::now();

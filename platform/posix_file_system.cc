@@ -38,13 +38,14 @@ bool parentFolderExists(const std::string& path) {
 
 [[noreturn]] void throwForErrno(int errno_value, const char* operation, const std::string& path) {
   const bool parent_exists = errno_value != ENOENT || parentFolderExists(path);
+  const std::string reason = std::strerror(errno_value);
   throw DoorError(errorNumberForErrno(errno_value, parent_exists),
-                  std::string(operation) + " " + path + ": " + std::strerror(errno_value));
+                  std::string(operation) + " " + path + ": " + reason, reason);
 }
 
 [[noreturn]] void throwWith(ErrorNumber number, const char* operation, const std::string& path,
                             const std::string& reason) {
-  throw DoorError(number, std::string(operation) + " " + path + ": " + reason);
+  throw DoorError(number, std::string(operation) + " " + path + ": " + reason, reason);
 }
 
 const char* kindOf(mode_t mode) {

@@ -761,7 +761,9 @@ TEST_F(PosixFileSystemTest, LockWaitEndsWhenTheHolderLetsGo) {
   std::fflush(nullptr);
   const pid_t killer = ::fork();
   if (killer == 0) {
-    pauseMicroseconds(200000);
+    // Once the test has the lock file open it waits for the lock.
+    const pid_t waiter = ::getppid();
+    testing::eventually([&] { return testing::holdsOpen(waiter, lock_path); });
     ::kill(holder, SIGKILL);
     ::_exit(0);
   }

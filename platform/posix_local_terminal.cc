@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "platform/com_variable.h"
+#include "platform/local_screen_choice.h"
 #include "platform/posix_stop_request.h"
 #include "platform/posix_time.h"
 #include "text/code_page_437.h"
@@ -135,20 +136,6 @@ std::optional<dev_t> pathDevice(const std::string& path) {
     return info.st_rdev;
   }
   return std::nullopt;
-}
-
-// The device to open, or "none".
-std::string chooseDevice(const Environment& environment) {
-  if (std::optional<std::string> local = environment.variable("MIRVANDO_LOCAL");
-      local && !local->empty()) {
-    return *local;
-  }
-  for (int port = 1; port <= 4; ++port) {
-    if (readComVariable(environment, port).inherited()) {
-      return "none";
-    }
-  }
-  return "/dev/tty";
 }
 
 // Whether a MIRVANDO_COMn variable names the device of `device` by path.
@@ -281,10 +268,11 @@ bool localeIsUtf8() { return environmentLocaleIsUtf8(); }
 
 PosixLocalTerminal::PosixLocalTerminal(const Environment& environment)
     : state_(std::make_unique<State>()) {
-  const std::string device = chooseDevice(environment);
-  if (device == "none") {
+  const LocalScreenChoice choice = chooseLocalScreen(environment);
+  if (choice.Device.empty()) {
     return;
   }
+  const std::string& device = choice.Device;
   int fd;
   do {
     fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -294,9 +282,8 @@ PosixLocalTerminal::PosixLocalTerminal(const Environment& environment)
   }
   state_->fd = fd;
   state_->device = terminalDevice(fd);
-  const bool defaulted = !environment.variable("MIRVANDO_LOCAL") ||
-                         environment.variable("MIRVANDO_LOCAL")->empty();
-  if (defaulted && state_->device && comNamesDevice(environment, *state_->device)) {
+  screen_named_ = choice.Named;
+  if (!choice.Named && state_->device && comNamesDevice(environment, *state_->device)) {
     ::close(fd);
     state_->fd = -1;
     return;
@@ -431,6 +418,16 @@ void PosixLocalTerminal::lineOpened(int fd) {
   if (state_->fd < 0 || !state_->device || terminalDevice(fd) != state_->device) {
     return;
   }
+  letScreenGo();
+}
+
+void PosixLocalTerminal::callerLineHandedOver() {
+  if (state_->fd >= 0 && !screen_named_) {
+    letScreenGo();
+  }
+}
+
+void PosixLocalTerminal::letScreenGo() {
   // What was buffered was meant for the sysop, not for the caller.
   state_->output.clear();
   state_->input.clear();

@@ -69,6 +69,9 @@ class PosixLocalTerminal : public LocalTerminal, public LineWatcher {
   /// caller (there is no local screen from then on).
   void lineOpened(int fd) override;
 
+  /// Lets the default local screen go (not one MIRVANDO_LOCAL names).
+  void callerLineHandedOver() override;
+
   /// Puts back the saved settings of every local terminal still open. Only
   /// tcsetattr is called, so a fatal-signal handler may use it too.
   static void restoreAll();
@@ -78,8 +81,10 @@ class PosixLocalTerminal : public LocalTerminal, public LineWatcher {
  private:
   void flushOutput();
   void writeToSyslog(std::string_view line);
+  void letScreenGo();
 
   std::unique_ptr<State> state_;
+  bool screen_named_ = false;  // MIRVANDO_LOCAL named the device
 };
 
 }  // namespace mirvando

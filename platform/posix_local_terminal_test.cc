@@ -139,8 +139,8 @@ TEST_F(LocalTerminalTest, WaitKeyGivesBytesAndWholeExtendedKeys) {
 
 TEST_F(LocalTerminalTest, WaitKeyReturnsWhenTheTerminalGoesAway) {
   terminal();
-  std::thread hang_up([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::thread hang_up([this, waiter = ::gettid()] {
+    EXPECT_TRUE(testing::waitUntilWaiting(waiter));
     pty_.closeMaster();
   });
   const std::string key = terminal().waitKey();
@@ -173,8 +173,8 @@ TEST_F(LocalTerminalTest, StopRequestEndsKeyWaitsAndPausesAtOnce) {
     ~Cleared() { clearStopRequest(); }
   } cleared;
   terminal();
-  std::thread stopper([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::thread stopper([waiter = ::gettid()] {
+    EXPECT_TRUE(testing::waitUntilWaiting(waiter));
     requestStop();
   });
   auto start = Clock::now();

@@ -23,6 +23,7 @@
 #include "platform/posix_modem_line.h"
 #include "platform/posix_stop_request.h"
 #include "platform/posix_time.h"
+#include "platform/telnet_line.h"
 
 namespace mirvando {
 namespace {
@@ -32,6 +33,7 @@ struct PortChoice {
   Kind kind = Kind::Device;
   std::string path;
   int fd = -1;
+  bool telnet = false;
 };
 
 [[noreturn]] void throwDeviceError(int errno_value, const std::string& what) {
@@ -152,12 +154,22 @@ std::optional<std::string> findUartAt(unsigned base) {
   return std::nullopt;
 }
 
+// MIRVANDO_COMn, or when it is not set the line the drop file named.
+ComVariable comLineOf(const Environment& environment, int port_number,
+                      const std::string& line_when_unset) {
+  ComVariable com = readComVariable(environment, port_number);
+  if (com.LineKind == ComVariable::Kind::Unset && !line_when_unset.empty()) {
+    com = comLineFrom("the drop file's line", line_when_unset);
+  }
+  return com;
+}
+
 PortChoice choosePort(const Environment& environment, int port_number,
-                      std::uint16_t control_address) {
+                      std::uint16_t control_address, const std::string& line_when_unset) {
   if (port_number < 1 || port_number > 4) {
     throw DoorError(ErrorNumber::BadFileName, "no port COM" + std::to_string(port_number));
   }
-  const ComVariable com = readComVariable(environment, port_number);
+  const ComVariable com = comLineOf(environment, port_number, line_when_unset);
   PortChoice choice;
   switch (com.LineKind) {
     case ComVariable::Kind::Unset:
@@ -176,6 +188,7 @@ PortChoice choosePort(const Environment& environment, int port_number,
       }
       choice.kind = PortChoice::Kind::Descriptor;
       choice.fd = com.Fd;
+      choice.telnet = com.Telnet;
       break;
   }
   return choice;
@@ -374,7 +387,8 @@ PosixSerialPorts::PosixSerialPorts(const Environment& environment, LineWatcher& 
 std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSettings& settings,
                                                   std::uint16_t control_address) {
   checkSettings(settings);
-  const PortChoice choice = choosePort(environment_, port_number, control_address);
+  const PortChoice choice =
+      choosePort(environment_, port_number, control_address, lineWhenUnset(port_number));
   const LineDescriptors descriptors = openDescriptors(choice);
   // From here on the line owns the descriptors and gives back any settings
   // it changed, also when the set-up below fails.
@@ -402,14 +416,27 @@ std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSet
     }
     awaitHandshake(descriptors.ReadFd, settings, lineName(choice));
   }
+  if (choice.telnet) {
+    return std::make_unique<TelnetLine>(std::move(line));
+  }
   return line;
 }
 
+void PosixSerialPorts::useLineWhenUnset(int port_number, const std::string& line) {
+  if (port_number >= 1 && port_number <= 4) {
+    line_when_unset_[port_number] = line;
+  }
+}
+
+std::string PosixSerialPorts::lineWhenUnset(int port_number) const {
+  return port_number >= 1 && port_number <= 4 ? line_when_unset_[port_number] : std::string();
+}
+
 void PosixSerialPorts::raiseDtr(int port_number, std::uint16_t control_address) {
-  if (readComVariable(environment_, port_number).inherited()) {
+  if (comLineOf(environment_, port_number, lineWhenUnset(port_number)).inherited()) {
     return;
   }
-  const PortChoice choice = choosePort(environment_, port_number, control_address);
+  const PortChoice choice = choosePort(environment_, port_number, control_address, {});
   const int fd = openDevice(choice.path);
   if (fd < 0) {
     throwDeviceError(errno, "open " + choice.path);

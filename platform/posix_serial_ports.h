@@ -6,7 +6,9 @@
 // How this works: MIRVANDO_COMn picks the line of port n: a device path,
 // "stdio" (keys from descriptor 0, bytes out on descriptor 1) or "fd:N" (an
 // inherited descriptor; the line works on a copy, so N stays open for a
-// second opening). Unset, COM1 and COM2 are /dev/ttyS0 and /dev/ttyS1; COM3
+// second opening) or "telnet:N" (the same, through the telnet layer of
+// telnet_line.h). Unset, the line the drop file named (useLineWhenUnset) or
+// else COM1 and COM2 are /dev/ttyS0 and /dev/ttyS1; COM3
 // and COM4 are the /dev/ttyS* whose UART base is the control register
 // address minus 4 (from /sys/class/tty without opening the ports, else from
 // TIOCGSERIAL), else /dev/ttyS2 and /dev/ttyS3.
@@ -67,11 +69,15 @@ class PosixSerialPorts : public SerialPorts {
   /// door has gone, and raises DTR (a no-op where there are no modem lines).
   /// For "stdio" and "fd:N": nothing to do.
   void raiseDtr(int port_number, std::uint16_t control_address) override;
+  void useLineWhenUnset(int port_number, const std::string& line) override;
 
  private:
+  std::string lineWhenUnset(int port_number) const;
+
   const Environment& environment_;
   LineWatcher& watcher_;
   int idle_timeout_seconds_ = 0;
+  std::string line_when_unset_[5];  // by port number
 };
 
 }  // namespace mirvando

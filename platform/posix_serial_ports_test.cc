@@ -177,8 +177,8 @@ TEST_F(PtyLineTest, CallerHangingUpIsSeenByStatusAndRead) {
 
 TEST_F(PtyLineTest, WaitingReadEndsWhenTheCallerHangsUp) {
   auto line = openCom1();
-  std::thread hang_up([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::thread hang_up([this, reader = ::gettid()] {
+    EXPECT_TRUE(testing::waitUntilWaiting(reader));
     pty_.closeMaster();
   });
   const int got = line->readByte();
@@ -195,8 +195,8 @@ TEST_F(PtyLineTest, StopRequestEndsAWaitingReadAndTheLineCountsAsGone) {
   StopRequestCleared cleared;
   auto line = openCom1();
   line->write("MORE? ");
-  std::thread stopper([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::thread stopper([reader = ::gettid()] {
+    EXPECT_TRUE(testing::waitUntilWaiting(reader));
     requestStop();
   });
   const auto start = Clock::now();
@@ -229,7 +229,10 @@ TEST_F(PtyLineTest, StopRequestDropsWhatWasNotYetSent) {
 TEST_F(PtyLineTest, IdleCallerCountsAsGoneAfterTheIdleTimeout) {
   scoped_.set("MIRVANDO_IDLE_TIMEOUT", "1");
   auto line = openCom1();
-  std::thread typist([this] {
+  // The first key comes 600 ms after the read began to wait, the second
+  // 600 ms after the first: 1.2 s in all.
+  std::thread typist([this, reader = ::gettid()] {
+    EXPECT_TRUE(testing::waitUntilWaiting(reader));
     for (const char* key : {"a", "b"}) {
       std::this_thread::sleep_for(std::chrono::milliseconds(600));
       pty_.type(key);
@@ -246,6 +249,22 @@ TEST_F(PtyLineTest, IdleCallerCountsAsGoneAfterTheIdleTimeout) {
   EXPECT_EQ(0x00u, line->modemStatus());
   pty_.type("x");  // too late: the caller counts as gone
   EXPECT_EQ(-1, line->readByte());
+}
+
+// 0 means no idle timeout at all: a caller who takes his time is still on.
+TEST_F(PtyLineTest, NoIdleTimeoutWaitsForTheKey) {
+  scoped_.set("MIRVANDO_IDLE_TIMEOUT", "0");
+  auto line = openCom1();
+  std::thread typist([this, reader = ::gettid()] {
+    if (testing::waitUntilWaiting(reader)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    pty_.type("k");
+  });
+  const int got = line->readByte();
+  typist.join();
+  EXPECT_EQ('k', got);
+  EXPECT_EQ(kConnected, line->modemStatus());
 }
 
 TEST_F(PtyLineTest, CloseSendsPendingBytesAndThePortOpensAgain) {

@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "platform/posix_serial_ports.h"
+#include "platform/posix_system_log.h"
 
 namespace mirvando {
 namespace {
@@ -59,5 +61,21 @@ std::string PosixSetUpProbe::currentFolder() const {
   std::unique_ptr<char, decltype(&std::free)> folder(::getcwd(nullptr, 0), &std::free);
   return folder ? std::string(folder.get()) : std::string(".");
 }
+
+std::string PosixSetUpProbe::fullPath(const std::string& path) const {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) {
+    return path;
+  }
+  const std::filesystem::path full = std::filesystem::weakly_canonical(absolute, error);
+  std::string text = (error ? absolute.lexically_normal() : full).string();
+  while (text.size() > 1 && text.back() == '/') {
+    text.pop_back();
+  }
+  return text;
+}
+
+bool PosixSetUpProbe::hasSystemLog() const { return systemLogListening(); }
 
 }  // namespace mirvando

@@ -4,7 +4,9 @@
 // The set-up probe on Linux: stat() for what a path is, and access() with the
 // effective user (as open() itself decides) for reading and writing; a
 // folder needs search permission as well. The modem device a port falls back
-// on is the serial ports' own choice (posix_serial_ports.h).
+// on is the serial ports' own choice (posix_serial_ports.h), and whether
+// there is a system log is the system log's own answer
+// (posix_system_log.h). A full path is std::filesystem::weakly_canonical.
 
 #include "platform/set_up_probe.h"
 
@@ -15,6 +17,8 @@ class PosixSetUpProbe : public SetUpProbe {
   PathState pathState(const std::string& path) const override;
   std::string defaultModemDevice(int port_number, std::uint16_t control_address) const override;
   std::string currentFolder() const override;
+  std::string fullPath(const std::string& path) const override;
+  bool hasSystemLog() const override;
 };
 
 }  // namespace mirvando

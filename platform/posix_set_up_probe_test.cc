@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -53,6 +54,21 @@ TEST(PosixSetUpProbe, TellsWhatEachKindOfPathIs) {
   // no file was made.
   EXPECT_FALSE(probe.pathState(folder.file("missing")).Writable);
   EXPECT_NE(0, ::access(folder.file("missing").c_str(), F_OK));
+}
+
+TEST(PosixSetUpProbe, FullPathFollowsLinksAndLeavesNoDots) {
+  ScratchFolder scratch;
+  const std::string folder = std::filesystem::canonical(scratch.file("")).string();
+  ASSERT_EQ(0, ::mkdir((folder + "/real").c_str(), 0755));
+  ASSERT_EQ(0, ::symlink("real", (folder + "/link").c_str()));
+  PosixSetUpProbe probe;
+  EXPECT_EQ(folder + "/real", probe.fullPath(folder + "/link"));
+  EXPECT_EQ(folder + "/real/LIST.ANS", probe.fullPath(folder + "/link/LIST.ANS"));
+  EXPECT_EQ(folder + "/new/x", probe.fullPath(folder + "/real/../new/./x"));
+  const std::string here = std::filesystem::current_path().string();
+  EXPECT_EQ(here, probe.fullPath("."));
+  EXPECT_EQ(std::filesystem::path(here).parent_path().string(), probe.fullPath(".."));
+  EXPECT_EQ(here + "/Mirvando.log", probe.fullPath("Mirvando.log"));
 }
 
 TEST(PosixSetUpProbe, PermissionsAreThoseOfTheUser) {

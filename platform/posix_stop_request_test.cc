@@ -105,8 +105,8 @@ TEST_F(StopRequestTest, WaitEndsAtAStopFromAnotherThreadOrLastsItsTime) {
   EXPECT_GE(msSince(start), 35);
 
   installStopHandlers();
-  std::thread signaller([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::thread signaller([waiter = ::gettid()] {
+    EXPECT_TRUE(testing::waitUntilWaiting(waiter));
     ::kill(::getpid(), SIGTERM);
   });
   start = Clock::now();

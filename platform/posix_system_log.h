@@ -12,6 +12,9 @@
 
 namespace mirvando {
 
+/// Whether a log daemon listens on /dev/log, the socket syslog() writes to.
+bool systemLogListening();
+
 class PosixSystemLog : public SystemLog {
  public:
   void error(std::string_view line) override;

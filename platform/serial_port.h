@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace mirvando {
@@ -63,6 +64,10 @@ class SerialPorts {
                                           std::uint16_t control_address) = 0;
   /// Raises DTR on the port again at the end of the run, other lines unchanged.
   virtual void raiseDtr(int port_number, std::uint16_t control_address) = 0;
+  /// The caller's line for port 1 to 4 when its MIRVANDO_COMn is not set, in
+  /// that variable's form ("telnet:5", "stdio", "fd:3"): the line a DOOR32.SYS
+  /// names. Told before the port is opened or its DTR raised.
+  virtual void useLineWhenUnset(int /*port_number*/, const std::string& /*line*/) {}
 };
 
 }  // namespace mirvando

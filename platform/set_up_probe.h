@@ -2,8 +2,9 @@
 #define MIRVANDO_PLATFORM_SET_UP_PROBE_H_
 
 // What the sysop's check of a door folder asks of the system: what a path
-// is and whether this user may read and write it, which device a modem port
-// falls back on, and where the check runs. Looking only: nothing here
+// is and whether this user may read and write it, its full path, which device
+// a modem port falls back on, whether there is a system log, and where the
+// check runs. Looking only: nothing here
 // creates, opens for writing, locks or changes a file.
 
 #include <cstdint>
@@ -44,6 +45,15 @@ class SetUpProbe {
 
   /// The folder the door runs in, for the sysop to see.
   virtual std::string currentFolder() const = 0;
+
+  /// `path` as an absolute path without "." or "..", its symbolic links
+  /// followed as far as it exists: for a list file, its folder is the one
+  /// the file is replaced in.
+  virtual std::string fullPath(const std::string& path) const = 0;
+
+  /// Whether the system log takes the door's messages; without it they go to
+  /// kMessageLogFileName in the door's folder (platform/system_log.h).
+  virtual bool hasSystemLog() const = 0;
 };
 
 }  // namespace mirvando

@@ -5,6 +5,10 @@
 
 namespace mirvando {
 
+/// Where the door's messages go, in the door's folder, when there is no
+/// system log to take them.
+inline constexpr const char* kMessageLogFileName = "Mirvando.log";
+
 /// The system log, where a sysop finds after the call why a run failed, with
 /// what the system said about it (the device, the path, the reason). The
 /// door's own messages and its error log keep their fixed wording; this line

@@ -2,15 +2,18 @@
 
 #include <optional>
 
+#include "sysop/check_limits.h"
 #include "sysop/check_ports.h"
 #include "sysop/check_report.h"
 #include "sysop/check_settings.h"
 #include "settings/settings.h"
 #include "callers/drop_file.h"
+#include "callers/list_file.h"
 #include "errors/door_error.h"
 #include "errors/error_log.h"
 #include "link/port_setup.h"
 #include "platform/file_system.h"
+#include "platform/local_screen_choice.h"
 #include "platform/set_up_probe.h"
 #include "text/numeric_value.h"
 
@@ -35,7 +38,10 @@ class DoorFolderCheck {
   void explainLock();
   void explainErrorLog();
   void explainCaller();
+  std::string localCallOutcome(const char* list);
   std::string folderNote(const std::string& folder, const PathState& state) const;
+  std::string colourListRows(const PathState& state);
+  /// The drop file a run reads: settings line 2.
 
   const CheckSystem& system_;
   ReportWriter report_;
@@ -44,6 +50,7 @@ class DoorFolderCheck {
   std::optional<DropFile> caller_;
   std::string caller_problem_;
   bool colour_folder_failed_ = false;
+  std::optional<std::size_t> rows_now_;  // the rows the colour list holds, once read
 };
 
 CheckReport DoorFolderCheck::run() {
@@ -68,6 +75,10 @@ CheckReport DoorFolderCheck::run() {
     return report_.finish();
   }
   explainFiles();
+  if (rows_now_ && reading_.Faults.empty()) {
+    checkListLength(report_, text_.Lines, reading_.Values, *rows_now_);
+  }
+  explainLimits(report_, system_);
   explainPorts(report_, {system_, &reading_.Values, caller_ ? &*caller_ : nullptr});
   explainCaller();
   return report_.finish();
@@ -87,7 +98,7 @@ std::optional<std::string> DoorFolderCheck::readSettingsFile() {
     try {
       return system_.files.readFile(kSettingsFileName);
     } catch (const DoorError& error) {
-      problem = "Mirvando.cfg cannot be read (" + error.detail() + ")";
+      problem = "Mirvando.cfg cannot be read (" + reasonText(error) + ")";
     }
   }
   report_.failsRun(problem, why,
@@ -119,13 +130,17 @@ std::optional<std::string> DoorFolderCheck::readDropFileText() {
     try {
       return system_.files.readFile(path);
     } catch (const DoorError& error) {
-      caller_problem_ = "the drop file cannot be read (" + error.detail() + ")";
+      caller_problem_ = "the drop file " + quoted(path) + " cannot be read (" + reasonText(error) + ")";
     }
   }
   report_.failsRun(caller_problem_, why,
                    "line 2 names the DOOR.SYS the BBS writes for each call (absolute, or "
                    "relative to this folder; for a node, that node's own DOOR.SYS); the BBS "
-                   "writes it only for a call, so check with a DOOR.SYS of a real call in place");
+                   "writes it only for a call, so check with a DOOR.SYS of a real call in place. "
+                   "A BBS that deletes it after each call (ENiGMA does) needs a saved "
+                   "copy: have the door's wrapper script copy it (cp DOOR.SYS DOOR.SYS.saved), "
+                   "then check with mirvando --check --dropfile DOOR.SYS.saved, or put the copy "
+                   "back where line 2 says");
   return std::nullopt;
 }
 
@@ -137,11 +152,12 @@ std::string DoorFolderCheck::folderNote(const std::string& folder, const PathSta
 }
 
 void DoorFolderCheck::explainFiles() {
-  report_.heading("Files a run uses (read and write as the user running this check):");
+  report_.heading("Files a run uses, as the user running this check:");
   const std::string drop_path = dropFilePath();
   const std::string given = system_.DropFilePath ? " (--dropfile)" : "";
   report_.line("  drop file    " + quoted(drop_path) + given + ": " +
-               (caller_ ? describePath(system_.probe.pathState(drop_path)) : caller_problem_));
+               (caller_ ? std::string("a file, can be read (a run only reads it)")
+                        : caller_problem_));
   explainListFile(ListKind::Colour);
   explainListFile(ListKind::Plain);
   explainLock();
@@ -164,12 +180,16 @@ void DoorFolderCheck::explainListFile(ListKind kind) {
     colour_folder_failed_ = colour_folder_failed_ || colour;
     return;
   }
-  const std::string folder = folderOf(path);
+  // The folder the file is replaced in: that of the file its links lead to.
+  const std::string folder = folderOf(system_.probe.fullPath(path));
   const PathState folder_state = system_.probe.pathState(folder);
   const PathState state = system_.probe.pathState(path);
   std::string shown = state.Type == PathState::Kind::Missing
                           ? std::string("missing, the first run makes it")
                           : describePath(state);
+  if (colour) {
+    shown += colourListRows(state);
+  }
   std::string column = label;
   column.resize(11, ' ');  // both list lines line up with the others
   report_.line("  " + column + "  " + quoted(path) + ": " + shown + "; " +
@@ -205,6 +225,28 @@ void DoorFolderCheck::explainListFile(ListKind kind) {
     return;
   }
   colour_folder_failed_ = colour_folder_failed_ || colour;
+}
+
+// ", 39 callers listed" for the colour list a run reads back, counted as a
+// run reads it; nothing when it cannot be read.
+std::string DoorFolderCheck::colourListRows(const PathState& state) {
+  if (state.Type == PathState::Kind::Missing) {
+    rows_now_ = 0;
+    return {};
+  }
+  if (state.Type != PathState::Kind::File || !state.Readable) {
+    return {};
+  }
+  try {
+    History history;
+    readAllHistoryRows(system_.files.readFile(reading_.Values.HistoryPath), history);
+    rows_now_ = history.Rows.size();
+  } catch (const DoorError& error) {
+    return ", its rows cannot be read back (" +
+           (error.detail().empty() ? reasonText(error) : error.detail()) + ")";
+  }
+  return ", " + std::to_string(*rows_now_) + (*rows_now_ == 1 ? " caller" : " callers") +
+         " listed";
 }
 
 void DoorFolderCheck::explainLock() {
@@ -295,9 +337,10 @@ void DoorFolderCheck::explainCaller() {
       if (!settings.ShowToCaller) {
         outcome = "listed: recorded; line 13 shows no list";
       } else if (drop.GraphicsMode == "GR" || drop.GraphicsMode == "NG") {
-        outcome = std::string("listed: recorded, and shown the ") +
-                  (drop.GraphicsMode == "GR" ? "colour" : "plain") + " list" +
-                  (drop.line(1) == kLocalPortWord ? " on the sysop's screen (a local call)" : "");
+        const char* list = drop.GraphicsMode == "GR" ? "colour" : "plain";
+        outcome = drop.line(1) == kLocalPortWord
+                      ? localCallOutcome(list)
+                      : std::string("listed: recorded, and shown the ") + list + " list";
       } else {
         outcome = "listed: recorded, but shown no list";
         report_.surprise(
@@ -310,6 +353,35 @@ void DoorFolderCheck::explainCaller() {
       break;
   }
   report_.line("  " + outcome);
+}
+
+// A local call shows the list on the sysop's screen only, the one the local
+// terminal would open.
+std::string DoorFolderCheck::localCallOutcome(const char* list) {
+  const LocalScreenChoice screen = chooseLocalScreen(system_.environment);
+  std::string problem;
+  if (screen.Device.empty()) {
+    problem = "there is no local screen (" + screen.Reason + ")";
+  } else {
+    const PathState state = system_.probe.pathState(screen.Device);
+    if (state.Type != PathState::Kind::Device || !state.Writable) {
+      problem = "the local screen " + quoted(screen.Device) + " (" + screen.Reason + ") is " +
+                describePath(state);
+    }
+  }
+  if (problem.empty()) {
+    return std::string("listed: recorded, and shown the ") + list +
+           " list on the sysop's screen (a local call)";
+  }
+  report_.surprise("a local call (COM0: in DOOR.SYS line 1), and " + problem,
+                   "a local call shows the list on the sysop's screen alone, so nobody sees "
+                   "it (the caller is still recorded)",
+                   "COM0: is for a caller at the sysop's own keyboard: for a caller on the "
+                   "door's standard input and output, have the BBS write COM1: in DOOR.SYS "
+                   "line 1; for a local call, run the door on the sysop's terminal without "
+                   "MIRVANDO_COMn=stdio or fd:N, and MIRVANDO_LOCAL unset or naming that "
+                   "terminal");
+  return std::string("listed: recorded, but nobody sees the ") + list + " list: " + problem;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "export/sample_lists_for_tests.h"
 #include "test/fakes/fake_platform.h"
 #include "test/fakes/fake_set_up_probe.h"
 
@@ -25,6 +26,7 @@ struct DoorFolder {
   DoorFolder() {
     probe.folders.insert("lists");
     probe.paths["/dev/ttyS0"] = state(PathState::Kind::Device, true, true);
+    probe.paths["/dev/tty"] = state(PathState::Kind::Device, true, true);
     environment.entries = {"MIRVANDO_COM1=stdio"};
   }
 
@@ -93,12 +95,17 @@ Mirvando.cfg, 16 of its 16 lines read, after comment cutting:
 16  "20"
     QuietLevelText = level 20: recorded, but not shown the list
 
-Files a run uses (read and write as the user running this check):
-  drop file    "DOOR.SYS": a file, can be read and written
-  colour list  "lists/LASTCALL.ANS": a file, can be read and written; folder "lists" can be written
-  plain list   "lists/LASTCALL.TXT": missing, the first run makes it; folder "lists" can be written
+Files a run uses, as the user running this check:
+  drop file    "DOOR.SYS": a file, can be read (a run only reads it)
+  colour list  "lists/LASTCALL.ANS": a file, can be read and written, 0 callers listed; folder "/srv/bbs/door/lists" can be written
+  plain list   "lists/LASTCALL.TXT": missing, the first run makes it; folder "/srv/bbs/door/lists" can be written
   list lock    "lists/LASTCALL.ANS.lock": missing, the first run makes it
   error log    "Mirvando.Err": missing, made at the first error logged
+
+Limits and messages, with the variables as set for this check:
+  idle timeout 300 s: a caller who sends no key for that long at a prompt counts as gone; MIRVANDO_IDLE_TIMEOUT not set
+  lock wait    10 s: how long a run waits for another node that is writing the list; MIRVANDO_LOCK_TIMEOUT not set
+  messages     the system log (why a run failed, with what the system said)
 
 Modem ports, with MIRVANDO_COM1..4 as set for this check:
   COM1  MIRVANDO_COM1=stdio: the door's standard input and output  <- this call's port
@@ -121,12 +128,25 @@ TEST_F(DoorFolderCheckTest, GoodFolderIsExplainedLineByLineAndPasses) {
   EXPECT_EQ(kGoodReport, report.Text);
   EXPECT_TRUE(report.Problems.empty());
   EXPECT_EQ(0, report.ExitStatus);
-  // It only reads, and only the settings, the drop file and the port
-  // definition files.
-  EXPECT_EQ((std::vector<std::string>{"read Mirvando.cfg", "read DOOR.SYS"}), files.log);
+  // It only reads, and only the settings, the drop file, the colour list
+  // and the port definition files.
+  EXPECT_EQ((std::vector<std::string>{"read Mirvando.cfg", "read DOOR.SYS",
+                                      "read lists/LASTCALL.ANS"}),
+            files.log);
 }
 
 using Fix = DoorFolder;
+
+// A colour list of `rows` callers, made as the door makes it.
+void listOf(Fix& t, int rows) {
+  std::vector<testing::SampleCaller> callers;
+  for (int i = 0; i < rows; ++i) {
+    callers.push_back({"Caller " + std::to_string(i), "Town", 12, 24, 20, i});
+  }
+  testing::SampleSetup setup;
+  setup.ListLength = rows;
+  t.files.files["lists/LASTCALL.ANS"] = testing::listsAfterCalls(callers, setup).Colour;
+}
 
 struct FaultCase {
   const char* Name;
@@ -192,10 +212,10 @@ const FaultCase kFaultCases[] = {
      },
      kFails, "Com4.Def holds fewer than two addresses"},
     {"plain list folder missing", [](Fix& t) { t.settings[3] = "nowhere/LASTCALL.TXT"; }, kFails,
-     "the folder \"nowhere\" of the plain list does not exist"},
+     "the folder \"/srv/bbs/door/nowhere\" of the plain list does not exist"},
     {"list folder read-only",
      [](Fix& t) { t.probe.paths["lists"] = state(PathState::Kind::Folder, true, false); }, kFails,
-     "the folder \"lists\" of the colour list cannot be written"},
+     "the folder \"/srv/bbs/door/lists\" of the colour list cannot be written"},
     {"colour list read-only",
      [](Fix& t) {
        t.probe.paths["lists/LASTCALL.ANS"] = state(PathState::Kind::File, true, false);
@@ -228,6 +248,64 @@ const FaultCase kFaultCases[] = {
        t.probe.paths["lists/LASTCALL.ANS.lock"] = state(PathState::Kind::File, true, false);
      },
      kSurprise, "the list lock \"lists/LASTCALL.ANS.lock\" cannot be taken"},
+    {"list length not a whole number cuts the list",
+     [](Fix& t) {
+       listOf(t, 3);
+       t.settings[6] = "forty";
+     },
+     kFails,
+     "line 6 (ListLength) \"forty\" is not a whole number: it reads as 0, so the list keeps 1 "
+     "caller; it holds 3 now"},
+    {"list length with a fraction cuts the list",
+     [](Fix& t) {
+       listOf(t, 3);
+       t.settings[6] = "2.9";
+     },
+     kFails,
+     "line 6 (ListLength) \"2.9\" is not a whole number: it reads as 2.9, so the list keeps 2 "
+     "callers; it holds 3 now"},
+    {"list length not a whole number over a short list",
+     [](Fix& t) {
+       listOf(t, 1);
+       t.settings[6] = "forty";
+     },
+     kSurprise,
+     "line 6 (ListLength) \"forty\" is not a whole number: it reads as 0, so the list keeps 1 "
+     "caller"},
+    {"list length below the rows listed",
+     [](Fix& t) {
+       listOf(t, 3);
+       t.settings[6] = "2";
+     },
+     kSurprise, "line 6 (ListLength) \"2\" keeps 2 callers, and the list holds 3 now"},
+    {"local call with the caller's line on standard input and output",
+     [](Fix& t) { t.drop[1] = "COM0:"; }, kSurprise,
+     "a local call (COM0: in DOOR.SYS line 1), and there is no local screen "
+     "(MIRVANDO_COM1=stdio)"},
+    {"local call with the local screen switched off",
+     [](Fix& t) {
+       t.drop[1] = "COM0:";
+       t.environment.entries = {"MIRVANDO_LOCAL=none"};
+     },
+     kSurprise,
+     "a local call (COM0: in DOOR.SYS line 1), and there is no local screen "
+     "(MIRVANDO_LOCAL=none)"},
+    {"local call on a local screen that is missing",
+     [](Fix& t) {
+       t.drop[1] = "COM0:";
+       t.environment.entries = {"MIRVANDO_LOCAL=/dev/pts/9"};
+     },
+     kSurprise,
+     "a local call (COM0: in DOOR.SYS line 1), and the local screen \"/dev/pts/9\" "
+     "(MIRVANDO_LOCAL=/dev/pts/9) is missing"},
+    {"idle timeout with a unit",
+     [](Fix& t) { t.environment.entries.push_back("MIRVANDO_IDLE_TIMEOUT=5s"); }, kSurprise,
+     "MIRVANDO_IDLE_TIMEOUT is \"5s\", not a whole number of seconds, so a run takes 300 s"},
+    {"lock timeout below 0",
+     [](Fix& t) { t.environment.entries.push_back("MIRVANDO_LOCK_TIMEOUT=-1"); }, kSurprise,
+     "MIRVANDO_LOCK_TIMEOUT is \"-1\", not a whole number of seconds, so a run takes 10 s"},
+    {"no system log", [](Fix& t) { t.probe.system_log = false; }, kSurprise,
+     "there is no system log: the door's messages go to \"/srv/bbs/door/Mirvando.log\""},
     {"error log not writable",
      [](Fix& t) { t.probe.paths["Mirvando.Err"] = state(PathState::Kind::File, true, false); },
      kSurprise, "Mirvando.Err cannot be written"},
@@ -273,13 +351,42 @@ TEST_F(DoorFolderCheckTest, EachFaultIsNamedWithItsReasonAndFix) {
   }
 }
 
+struct Case {
+  const char* Name;
+  void (*Provoke)(Fix&);
+};
+
+// A list length that keeps every row listed, a local call with a screen and
+// valid variables are no problem.
+TEST_F(DoorFolderCheckTest, SettingsAndVariablesARunTakesAsMeantPass) {
+  const Case cases[] = {
+      {"list length equal to the rows listed",
+       [](Fix& t) {
+         listOf(t, 3);
+         t.settings[6] = "3";
+       }},
+      {"list length written with blanks and a sign", [](Fix& t) {
+         listOf(t, 3);
+         t.settings[6] = " + 1 5";
+       }},
+      {"local call on the sysop's terminal",
+       [](Fix& t) {
+         t.drop[1] = "COM0:";
+         t.environment.entries = {"MIRVANDO_IDLE_TIMEOUT=0", "MIRVANDO_LOCK_TIMEOUT=30"};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DoorFolder t;
+    c.Provoke(t);
+    const CheckReport report = t.check();
+    EXPECT_TRUE(report.Problems.empty()) << report.Text;
+  }
+}
+
 // What a run never reaches is no failure: without a list shown, the port is
 // never opened.
 TEST_F(DoorFolderCheckTest, PortIsCheckedOnlyWhenARunWouldOpenIt) {
-  struct Case {
-    const char* Name;
-    void (*Provoke)(Fix&);
-  };
   const Case cases[] = {{"list not shown", [](Fix& t) { t.settings[13] = "N"; }},
                         {"local call", [](Fix& t) { t.drop[1] = "COM0:"; }}};
   for (const Case& c : cases) {
@@ -291,6 +398,47 @@ TEST_F(DoorFolderCheckTest, PortIsCheckedOnlyWhenARunWouldOpenIt) {
     const CheckReport report = t.check();
     EXPECT_TRUE(report.Problems.empty()) << report.Text;
     EXPECT_EQ(0, report.ExitStatus);
+  }
+}
+
+// What the report says a run does is what the run does: the idle timeout
+// ends a wait for a key, the drop file is only read, a folder is named in
+// full, and a board that deletes its drop file is checked with a copy.
+TEST_F(DoorFolderCheckTest, ReportSaysWhatARunDoes) {
+  const auto problem = [](const CheckReport& report, const std::string& what) {
+    for (const CheckProblem& found : report.Problems) {
+      if (found.What.find(what) == 0) {
+        return found;
+      }
+    }
+    ADD_FAILURE() << what << " not named in\n" << report.Text;
+    return CheckProblem{};
+  };
+  {
+    DoorFolder t;
+    t.environment.entries = {};
+    EXPECT_NE(std::string::npos,
+              problem(t.check(), "MIRVANDO_COM1 is not set")
+                  .Why.find("until the idle timeout ends the call after 300 s"));
+    t.environment.entries = {"MIRVANDO_IDLE_TIMEOUT=0"};
+    EXPECT_NE(std::string::npos, problem(t.check(), "MIRVANDO_COM1 is not set")
+                                     .Why.find("for ever (MIRVANDO_IDLE_TIMEOUT is 0)"));
+  }
+  {
+    DoorFolder t;
+    t.drop_count = 0;
+    const std::string fix = problem(t.check(), "the drop file \"DOOR.SYS\" is missing").Fix;
+    EXPECT_NE(std::string::npos, fix.find("mirvando --check --dropfile DOOR.SYS.saved")) << fix;
+  }
+  {
+    DoorFolder t;
+    t.settings[3] = "../lists/LASTCALL.TXT";
+    t.probe.folders.insert("/srv/bbs/lists");
+    const CheckReport report = t.check();
+    EXPECT_NE(std::string::npos,
+              report.Text.find("\n  plain list   \"../lists/LASTCALL.TXT\": missing, the first run "
+                               "makes it; folder \"/srv/bbs/lists\" can be written\n"))
+        << report.Text;
   }
 }
 

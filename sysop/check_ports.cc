@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "sysop/check_limits.h"
 #include "settings/settings.h"
 #include "callers/drop_file.h"
 #include "errors/door_error.h"
@@ -12,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/set_up_probe.h"
 #include "text/numeric_value.h"
+#include "text/visible_text.h"
 
 namespace mirvando {
 namespace {
@@ -28,16 +30,6 @@ std::string setTheVariable(int port) {
          " in the door's wrapper script to the caller's line: stdio when the BBS runs the door "
          "on the caller's terminal, fd:N for a socket it hands over, or the modem's device; then "
          "run the check with the same environment";
-}
-
-std::string hex(unsigned value) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), kDigits[value % 16]);
-    value /= 16;
-  } while (value != 0);
-  return "0x" + digits;
 }
 
 struct Definition {
@@ -113,14 +105,14 @@ PortView viewPort(const CheckSystem& system, int number) {
     text += view.Def.Read ? "; " + portDefinitionFileName(view.Port.Name) + " gives " +
                                 std::to_string(view.Def.Control) + " and " +
                                 std::to_string(view.Def.Status) + " (UART at " +
-                                hex(view.Def.Control - 4u) + ")"
+                                "0x" + hexText(view.Def.Control - 4u) + ")"
                           : "; " + view.Def.Problem;
   }
   view.Text = text;
   return view;
 }
 
-void checkDevice(ReportWriter& report, const PortView& view) {
+void checkDevice(ReportWriter& report, const PortView& view, const Environment& environment) {
   const PathState& state = view.DeviceState;
   const std::string device = quoted(view.Device);
   if (state.Type == PathState::Kind::Missing) {
@@ -139,12 +131,13 @@ void checkDevice(ReportWriter& report, const PortView& view) {
   } else if (state.Type == PathState::Kind::File) {
     report.surprise("the device " + device + " of " + view.Port.Name + " is a regular file",
                     "the list is written into that file, and the door waits for keys that "
-                    "never come",
+                    "never come, " + keyWaitText(environment),
                     setTheVariable(view.Port.Number));
   }
 }
 
-void checkSelectedPort(ReportWriter& report, const PortView& view) {
+void checkSelectedPort(ReportWriter& report, const PortView& view,
+                       const Environment& environment) {
   if (view.Port.Number >= 3 && !view.Def.Read) {
     report.failsRun(view.Def.Problem,
                     "each call on " + std::string(view.Port.Name) +
@@ -160,13 +153,14 @@ void checkSelectedPort(ReportWriter& report, const PortView& view) {
                     "the port cannot be opened (error 64)", "write it as fd: and the number");
   }
   if (!view.Device.empty()) {
-    checkDevice(report, view);
+    checkDevice(report, view, environment);
   }
   if (view.Com.LineKind == ComVariable::Kind::Unset) {
     report.surprise(view.Com.Name + " is not set, so " + view.Port.Name + " is " + view.Device,
                     "when the caller is not on that serial port (a telnet or ssh BBS, or a "
                     "machine whose " + view.Device + " is a console), the list goes out "
-                    "there and the door may wait for a key for ever",
+                    "there and the door waits for a key at each MORE prompt and at the end of the list " +
+                        keyWaitText(environment),
                     setTheVariable(view.Port.Number));
   }
 }
@@ -222,7 +216,7 @@ void explainPorts(ReportWriter& report, const PortCheck& check) {
     const bool this_call = selected != nullptr && selected->Number == number;
     report.line(view.Text + (this_call ? "  <- this call's port" : ""));
     if (this_call && link_opens) {
-      checkSelectedPort(report, view);
+      checkSelectedPort(report, view, check.System.environment);
       checkDeviceString(report, view, *check.Values, *caller);
     }
   }

@@ -1,12 +1,7 @@
 #include "sysop/check_report.h"
 
-#include <charconv>
-#include <cmath>
-
 namespace mirvando {
 namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 std::string problemText(const CheckProblem& problem) {
   std::string text = problem.Kind == CheckProblem::Weight::FailsRun ? "  FAILS A RUN: "
@@ -76,26 +71,6 @@ CheckReport ReportWriter::finish() {
   }
   heading(verdict + ".");
   return std::move(report_);
-}
-
-std::string quoted(std::string_view text) {
-  std::string shown = "\"";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32) {
-      shown += '^';
-      shown += static_cast<char>(byte + 64);
-    } else if (byte == 127) {
-      shown += "^?";
-    } else if (byte >= 128) {
-      shown += "\\x";
-      shown += kHexDigits[byte >> 4];
-      shown += kHexDigits[byte & 15];
-    } else {
-      shown += c;
-    }
-  }
-  return shown + "\"";
 }
 
 std::string pathAccessText(const PathState& state) {

@@ -3,7 +3,7 @@
 
 // The writing side of the sysop's check: the report's text, the problems it
 // names, and how texts from the files are shown so that every byte can be
-// seen.
+// seen (quoted(), text/visible_text.h).
 
 #include <string>
 #include <string_view>
@@ -12,6 +12,7 @@
 #include "sysop/check_command.h"
 #include "platform/set_up_probe.h"
 #include "text/path_text.h"
+#include "text/visible_text.h"
 
 namespace mirvando {
 
@@ -33,12 +34,6 @@ class ReportWriter {
  private:
   CheckReport report_;
 };
-
-/// A text from a file in double quotes, each control byte as ^X (^? for 127)
-/// and each byte from 128 on as \xNN, so that blanks, tabs and code page 437
-/// bytes can all be told apart on any terminal.
-std::string quoted(std::string_view text);
-
 
 /// "can be read and written", "can be read, not written", ...
 std::string pathAccessText(const PathState& state);

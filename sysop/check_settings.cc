@@ -19,6 +19,10 @@ class ToneCounter : public Speaker {
 
 std::string yesNo(bool yes) { return yes ? "yes" : "no"; }
 
+std::string callersText(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " caller" : " callers");
+}
+
 std::string bbsNameValue(const std::string& line) {
   const std::string name = bbsNameFrom(line, kDefaultBbsName);
   if (line == "0") {
@@ -84,8 +88,8 @@ CallerColumns columnsFor(const Settings& settings, const DropFile& caller) {
   return columns;
 }
 
-// The value text of line n.
-std::string valueOf(int n, const Settings& s, const LevelReading& exempt,
+// What settings line n sets, in words, after the field name.
+std::string lineValueText(int n, const Settings& s, const LevelReading& exempt,
                     const LevelReading& quiet, const CallerColumns& columns,
                     const DropFile& caller) {
   switch (n) {
@@ -96,7 +100,8 @@ std::string valueOf(int n, const Settings& s, const LevelReading& exempt,
     case 5: return levelsText(exempt) + ": never recorded, never shown anything";
     case 6:
       return numberText(s.ListLength) + ": the list keeps " +
-             std::to_string(usableListLength(s.ListLength)) + " callers (row tables of " +
+             callersText(static_cast<std::size_t>(usableListLength(s.ListLength))) +
+             " (row tables of " +
              std::to_string(s.RowTableSize) + " entries)";
     case 7: return columnValue('A', s.ColumnAChoice, columns.ALabel, columns.AText, caller);
     case 8: return columnValue('B', s.ColumnBChoice, columns.BLabel, columns.BText, caller);
@@ -170,7 +175,60 @@ const char* faultFix(int line) {
   }
 }
 
+// Whether a settings line is written as a whole number: digits, perhaps a
+// sign, blanks anywhere (the number reading skips them). "forty", "15.5" and
+// "1E2" are not, though each reads as a number.
+bool writtenAsWholeNumber(std::string_view text) {
+  bool digits = false;
+  bool sign_allowed = true;
+  for (char c : text) {
+    if (c == ' ' || c == '\t') {
+      continue;
+    }
+    if (sign_allowed && (c == '+' || c == '-')) {
+      sign_allowed = false;
+      continue;
+    }
+    if (c < '0' || c > '9') {
+      return false;
+    }
+    digits = true;
+    sign_allowed = false;
+  }
+  return digits;
+}
+
 }  // namespace
+
+void checkListLength(ReportWriter& report, const SettingsLines& lines, const Settings& settings,
+                     std::size_t rows_now) {
+  const std::string& text = lines[6];
+  const std::size_t keeps = static_cast<std::size_t>(usableListLength(settings.ListLength));
+  const bool whole = writtenAsWholeNumber(text);
+  const std::string field = "line 6 (ListLength) " + quoted(text);
+  const std::string cut = "the next call cuts the list from " + std::to_string(rows_now) +
+                          " rows to " + std::to_string(keeps) + ": the " +
+                          std::to_string(rows_now > keeps ? rows_now - keeps : 0) +
+                          " oldest rows are lost for every node";
+  const std::string fix = "write in line 6 how many callers the list is to keep, as digits" +
+                          (rows_now > keeps ? " (" + std::to_string(rows_now) +
+                                                  " or more keeps every row it holds now)"
+                                            : std::string());
+  if (!whole) {
+    const std::string what = field + " is not a whole number: it reads as " +
+                             numberText(settings.ListLength) + ", so the list keeps " +
+                             callersText(keeps);
+    if (rows_now > keeps) {
+      report.failsRun(what + "; it holds " + std::to_string(rows_now) + " now", cut, fix);
+    } else {
+      report.surprise(what, "the list never grows past " + callersText(keeps), fix);
+    }
+  } else if (rows_now > keeps) {
+    report.surprise(field + " keeps " + callersText(keeps) + ", and the list holds " +
+                        std::to_string(rows_now) + " now",
+                    cut, fix);
+  }
+}
 
 LevelReading readLevels(std::string_view text) {
   LevelReading reading;
@@ -227,7 +285,7 @@ void explainSettings(ReportWriter& report, const SettingsText& text,
       continue;  // a run stops at the missing lines and takes no value
     }
     report.line("    " + std::string(settingsFieldName(n)) + " = " +
-                valueOf(n, settings, exempt, quiet, columns, caller));
+                lineValueText(n, settings, exempt, quiet, columns, caller));
     for (const SettingsFault& fault : reading.Faults) {
       if (fault.Line == n) {
         report.line("    fails a run: " + fault.Reason);

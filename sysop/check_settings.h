@@ -34,6 +34,13 @@ std::string levelsText(const LevelReading& levels);
 void explainSettings(ReportWriter& report, const SettingsText& text,
                      const SettingsReading& reading, const DropFile& caller);
 
+/// Whether line 6 keeps the list the colour list file holds now, `rows_now`
+/// rows: a line that is not a whole number fails a run when the next call
+/// would cut the list (the sysop surely meant a number), and surprises
+/// otherwise; a whole number that cuts the list surprises.
+void checkListLength(ReportWriter& report, const SettingsLines& lines, const Settings& settings,
+                     std::size_t rows_now);
+
 }  // namespace mirvando
 
 #endif  // MIRVANDO_SYSOP_CHECK_SETTINGS_H_

@@ -9,14 +9,11 @@
 #include "export/list_snapshot.h"
 #include "platform/file_system.h"
 #include "settings/settings.h"
+#include "text/visible_text.h"
 
 namespace mirvando {
 
 namespace {
-
-std::string quoted(const std::string& path) { return "\"" + path + "\""; }
-
-std::string failureText(const DoorError& error) { return std::string(errorText(error.number())); }
 
 // How long the sysop's command waits for a node that is writing the list.
 constexpr int kSharedLockTimeoutMs = 10000;
@@ -51,14 +48,14 @@ std::optional<Settings> folderSettings(FileSystem& files, CommandOutput& output)
     text = files.readFile(kSettingsFileName);
   } catch (const DoorError& error) {
     output.Error += std::string("mirvando: cannot read ") + kSettingsFileName + ": " +
-                    std::string(errorText(error.number())) + "\n";
+                    reasonText(error) + "\n";
     return std::nullopt;
   }
   try {
     return deriveSettings(readSettings(text));
   } catch (const DoorError& error) {
     output.Error += std::string("mirvando: ") + kSettingsFileName + " cannot be used: " +
-                    std::string(errorText(error.number())) + "\n";
+                    reasonText(error) + "\n";
     return std::nullopt;
   }
 }
@@ -87,7 +84,7 @@ int runExport(const ExportRequest& request, FileSystem& files, CommandOutput& ou
   try {
     text = readIfPresent(files, request.HistoryPath, request.HistoryPath);
   } catch (const DoorError& error) {
-    return failed(output, "cannot read " + quoted(request.HistoryPath) + ": " + failureText(error));
+    return failed(output, "cannot read " + quoted(request.HistoryPath) + ": " + reasonText(error));
   }
 
   ListSnapshot snapshot;
@@ -95,7 +92,7 @@ int runExport(const ExportRequest& request, FileSystem& files, CommandOutput& ou
     try {
       snapshot = readListSnapshot(*text);
     } catch (const DoorError& error) {
-      std::string what = error.detail().empty() ? failureText(error) : error.detail();
+      std::string what = error.detail().empty() ? reasonText(error) : error.detail();
       return failed(output, "the list of callers in " + quoted(request.HistoryPath) +
                                 " is damaged (" + what + "); it was left as it is");
     }
@@ -110,7 +107,7 @@ int runExport(const ExportRequest& request, FileSystem& files, CommandOutput& ou
   try {
     files.replaceFile(request.OutputPath, document);
   } catch (const DoorError& error) {
-    return failed(output, "cannot write " + quoted(request.OutputPath) + ": " + failureText(error));
+    return failed(output, "cannot write " + quoted(request.OutputPath) + ": " + reasonText(error));
   }
   return kCommandSucceeded;
 }
@@ -122,7 +119,7 @@ int runShow(const ListViewRequest& request, FileSystem& files, CommandOutput& ou
   try {
     text = readIfPresent(files, path, request.HistoryPath);
   } catch (const DoorError& error) {
-    return failed(output, "cannot read " + quoted(path) + ": " + failureText(error));
+    return failed(output, "cannot read " + quoted(path) + ": " + reasonText(error));
   }
   if (!text) {
     output.Error += "mirvando: no list yet: " + quoted(path) + " does not exist\n";

@@ -127,7 +127,7 @@ TEST_F(ListCommands, DamagedListFailsWithAMessageAndIsLeftAsItIs) {
 TEST_F(ListCommands, UnreadableListFails) {
   files_.read_errors[kHistory] = ErrorNumber::PathFileAccessError;
   EXPECT_EQ(kCommandFailed, runExport(exportRequest(ExportFormat::Json), files_, output_));
-  EXPECT_EQ("mirvando: cannot read \"lists/Mirvando.Ans\": Path/File access error\n",
+  EXPECT_EQ("mirvando: cannot read \"lists/Mirvando.Ans\": Permission denied\n",
             output_.Error);
   EXPECT_EQ("", output_.Standard);
 }
@@ -150,7 +150,7 @@ TEST_F(ListCommands, OutputFileThatCannotBeWrittenFails) {
   files_.write_errors["web/last.json"] = ErrorNumber::DiskFull;
   EXPECT_EQ(kCommandFailed,
             runExport(exportRequest(ExportFormat::Json, "web/last.json"), files_, output_));
-  EXPECT_EQ("mirvando: cannot write \"web/last.json\": Disk full\n", output_.Error);
+  EXPECT_EQ("mirvando: cannot write \"web/last.json\": No space left on device\n", output_.Error);
   EXPECT_EQ("", output_.Standard);
 }
 

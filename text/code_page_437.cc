@@ -1,12 +1,13 @@
 #include "text/code_page_437.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace mirvando {
 namespace {
 
 // Unicode code points of the bytes 0x80 to 0xFF, sixteen to a row.
-constexpr std::uint16_t kUpperHalf[128] = {
+constexpr char16_t kUpperHalf[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 0x80
     0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
     0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 0x90
@@ -25,8 +26,13 @@ constexpr std::uint16_t kUpperHalf[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// Every glyph lies below U+10000, so two or three UTF-8 bytes suffice.
-void appendUtf8(std::string& out, std::uint16_t code_point) {
+}  // namespace
+
+void appendUtf8(std::string& out, char16_t code_point) {
+  if (code_point < 0x80) {
+    out.push_back(static_cast<char>(code_point));
+    return;
+  }
   if (code_point < 0x800) {
     out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
   } else {
@@ -34,6 +40,61 @@ void appendUtf8(std::string& out, std::uint16_t code_point) {
     out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
   }
   out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+}
+
+namespace {
+
+// The box-drawing block is U+2500 to U+257F: its four straight lines keep
+// their look, every corner and junction is a '+'.
+char asciiFormOf(std::uint16_t code_point) {
+  switch (code_point) {
+    case 0x2500: return '-';
+    case 0x2550: return '=';
+    case 0x2502:
+    case 0x2551: return '|';
+    default: return code_point >= 0x2500 && code_point <= 0x257F ? '+' : '?';
+  }
+}
+
+struct Utf8Character {
+  char32_t CodePoint;
+  std::size_t Length;
+};
+
+// The well-formed UTF-8 character at `at`: no overlong form, no surrogate,
+// nothing above U+10FFFF.
+std::optional<Utf8Character> utf8CharacterAt(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) {
+    return Utf8Character{lead, 1};
+  }
+  std::size_t length;
+  char32_t code_point;
+  char32_t least;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, code_point = lead & 0x1Fu, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, code_point = lead & 0x0Fu, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, code_point = lead & 0x07u, least = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (at + length > text.size()) {
+    return std::nullopt;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[at + k]);
+    if ((next & 0xC0) != 0x80) {
+      return std::nullopt;
+    }
+    code_point = (code_point << 6) | (next & 0x3Fu);
+  }
+  if (code_point < least || code_point > 0x10FFFF ||
+      (code_point >= 0xD800 && code_point <= 0xDFFF)) {
+    return std::nullopt;
+  }
+  return Utf8Character{code_point, length};
 }
 
 }  // namespace
@@ -47,6 +108,44 @@ void appendCodePage437AsUtf8(std::string& out, std::string_view bytes) {
       appendUtf8(out, kUpperHalf[byte - 0x80]);
     }
   }
+}
+
+void appendCodePage437AsAscii(std::string& out, std::string_view bytes) {
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    out.push_back(byte < 0x80 ? c : asciiFormOf(kUpperHalf[byte - 0x80]));
+  }
+}
+
+std::optional<char> codePage437ByteFor(char32_t code_point) {
+  if (code_point < 0x80) {
+    return static_cast<char>(code_point);
+  }
+  for (std::size_t i = 0; i < 128; ++i) {
+    if (kUpperHalf[i] == code_point) {
+      return static_cast<char>(0x80 + i);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> utf8AsCodePage437(std::string_view text) {
+  std::string out;
+  bool several_bytes = false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::optional<Utf8Character> character = utf8CharacterAt(text, i);
+    if (!character) {
+      return std::nullopt;
+    }
+    several_bytes = several_bytes || character->Length > 1;
+    out.push_back(codePage437ByteFor(character->CodePoint).value_or('?'));
+    i += character->Length;
+  }
+  if (!several_bytes) {
+    return std::nullopt;
+  }
+  return out;
 }
 
 std::string codePage437ToUtf8(std::string_view bytes) {

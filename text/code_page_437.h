@@ -2,9 +2,11 @@
 #define MIRVANDO_TEXT_CODE_PAGE_437_H_
 
 // The door builds its screens in code page 437 (box drawing, shading,
-// accented letters). A sysop whose terminal speaks UTF-8 needs those bytes
-// shown as their glyphs; this is the translation used for the local mirror.
+// accented letters). A sysop or caller whose terminal speaks UTF-8 needs those
+// bytes shown as their glyphs; this is the one table for the local mirror,
+// for such a caller and for a board that writes its users' names in UTF-8.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,26 @@ std::string codePage437ToUtf8(std::string_view bytes);
 
 /// The same, appended to `out` (no text of its own in between).
 void appendCodePage437AsUtf8(std::string& out, std::string_view bytes);
+
+/// Appends the UTF-8 encoding of one code point below U+10000 (every glyph
+/// of code page 437 and of the VGA font lies there): one to three bytes.
+void appendUtf8(std::string& out, char16_t code_point);
+
+/// `bytes` for a terminal that reads US-ASCII only, appended to `out`: bytes
+/// below 128 pass unchanged; the frame and line characters become '+' (corners
+/// and junctions), '-' and '=' (single and double horizontals) and '|' (the
+/// verticals); every other byte above 127 becomes '?'.
+void appendCodePage437AsAscii(std::string& out, std::string_view bytes);
+
+/// The code page 437 byte whose glyph is `code_point` (below 128 the byte
+/// itself), if there is one.
+std::optional<char> codePage437ByteFor(char32_t code_point);
+
+/// A text a board wrote in UTF-8, in code page 437: when `text` is valid UTF-8
+/// and holds at least one character of several bytes, each character becomes
+/// its code page 437 byte, or '?' when it has none. Otherwise nothing (the
+/// text is plain ASCII, or bytes of some other code page, kept as they are).
+std::optional<std::string> utf8AsCodePage437(std::string_view text);
 
 }  // namespace mirvando
 

@@ -1,5 +1,6 @@
 #include "text/code_page_437.h"
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -73,6 +74,38 @@ TEST(CodePage437, EveryUpperByteIsOneDistinctCharacter) {
     }
     EXPECT_TRUE(seen.insert(glyph).second);
   }
+}
+
+}  // namespace
+}  // namespace mirvando
+
+namespace mirvando {
+namespace {
+
+TEST(CodePage437, AsciiFormsOfTheFrameAndEverythingElse) {
+  std::string out = "kept ";
+  appendCodePage437AsAscii(out, "\x1b[0;36m\xC9\xCD\xBB\r\n\xBA\xB3\xC4\xC7\xB6\xC8\xBC\x82\xB0\xDB\xFF" "A");
+  EXPECT_EQ("kept \x1b[0;36m+=+\r\n||-++++????A", out);
+}
+
+TEST(CodePage437, EveryGlyphFindsItsByteAgain) {
+  for (int byte = 0; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    const std::string glyph = codePage437ToUtf8(std::string(1, static_cast<char>(byte)));
+    // The e acute makes even a lower-half byte's text one of several bytes.
+    const std::optional<std::string> back = utf8AsCodePage437(glyph + "\u00e9");
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(std::string(1, static_cast<char>(byte)) + "\x82", *back);
+  }
+  EXPECT_FALSE(codePage437ByteFor(U'\u0141').has_value());
+}
+
+TEST(CodePage437, OnlyUtf8WithSeveralByteCharactersIsTaken) {
+  EXPECT_FALSE(utf8AsCodePage437("plain ascii").has_value());
+  EXPECT_FALSE(utf8AsCodePage437("").has_value());
+  EXPECT_FALSE(utf8AsCodePage437("\xf4\x90\x80\x80").has_value());  // above U+10FFFF
+  EXPECT_FALSE(utf8AsCodePage437("\xe2\x82").has_value());
+  EXPECT_EQ("\x9b", utf8AsCodePage437("\u00a2").value_or(""));
 }
 
 }  // namespace

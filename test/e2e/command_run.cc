@@ -9,86 +9,34 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "test/e2e/door_process.h"
+
 namespace mirvando::e2e {
 namespace {
 
-[[noreturn]] void fail(const std::string& what) {
-  throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
+// The door's environment with `extra`, in the order of the names, as it
+// always was for commands.
 std::vector<std::string> commandEnvironment(const std::map<std::string, std::string>& extra) {
-  std::map<std::string, std::string> vars = {
-      {"PATH", "/usr/local/bin:/usr/bin:/bin"},
-      {"TZ", "UTC"},
-      {"LANG", "C"},
-      {"LC_ALL", "C"},
-      {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"},
-  };
-  if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) {
-    vars["UBSAN_OPTIONS"] = ubsan;
-  }
-  for (const auto& [name, value] : extra) {
-    vars[name] = value;
-  }
-  std::vector<std::string> strings;
-  for (const auto& [name, value] : vars) {
-    strings.push_back(name + "=" + value);
-  }
-  return strings;
+  std::vector<std::string> environment =
+      doorEnvironment(std::vector<std::pair<std::string, std::string>>(extra.begin(), extra.end()));
+  const auto name = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  std::sort(environment.begin(), environment.end(),
+            [&](const std::string& a, const std::string& b) { return name(a) < name(b); });
+  return environment;
 }
 
-}  // namespace
-
-CommandResult runDoorCommand(const std::string& folder, const std::vector<std::string>& arguments,
-                             const std::map<std::string, std::string>& environment,
-                             std::chrono::milliseconds timeout) {
-  int out[2];
-  int err[2];
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-    fail("pipe");
-  }
-  std::vector<std::string> env_strings = commandEnvironment(environment);
-  std::vector<char*> envp;
-  for (std::string& s : env_strings) {
-    envp.push_back(s.data());
-  }
-  envp.push_back(nullptr);
-  std::string binary = MIRVANDO_BINARY;
-  std::vector<std::string> argv_strings = arguments;
-  std::vector<char*> argv = {binary.data()};
-  for (std::string& s : argv_strings) {
-    argv.push_back(s.data());
-  }
-  argv.push_back(nullptr);
-
-  const pid_t pid = fork();
-  if (pid < 0) {
-    fail("fork");
-  }
-  if (pid == 0) {
-    // A session of its own: no controlling terminal.
-    setsid();
-    const int null = open("/dev/null", O_RDONLY);
-    if (null < 0 || dup2(null, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0 ||
-        chdir(folder.c_str()) != 0) {
-      _exit(127);
-    }
-    execve(binary.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-
+// Everything the child writes to `out` and `err` until it closes both or the
+// deadline passes (then it is killed); then its exit status.
+CommandResult collectOutput(pid_t pid, int out, int err, std::chrono::milliseconds timeout) {
   CommandResult result;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
   std::string* sinks[2] = {&result.Out, &result.Err};
   int open_pipes = 2;
   while (open_pipes > 0) {
@@ -129,6 +77,37 @@ CommandResult runDoorCommand(const std::string& folder, const std::vector<std::s
     result.ExitStatus = WEXITSTATUS(status);
   }
   return result;
+}
+
+}  // namespace
+
+CommandResult runCommand(const std::string& folder, const std::vector<std::string>& words,
+                         const std::map<std::string, std::string>& environment,
+                         std::chrono::milliseconds timeout) {
+  int out[2];
+  int err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    fail("pipe");
+  }
+  const Exec exec(words, commandEnvironment(environment));
+  // No controlling terminal: the session of its own has none.
+  const pid_t pid = startInSession(exec, folder, [&] {
+    const int null = open("/dev/null", O_RDONLY);
+    if (null < 0 || dup2(null, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) {
+      _exit(127);
+    }
+  });
+  close(out[1]);
+  close(err[1]);
+  return collectOutput(pid, out[0], err[0], timeout);
+}
+
+CommandResult runDoorCommand(const std::string& folder, const std::vector<std::string>& arguments,
+                             const std::map<std::string, std::string>& environment,
+                             std::chrono::milliseconds timeout) {
+  std::vector<std::string> words = {MIRVANDO_BINARY};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return runCommand(folder, words, environment, timeout);
 }
 
 std::string folderSnapshot(const std::string& folder) {

@@ -21,7 +21,13 @@ struct CommandResult {
   std::string Err;
 };
 
-// `environment` is added to PATH, TZ, LANG and the sanitizer options.
+// Runs `words` (a program and its arguments) that way: `environment` is
+// added to PATH, TZ, LANG and the sanitizer options.
+CommandResult runCommand(const std::string& folder, const std::vector<std::string>& words,
+                         const std::map<std::string, std::string>& environment = {},
+                         std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// The door with `arguments`.
 CommandResult runDoorCommand(const std::string& folder, const std::vector<std::string>& arguments,
                              const std::map<std::string, std::string>& environment = {},
                              std::chrono::milliseconds timeout = std::chrono::seconds(20));

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -144,6 +149,40 @@ void setUpTelnetDoor(const DoorHarness& h, ConfigFile config) {
 
 const std::map<std::string, std::string> kStdioLine = {{"MIRVANDO_COM1", "stdio"}};
 
+// Whether this machine has a system log: a datagram connection to /dev/log.
+bool systemLogListening() {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, "/dev/log", sizeof address.sun_path - 1);
+  const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+  const bool connected =
+      fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) {
+    close(fd);
+  }
+  return connected;
+}
+
+// The check's verdict, `verdict` on a machine with a system log; without
+// one, the check names that as one surprise more, with the file the
+// messages go to instead.
+void expectVerdict(const std::string& out, const std::string& verdict,
+                   const std::string& folder) {
+  if (systemLogListening()) {
+    EXPECT_NE(std::string::npos, out.find("\n" + verdict + ".\n")) << out;
+    return;
+  }
+  EXPECT_NE(std::string::npos,
+            out.find("\n  SURPRISE: there is no system log: the door's messages go to \"" +
+                     std::filesystem::canonical(folder).string() + "/Mirvando.log\"\n"))
+      << out;
+  const bool fails = verdict.find("would fail") != std::string::npos;
+  EXPECT_NE(std::string::npos,
+            out.find("\n" + verdict + (fails ? ", and" : ", but") +
+                     " 1 thing may surprise you.\n"))
+      << out;
+}
+
 TEST(CheckCommand, GoodFolderIsExplainedAndPassesWithoutTouchingIt) {
   DoorHarness h;
   setUpTelnetDoor(h, defaultConfig());
@@ -152,7 +191,7 @@ TEST(CheckCommand, GoodFolderIsExplainedAndPassesWithoutTouchingIt) {
   const CommandResult result = runDoorCommand(h.dir(), {"--check"}, kStdioLine);
   EXPECT_EQ(0, result.ExitStatus) << result.Out;
   EXPECT_EQ("", result.Err);
-  for (const char* expected : {
+  for (const std::string& expected : std::vector<std::string>{
            " 1  \"BBS\\Night Owl BBS\"\n    BbsName = \"Night Owl BBS\" ends the title line\n",
            " 3  \"LASTCALL.TXT\"\n    PlainListPath = \"LASTCALL.TXT\"\n",
            " 6  \"15\"\n    ListLength = 15: the list keeps 15 callers (row tables of 18 "
@@ -161,16 +200,17 @@ TEST(CheckCommand, GoodFolderIsExplainedAndPassesWithoutTouchingIt) {
            "13  \"Y\"\n    ShowToCaller = yes: the list is shown to the caller\n",
            "15  \"4\"\n    BbsTypeNumber = 4: BBS type \"D\", display codes \" \" and \"^B\"\n",
            "16  \"20\"\n    QuietLevelText = level 20: recorded, but not shown the list\n",
-           "  colour list  \"LASTCALL.ANS\": a file, can be read and written; folder \".\" can "
-           "be written\n",
+           "  colour list  \"LASTCALL.ANS\": a file, can be read and written, 3 callers listed; "
+           "folder \"" + std::filesystem::canonical(h.dir()).string() + "\" can be written\n",
+           "  drop file    \"DOOR.SYS\": a file, can be read (a run only reads it)\n",
            "  COM1  MIRVANDO_COM1=stdio: the door's standard input and output  <- this call's "
            "port\n",
            "  name \"Ada Lovelace\", from \"London, UK\"\n",
            "  listed: recorded, and shown the colour list\n",
-           "\nA run would work.\n",
        }) {
     EXPECT_NE(std::string::npos, result.Out.find(expected)) << expected << "\n" << result.Out;
   }
+  expectVerdict(result.Out, "A run would work", h.dir());
   for (int n = 1; n <= 16; ++n) {
     SCOPED_TRACE(n);
     EXPECT_NE(std::string::npos,
@@ -224,8 +264,13 @@ TEST(CheckCommand, EachSettingsFailureIsNamedAndFails) {
     EXPECT_EQ(1, result.ExitStatus) << result.Out;
     EXPECT_NE(std::string::npos, result.Out.find(c.Named)) << result.Out;
     EXPECT_NE(std::string::npos, result.Out.find("\n    fix: ")) << result.Out;
-    EXPECT_NE(std::string::npos, result.Out.find("\nA run would fail: 1 problem fails it.\n"))
-        << result.Out;
+    if (c.Line <= 0) {
+      // A run stops at the settings file; the check tells no more.
+      EXPECT_NE(std::string::npos, result.Out.find("\nA run would fail: 1 problem fails it.\n"))
+          << result.Out;
+    } else {
+      expectVerdict(result.Out, "A run would fail: 1 problem fails it", h.dir());
+    }
     EXPECT_EQ(before, folderSnapshot(h.dir()));
   }
 }
@@ -261,9 +306,9 @@ TEST(CheckCommand, ListPathThatCannotBeWrittenFails) {
   };
   const Case cases[] = {
       {"folder missing", "lists/LASTCALL.ANS", false,
-       "FAILS A RUN: the folder \"lists\" of the colour list does not exist\n"},
+       "FAILS A RUN: the folder \"DIR/lists\" of the colour list does not exist\n"},
       {"folder read-only", "ro/LASTCALL.ANS", true,
-       "FAILS A RUN: the folder \"ro\" of the colour list cannot be written\n"},
+       "FAILS A RUN: the folder \"DIR/ro\" of the colour list cannot be written\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -281,7 +326,10 @@ TEST(CheckCommand, ListPathThatCannotBeWrittenFails) {
     const std::string before = folderSnapshot(h.dir());
     const CommandResult result = runDoorCommand(h.dir(), {"--check"}, kStdioLine);
     EXPECT_EQ(1, result.ExitStatus) << result.Out;
-    EXPECT_NE(std::string::npos, result.Out.find(c.Named)) << result.Out;
+    // The folder is named in full (DIR: the scratch folder).
+    std::string named = c.Named;
+    named.replace(named.find("DIR"), 3, std::filesystem::canonical(h.dir()).string());
+    EXPECT_NE(std::string::npos, result.Out.find(named)) << result.Out;
     EXPECT_EQ(before, folderSnapshot(h.dir()));
   }
 }

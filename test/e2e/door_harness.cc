@@ -5,7 +5,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +25,10 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
+
+#include "test/e2e/door_process.h"
 
 namespace mirvando::e2e {
 namespace {
@@ -31,10 +38,6 @@ constexpr const char* kFaketime = "/usr/bin/faketime";
 // How long both lines must stay quiet before the closing pause is cut short,
 // and before the output of a door that has exited counts as complete.
 constexpr auto kQuiet = std::chrono::milliseconds(60);
-
-[[noreturn]] void fail(const std::string& what) {
-  throw std::runtime_error(what + ": " + std::strerror(errno));
-}
 
 void setCloseOnExec(int fd) {
   if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
@@ -105,6 +108,30 @@ pid_t doorProcess(pid_t faketime) {
     }
   }
   return faketime;
+}
+
+// The door starts with the default dispositions a BBS gives it, even when
+// the tests run as a background job (whose shell ignores SIGINT and SIGQUIT).
+// Except that faketime, which leads the session of the local terminal, must
+// outlive a hang-up of that terminal to pass on the door's own exit status;
+// the door sets its own handling of SIGHUP whatever it inherits.
+void setBbsDispositions() {
+  for (int signal_number : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    signal(signal_number, SIG_DFL);
+  }
+  signal(SIGHUP, SIG_IGN);
+}
+
+// faketime names its shared memory after its own process number and refuses
+// to start when a faketime killed earlier left that name behind (process
+// numbers come round again): this process's number is its now. In the child
+// after the fork, so no allocation.
+void removeStaleFaketimeNames() {
+  char stale[64];
+  std::snprintf(stale, sizeof stale, "/dev/shm/sem.faketime_sem_%ld", static_cast<long>(getpid()));
+  unlink(stale);
+  std::snprintf(stale, sizeof stale, "/dev/shm/faketime_shm_%ld", static_cast<long>(getpid()));
+  unlink(stale);
 }
 
 }  // namespace
@@ -203,6 +230,53 @@ void DoorHarness::attachModemAsDescriptor(int port, int fd) {
   setEnv("MIRVANDO_COM" + std::to_string(port), "fd:" + std::to_string(fd));
 }
 
+namespace {
+
+// Two ends of a TCP connection over 127.0.0.1: the client's, then the
+// server's.
+std::pair<int, int> loopbackConnection() {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    fail("loopback listener");
+  }
+  const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (client < 0 || connect(client, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    fail("loopback connect");
+  }
+  const int server = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  if (server < 0) {
+    fail("loopback accept");
+  }
+  return {client, server};
+}
+
+}  // namespace
+
+void DoorHarness::attachModemAsSocket(SocketKind kind, int fd) {
+  close(modem_.Master);
+  close(modem_.Slave);
+  if (kind == SocketKind::Pair) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+      fail("socketpair");
+    }
+    modem_.Master = ends[0];
+    modem_.Slave = ends[1];
+  } else {
+    std::tie(modem_.Master, modem_.Slave) = loopbackConnection();
+  }
+  modem_.SlavePath.clear();
+  setNonBlocking(modem_.Master);
+  modem_descriptor_ = fd;
+}
+
 void DoorHarness::setEnv(std::string_view name, std::string_view value) {
   for (auto& [n, v] : env_) {
     if (n == name) {
@@ -232,132 +306,51 @@ void DoorHarness::signalWhenSeen(Stream seen, std::string text, int signal_numbe
   steps_.push_back(Step{seen, std::move(text), false, Stream::Modem, "", signal_number});
 }
 
-std::vector<std::string> DoorHarness::buildEnvironment() const {
-  std::vector<std::pair<std::string, std::string>> vars = {
-      {"PATH", "/usr/local/bin:/usr/bin:/bin"},
-      {"TZ", "UTC"},
-      {"LANG", "C"},
-      {"LC_ALL", "C"},
-      {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"},
-  };
-  if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) {
-    vars.emplace_back("UBSAN_OPTIONS", ubsan);
-  }
-  for (const auto& [name, value] : env_) {
-    auto same = std::find_if(vars.begin(), vars.end(),
-                             [&name = name](const auto& var) { return var.first == name; });
-    if (same != vars.end()) {
-      same->second = value;
-    } else {
-      vars.emplace_back(name, value);
-    }
-  }
-  std::vector<std::string> env;
-  for (const auto& [name, value] : vars) {
-    env.push_back(name + "=" + value);
-  }
-  return env;
-}
-
 pid_t DoorHarness::startDoor() const {
-  std::vector<std::string> env_strings = buildEnvironment();
-  std::vector<char*> envp;
-  for (auto& s : env_strings) {
-    envp.push_back(s.data());
-  }
-  envp.push_back(nullptr);
-  std::string faketime = kFaketime;
-  std::string clock = clock_;
-  std::string binary = MIRVANDO_BINARY;
-  std::vector<std::string> arguments = arguments_;
-  std::vector<char*> argv = {faketime.data(), clock.data(), binary.data()};
-  for (std::string& argument : arguments) {
-    argv.push_back(argument.data());
-  }
-  argv.push_back(nullptr);
-  std::string local_path = local_.SlavePath;
-
-  pid_t pid = fork();
-  if (pid < 0) {
-    fail("fork");
-  }
-  if (pid != 0) {
-    return pid;
-  }
-  setsid();
-  int tty = open(local_path.c_str(), O_RDWR);
-  if (tty < 0) {
-    _exit(126);
-  }
-  ioctl(tty, TIOCSCTTY, 0);
-  dup2(tty, 0);
-  dup2(tty, 1);
-  dup2(tty, 2);
-  if (tty > 2) {
-    close(tty);
-  }
-  if (modem_descriptor_ == modem_.Slave) {
-    fcntl(modem_.Slave, F_SETFD, 0);  // already in place: only keep it across exec
-  } else if (modem_descriptor_ >= 0) {
-    dup2(modem_.Slave, modem_descriptor_);  // the copy is kept across exec
-  }
-  if (chdir(dir_.c_str()) != 0) {
-    _exit(126);
-  }
-  // The door starts with the default dispositions a BBS gives it, even when
-  // the tests run as a background job (whose shell ignores SIGINT and SIGQUIT).
-  for (int signal_number : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
-    signal(signal_number, SIG_DFL);
-  }
-  // Except that faketime, which leads the session of the local terminal,
-  // must outlive a hang-up of that terminal to pass on the door's own exit
-  // status; the door sets its own handling of SIGHUP whatever it inherits.
-  signal(SIGHUP, SIG_IGN);
-  // faketime names its shared memory after its own process number and
-  // refuses to start when a faketime killed earlier left that name behind
-  // (process numbers come round again): this process's number is its now.
-  // (No allocation here: another thread of the test may have held the
-  // allocator's lock at the fork.)
-  char stale[64];
-  std::snprintf(stale, sizeof stale, "/dev/shm/sem.faketime_sem_%ld", static_cast<long>(getpid()));
-  unlink(stale);
-  std::snprintf(stale, sizeof stale, "/dev/shm/faketime_shm_%ld", static_cast<long>(getpid()));
-  unlink(stale);
-  execve(faketime.c_str(), argv.data(), envp.data());
-  _exit(127);
+  std::vector<std::string> words = {kFaketime, clock_, MIRVANDO_BINARY};
+  words.insert(words.end(), arguments_.begin(), arguments_.end());
+  const Exec exec(std::move(words), doorEnvironment(env_));
+  return startInSession(exec, dir_, [this] {
+    const int tty = open(local_.SlavePath.c_str(), O_RDWR);
+    if (tty < 0) {
+      _exit(126);
+    }
+    ioctl(tty, TIOCSCTTY, 0);
+    dup2(tty, 0);
+    dup2(tty, 1);
+    dup2(tty, 2);
+    if (tty > 2) {
+      close(tty);
+    }
+    if (modem_descriptor_ == modem_.Slave) {
+      fcntl(modem_.Slave, F_SETFD, 0);  // already in place: only keep it across exec
+    } else if (modem_descriptor_ >= 0) {
+      dup2(modem_.Slave, modem_descriptor_);  // the copy is kept across exec
+    }
+    setBbsDispositions();
+    removeStaleFaketimeNames();
+  });
 }
 
 pid_t DoorHarness::startBare(long file_size_limit) const {
-  std::vector<std::string> env_strings = buildEnvironment();
-  env_strings.push_back("MIRVANDO_LOCAL=none");
-  std::vector<char*> envp;
-  for (auto& s : env_strings) {
-    envp.push_back(s.data());
+  // No local screen, unless the test named one.
+  std::vector<std::pair<std::string, std::string>> env = env_;
+  if (std::none_of(env.begin(), env.end(),
+                   [](const auto& var) { return var.first == "MIRVANDO_LOCAL"; })) {
+    env.emplace_back("MIRVANDO_LOCAL", "none");
   }
-  envp.push_back(nullptr);
-  std::string binary = MIRVANDO_BINARY;
-  std::vector<char*> argv = {binary.data(), nullptr};
-  pid_t pid = fork();
-  if (pid < 0) {
-    fail("fork");
-  }
-  if (pid != 0) {
-    return pid;
-  }
-  setsid();
-  const int null = open("/dev/null", O_RDWR);
-  dup2(null, 0);
-  dup2(null, 1);
-  dup2(null, 2);
-  if (file_size_limit > 0) {
-    const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  if (chdir(dir_.c_str()) != 0) {
-    _exit(126);
-  }
-  execve(binary.c_str(), argv.data(), envp.data());
-  _exit(127);
+  const Exec exec({MIRVANDO_BINARY}, doorEnvironment(env));
+  return startInSession(exec, dir_, [file_size_limit] {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (file_size_limit > 0) {
+      const rlimit limit{static_cast<rlim_t>(file_size_limit),
+                         static_cast<rlim_t>(file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+  });
 }
 
 bool DoorHarness::drainBoth(RunResult& result) {
@@ -409,6 +402,55 @@ void DoorHarness::takeDueSteps(pid_t pid, RunResult& result, Collecting& collect
   }
 }
 
+std::chrono::steady_clock::time_point DoorHarness::collectOneTurn(pid_t pid, RunResult& result,
+                                                                    Collecting& collecting) {
+  pollfd fds[2];
+  nfds_t count = 0;
+  fds[count++] = pollfd{local_.Master, POLLIN, 0};
+  if (modem_.Master >= 0) {
+    fds[count++] = pollfd{modem_.Master, POLLIN, 0};
+  }
+  poll(fds, count, 10);
+
+  const auto now = std::chrono::steady_clock::now();
+  if (drainBoth(result)) {
+    collecting.LastOutput = now;
+  }
+  takeDueSteps(pid, result, collecting);
+  if (poll_hook_) {
+    poll_hook_();
+  }
+  return now;
+}
+
+bool DoorHarness::breakPauseWhenDue(const RunResult& result, const Collecting& collecting,
+                                    std::chrono::steady_clock::time_point now) {
+  if (result.StepsDone != steps_.size() || now - collecting.LastOutput < kQuiet) {
+    return false;
+  }
+  termios mode{};
+  if (tcgetattr(local_.Slave, &mode) != 0 || (mode.c_lflag & (ICANON | ECHO)) != 0) {
+    return false;
+  }
+  if (local_.Master >= 0) {
+    writeAll(local_.Master, " ");
+  }
+  return true;
+}
+
+void DoorHarness::noteEnd(int status, RunResult& result) const {
+  if (!result.TimedOut && WIFEXITED(status)) {
+    result.ExitStatus = WEXITSTATUS(status);
+  }
+  if (!result.TimedOut && WIFSIGNALED(status)) {
+    result.EndSignal = WTERMSIG(status);
+  }
+  termios mode{};
+  if (tcgetattr(local_.Slave, &mode) == 0) {
+    result.LocalCookedAfter = (mode.c_lflag & ICANON) != 0 && (mode.c_lflag & ECHO) != 0;
+  }
+}
+
 RunResult DoorHarness::run(std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
   const pid_t pid = startDoor();
@@ -423,23 +465,7 @@ RunResult DoorHarness::run(std::chrono::milliseconds timeout) {
   int status = 0;
 
   for (;;) {
-    pollfd fds[2];
-    nfds_t count = 0;
-    fds[count++] = pollfd{local_.Master, POLLIN, 0};
-    if (modem_.Master >= 0) {
-      fds[count++] = pollfd{modem_.Master, POLLIN, 0};
-    }
-    poll(fds, count, 10);
-
-    const auto now = Clock::now();
-    if (drainBoth(result)) {
-      collecting.LastOutput = now;
-    }
-    takeDueSteps(pid, result, collecting);
-    if (poll_hook_) {
-      poll_hook_();
-    }
-
+    const auto now = collectOneTurn(pid, result, collecting);
     if (!exited && waitpid(pid, &status, WNOHANG) == pid) {
       exited = true;
       collecting.LastOutput = Clock::now();
@@ -454,20 +480,9 @@ RunResult DoorHarness::run(std::chrono::milliseconds timeout) {
       }
       continue;
     }
-
-    // The end-of-run pause waits for a key; once the door has done all it was
-    // asked to and has gone quiet in keyboard mode, a key ends the pause.
-    if (!pause_broken && result.StepsDone == steps_.size() &&
-        now - collecting.LastOutput >= kQuiet) {
-      termios mode{};
-      if (tcgetattr(local_.Slave, &mode) == 0 && (mode.c_lflag & (ICANON | ECHO)) == 0) {
-        if (local_.Master >= 0) {
-          writeAll(local_.Master, " ");
-        }
-        pause_broken = true;
-      }
+    if (!pause_broken) {
+      pause_broken = breakPauseWhenDue(result, collecting, now);
     }
-
     if (now - started > timeout) {
       kill(-pid, SIGKILL);
       kill(pid, SIGKILL);
@@ -477,17 +492,7 @@ RunResult DoorHarness::run(std::chrono::milliseconds timeout) {
       break;
     }
   }
-
-  if (!result.TimedOut && WIFEXITED(status)) {
-    result.ExitStatus = WEXITSTATUS(status);
-  }
-  if (!result.TimedOut && WIFSIGNALED(status)) {
-    result.EndSignal = WTERMSIG(status);
-  }
-  termios mode{};
-  if (tcgetattr(local_.Slave, &mode) == 0) {
-    result.LocalCookedAfter = (mode.c_lflag & ICANON) != 0 && (mode.c_lflag & ECHO) != 0;
-  }
+  noteEnd(status, result);
   return result;
 }
 

@@ -85,6 +85,12 @@ class DoorHarness {
   // Hands the modem pseudo-terminal's slave to the door as descriptor `fd`
   // and names it in MIRVANDO_COMn as "fd:N".
   void attachModemAsDescriptor(int port, int fd);
+  // Makes the modem line a connected socket in place of the pseudo-terminal:
+  // the test plays the caller on one end, and the door gets the other as
+  // descriptor `fd`, named in no variable (the test or the drop file names
+  // it). A socket pair, or a TCP connection over the loopback interface.
+  enum class SocketKind { Pair, LoopbackTcp };
+  void attachModemAsSocket(SocketKind kind, int fd);
   // Adds or replaces one variable of the door's environment (which otherwise
   // holds PATH, TZ=UTC, LANG=C, LC_ALL=C and the sanitizer options).
   void setEnv(std::string_view name, std::string_view value);
@@ -151,7 +157,6 @@ class DoorHarness {
     std::optional<std::chrono::steady_clock::time_point> DueAt;  // of a delayed step seen
   };
 
-  std::vector<std::string> buildEnvironment() const;
   // Forks the door under faketime, with the local pty as its controlling
   // terminal and the modem descriptor in place; gives its process id.
   pid_t startDoor() const;
@@ -159,6 +164,17 @@ class DoorHarness {
   void takeDueSteps(pid_t pid, RunResult& result, Collecting& collecting);
   // Reads what both masters hold; true when anything came.
   bool drainBoth(RunResult& result);
+  // One turn of the collecting loop: waits up to 10 ms for output, takes it,
+  // carries out the steps due and calls the poll hook. Gives the turn's time.
+  std::chrono::steady_clock::time_point collectOneTurn(pid_t pid, RunResult& result,
+                                                       Collecting& collecting);
+  // The end-of-run pause waits for a key; once the door has done all it was
+  // asked to and has gone quiet in keyboard mode, a blank typed on the local
+  // keyboard ends it. True once it is typed.
+  bool breakPauseWhenDue(const RunResult& result, const Collecting& collecting,
+                         std::chrono::steady_clock::time_point now);
+  // The exit status or signal, and the local terminal's mode after the run.
+  void noteEnd(int status, RunResult& result) const;
 
   std::string dir_;
   Pty modem_;

@@ -1,6 +1,7 @@
 // The list outside a call: --show and --export of the real binary.
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +72,33 @@ TEST(Export, JsonHtmlAndShowOfTheListTheDoorWrote) {
       runDoorCommand(h.dir(), {"--export", "json", "--output", "./LASTCALL.ANS"});
   EXPECT_EQ(1, over_list.ExitStatus);
   EXPECT_NE(std::string::npos, over_list.Err.find("names a list file"));
+}
+
+// A command that fails says what the system said, not the error number's
+// old wording ("Path not found", "Path/File access error").
+TEST(Export, FailuresSayWhatTheSystemSaid) {
+  DoorHarness h;
+  recordCalls(h, 1);
+  h.makeDir("folder.json");
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Err;
+  };
+  const Case cases[] = {
+      {{"--export", "json", "--output", "nowhere/last.json"},
+       "mirvando: cannot write \"nowhere/last.json\": No such file or directory\n"},
+      {{"--export", "html", "--output", "folder.json"},
+       "mirvando: cannot write \"folder.json\": not a regular file (a folder)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args.back());
+    const CommandResult result = runDoorCommand(h.dir(), c.Args);
+    EXPECT_EQ(1, result.ExitStatus);
+    EXPECT_EQ(c.Err, result.Err);
+  }
+  std::remove(h.path("Mirvando.cfg").c_str());
+  EXPECT_EQ("mirvando: cannot read Mirvando.cfg: No such file or directory\n",
+            runDoorCommand(h.dir(), {"--show"}).Err);
 }
 
 TEST(Export, DamagedListFailsAndIsLeftAsItIs) {

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <latch>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "test/e2e/door_checks.h"
+#include "test/e2e/process_state.h"
 
 namespace mirvando::e2e {
 namespace {
@@ -210,14 +213,25 @@ TEST(MultiNode, RunKilledWhileWritingLeavesAWholeListAndLosesNoRow) {
     if (std::optional<std::string> plain = h.readFile("LASTCALL.TXT")) {
       EXPECT_TRUE(wholeList(*plain));
     }
-    // Killed runs leave at most one stale temporary file, whatever its name.
-    std::size_t others = 0;
+    // Killed runs leave at most one stale temporary file beside each list
+    // file, whatever its name, and nothing else.
+    std::map<std::string, std::size_t> stale_beside = {{"LASTCALL.ANS", 0}, {"LASTCALL.TXT", 0}};
     for (const std::string& name : h.listDir()) {
-      if (name != "DOOR.SYS" && name != "Mirvando.cfg" && seen_names.count(name) == 0) {
-        ++others;
+      if (name == "DOOR.SYS" || name == "Mirvando.cfg" || seen_names.count(name) != 0) {
+        continue;
+      }
+      const auto list = std::find_if(stale_beside.begin(), stale_beside.end(), [&](const auto& entry) {
+        return name.find(entry.first) != std::string::npos;
+      });
+      if (list == stale_beside.end()) {
+        ADD_FAILURE() << name << " left beside no list file";
+      } else {
+        ++list->second;
       }
     }
-    EXPECT_LE(others, 1u);
+    for (const auto& [list, stale] : stale_beside) {
+      EXPECT_LE(stale, 1u) << "beside " << list;
+    }
   }
 
   // The next run that is not killed keeps every old row.
@@ -265,18 +279,37 @@ TEST(MultiNode, StopWhileWaitingForTheLockStillRecordsTheCaller) {
   ConfigFile config = quietDisplayConfig();
   setUpDoor(h, config, defaultDropFile());
   const std::string lock_path = h.path("LASTCALL.ANS.lock");
+  // The holder says when it has the lock, and lets go when its pipe closes
+  // (close-on-exec, so that the door holds no end of it).
+  int taken[2];
+  int release[2];
+  ASSERT_EQ(0, pipe2(taken, O_CLOEXEC));
+  ASSERT_EQ(0, pipe2(release, O_CLOEXEC));
   const pid_t holder = fork();
   ASSERT_GE(holder, 0);
   if (holder == 0) {
+    close(taken[0]);
+    close(release[1]);
     const int fd = open(lock_path.c_str(), O_RDWR | O_CREAT, 0644);
-    flock(fd, LOCK_EX);
-    usleep(600000);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(taken[1], "L", 1) != 1) {
+      _exit(1);
+    }
+    char ignored;
+    (void)!read(release[0], &ignored, 1);
     _exit(0);
   }
-  usleep(100000);  // the holder has the lock
+  close(taken[1]);
+  close(release[0]);
+  char ignored;
+  ASSERT_EQ(1, read(taken[0], &ignored, 1));
+  close(taken[0]);
   const pid_t door = h.startBare();
-  usleep(150000);  // the door waits for the lock
+  // The door has the lock file open: it waits for the lock.
+  EXPECT_TRUE(eventually([&] { return holdsOpen(door, lock_path); }));
   kill(door, SIGTERM);
+  // The stop is taken while the lock is still held.
+  EXPECT_TRUE(eventually([&] { return !signalPending(door, SIGTERM); }));
+  close(release[1]);
   int status = 0;
   waitpid(door, &status, 0);
   waitpid(holder, nullptr, 0);

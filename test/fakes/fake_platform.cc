@@ -14,10 +14,25 @@ std::string numberedLines(const std::map<int, std::string>& lines, int count) {
 }
 namespace {
 
-// Like the real file system, a failure names the operation and the path.
+// What the system would say for a number, as the reason of a failure.
+std::string systemWords(ErrorNumber number) {
+  switch (number) {
+    case ErrorNumber::FileNotFound:
+    case ErrorNumber::PathNotFound: return "No such file or directory";
+    case ErrorNumber::PathFileAccessError: return "Permission denied";
+    case ErrorNumber::DiskFull: return "No space left on device";
+    case ErrorNumber::DeviceIoError: return "Input/output error";
+    default: return std::string(errorText(number));
+  }
+}
+
+// Like the real file system, a failure names the operation and the path in
+// its detail (with the error's text here, which the error log tests rely
+// on), and gives the system's words as its reason.
 DoorError fakeFailure(ErrorNumber number, const char* operation, const std::string& path) {
   return DoorError(number, std::string(operation) + " " + path + ": " +
-                               std::string(errorText(number)));
+                               std::string(errorText(number)),
+                   systemWords(number));
 }
 
 }  // namespace
@@ -102,13 +117,20 @@ namespace {
 
 class FakeFileLock : public FileLock {
  public:
-  FakeFileLock(FakeFileSystem& files, std::string path) : files_(files), path_(std::move(path)) {
+  FakeFileLock(FakeFileSystem& files, std::string path, LockKind kind)
+      : files_(files), path_(std::move(path)), kind_(kind) {
     ++files_.locks_held[path_];
+    if (kind_ == LockKind::Exclusive) {
+      ++files_.exclusive_locks_held[path_];
+    }
   }
   ~FakeFileLock() override {
     files_.log.push_back("unlock " + path_);
     if (--files_.locks_held[path_] == 0) {
       files_.locks_held.erase(path_);
+    }
+    if (kind_ == LockKind::Exclusive && --files_.exclusive_locks_held[path_] == 0) {
+      files_.exclusive_locks_held.erase(path_);
     }
   }
   FakeFileLock(const FakeFileLock&) = delete;
@@ -117,6 +139,7 @@ class FakeFileLock : public FileLock {
  private:
   FakeFileSystem& files_;
   std::string path_;
+  LockKind kind_;
 };
 
 }  // namespace
@@ -131,7 +154,14 @@ std::unique_ptr<FileLock> FakeFileSystem::lockFile(const std::string& lock_path,
   if (locks_unavailable.count(lock_path) != 0) {
     return nullptr;
   }
-  return std::make_unique<FakeFileLock>(*this, lock_path);
+  const bool excluded = kind == LockKind::Exclusive ? locks_held.count(lock_path) != 0
+                                                    : exclusive_locks_held.count(lock_path) != 0;
+  if (excluded) {
+    // The real lock waits here for a hold this same run keeps: the timeout.
+    ADD_FAILURE() << "lock " << lock_path << " asked for while this run still holds it";
+    throw DoorError(ErrorNumber::PermissionDenied, "lock " + lock_path + ": timed out");
+  }
+  return std::make_unique<FakeFileLock>(*this, lock_path, kind);
 }
 
 std::optional<std::string> FakeEnvironment::variable(const std::string& name) const {

@@ -25,7 +25,9 @@ std::string numberedLines(const std::map<int, std::string>& lines, int count);
 /// with a chosen error. Locks are always granted at once, unless a lock path
 /// is told to time out (70, as if another node held it) or to be
 /// unavailable (nullptr, as if the lock file could not be made); the log
-/// shows when each lock was taken and when it was let go.
+/// shows when each lock was taken and when it was let go. A lock asked for
+/// while a hold that excludes it is still there fails the test: the real
+/// lock would wait for a holder that cannot let go.
 class FakeFileSystem : public FileSystem {
  public:
   struct LockRequest {
@@ -58,6 +60,7 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> locks_unavailable;
   std::vector<LockRequest> lock_requests;  // every request, granted or not
   std::map<std::string, int> locks_held;   // lock path -> locks not yet let go
+  std::map<std::string, int> exclusive_locks_held;  // the exclusive ones among them
   // "read PATH", "replace PATH", "append PATH", "lock PATH exclusive",
   // "lock PATH shared", "unlock PATH"
   std::vector<std::string> log;
@@ -171,8 +174,12 @@ class FakeSerialPorts : public SerialPorts {
   std::unique_ptr<ModemLine> open(int port_number, const PortSettings& settings,
                                   std::uint16_t control_address) override;
   void raiseDtr(int port_number, std::uint16_t control_address) override;
+  void useLineWhenUnset(int port_number, const std::string& line_text) override {
+    lines_when_unset.emplace_back(port_number, line_text);
+  }
 
   FakeModemLine::State line;
+  std::vector<std::pair<int, std::string>> lines_when_unset;
   std::vector<Open> opens;
   std::vector<std::pair<int, std::uint16_t>> dtr_raised;
   std::optional<ErrorNumber> open_error;

@@ -5,8 +5,13 @@
 // file anyone may read and write, the folders named in `folders` exist and
 // may be written, and `paths` overrides either for a test (a read-only
 // folder, a device, a file without permissions). Every other path is missing.
+// Paths are compared in full, so "lists" and "/srv/bbs/door/lists" are one.
+// A full path is the path taken against `folder`, "." and ".." worked out as
+// text (there are no links).
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -21,13 +26,19 @@ class FakeSetUpProbe : public SetUpProbe {
   explicit FakeSetUpProbe(const FakeFileSystem& files) : files_(files) {}
 
   PathState pathState(const std::string& path) const override {
-    if (auto known = paths.find(path); known != paths.end()) {
-      return known->second;
+    // A path may be named relative or in full: both name the same entry.
+    const std::string full = fullPath(path);
+    for (const auto& [name, state] : paths) {
+      if (fullPath(name) == full) {
+        return state;
+      }
     }
     PathState state;
-    if (files_.exists(path)) {
+    const auto named = [&](const std::string& name) { return fullPath(name) == full; };
+    if (std::any_of(files_.files.begin(), files_.files.end(),
+                    [&](const auto& file) { return named(file.first); })) {
       state.Type = PathState::Kind::File;
-    } else if (folders.count(path) != 0) {
+    } else if (std::any_of(folders.begin(), folders.end(), named)) {
       state.Type = PathState::Kind::Folder;
     } else {
       return state;
@@ -46,10 +57,21 @@ class FakeSetUpProbe : public SetUpProbe {
 
   std::string currentFolder() const override { return folder; }
 
+  std::string fullPath(const std::string& path) const override {
+    std::string full = (std::filesystem::path(folder) / path).lexically_normal().string();
+    while (full.size() > 1 && full.back() == '/') {
+      full.pop_back();
+    }
+    return full;
+  }
+
+  bool hasSystemLog() const override { return system_log; }
+
   std::map<std::string, PathState> paths;
   std::set<std::string> folders = {"."};
   std::map<std::uint16_t, std::string> uarts;  // control address -> device of COM3/COM4
   std::string folder = "/srv/bbs/door";
+  bool system_log = true;
 
  private:
   const FakeFileSystem& files_;

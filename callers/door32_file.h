@@ -1,0 +1,48 @@
+#ifndef MIRVANDO_CALLERS_DOOR32_FILE_H_
+#define MIRVANDO_CALLERS_DOOR32_FILE_H_
+
+// DOOR32.SYS, the drop file today's boards write (often the only one a door
+// entry may have): 1 comm type (0 local, 1 serial, 2 telnet), 2 comm or socket
+// handle (on Linux the descriptor the door inherits, -1 for none), 3 baud
+// rate, 4 BBS name, 5 user record number, 6 real name, 7 handle, 8 security
+// level, 9 minutes left, 10 emulation (0 ASCII, 1 ANSI, ...), 11 node.
+//
+// Its values take the places of the DOOR.SYS lines the run uses, so that
+// screening, the lists and the display are those of a DOOR.SYS caller: the
+// port word from the comm type, both speeds from the baud rate, the data
+// format "8", the node, the name (the handle the board shows, the real name
+// when there is no handle: the list is public to every caller), no location,
+// the level, the graphics word from the emulation, no transfer counts.
+
+#include <string>
+#include <string_view>
+
+#include "callers/drop_file.h"
+
+namespace mirvando {
+
+/// Whether the drop file at `path` is a DOOR32.SYS: its own name (after the
+/// last '/') is DOOR32.SYS in any case.
+bool isDoor32FileName(std::string_view path);
+
+/// Whether MIRVANDO_COM1 is set: then the sysop has said where the caller is,
+/// and a comm type of 0 is a caller on COM1 too (some boards write 0 for
+/// every caller of a native door).
+enum class Com1Variable { Unset, Set };
+
+struct Door32Call {
+  /// The DOOR.SYS lines the run uses, filled from the DOOR32.SYS values.
+  DropFile Drop;
+  /// The caller's line in the form of MIRVANDO_COM1, for when that is not
+  /// set: "telnet:N" for a telnet socket (type 2, handle N of 0 or more),
+  /// "stdio" (type 2 without a handle), "fd:" and the handle (type 1);
+  /// empty for a local call.
+  std::string LineWhenUnset;
+};
+
+/// Reads the text of a DOOR32.SYS, split into lines as a DOOR.SYS is.
+Door32Call readDoor32File(std::string_view file_text, Com1Variable com1);
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_CALLERS_DOOR32_FILE_H_

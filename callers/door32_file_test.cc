@@ -1,0 +1,104 @@
+#include "callers/door32_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace mirvando {
+namespace {
+
+TEST(Door32File, KnownByItsOwnNameInAnyCase) {
+  struct Case {
+    const char* Path;
+    bool Door32;
+  };
+  const Case cases[] = {
+      {"DOOR32.SYS", true},          {"door32.sys", true},
+      {"/srv/bbs/node3/Door32.Sys", true}, {"drop/node12/door32.sys", true},
+      {"DOOR.SYS", false},           {"/srv/door32.sys/DOOR.SYS", false},
+      {"door32.sys.bak", false},     {"xdoor32.sys", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Path);
+    EXPECT_EQ(c.Door32, isDoor32FileName(c.Path));
+  }
+}
+
+// Each board's DOOR32.SYS as it writes it, and what the run makes of it.
+TEST(Door32File, EachBoardsFileGivesTheCallerAndTheLine) {
+  struct Case {
+    const char* Board;
+    std::string Text;
+    Com1Variable Com1;
+    const char* PortWord;
+    const char* Line;
+    const char* Name;
+    const char* Node;
+    const char* Level;
+    const char* Graphics;
+  };
+  const Case cases[] = {
+      {"Synchronet socket door",
+       "2\r\n7\r\n38400\r\nSynchronet BBS 3.19\r\n12\r\nZoe Mueller\r\nZoe\r\n50\r\n58\r\n1\r\n3\r\n",
+       Com1Variable::Unset, "COM1:", "telnet:7", "Zoe", "3", "50", "GR"},
+      {"Synchronet stdio door, MIRVANDO_COM1=stdio",
+       "0\r\n-1\r\n38400\r\nSynchronet BBS 3.19\r\n12\r\nZoe Mueller\r\nZoe\r\n50\r\n58\r\n1\r\n2\r\n",
+       Com1Variable::Set, "COM1:", "", "Zoe", "2", "50", "GR"},
+      {"ENiGMA½ over a pseudo-terminal",
+       "2\n-1\n57600\nENiGMA-BBS 0.0.14\n4\nZoë Müller\nzoe\n30\n120\n1\n5\n",
+       Com1Variable::Unset, "COM1:", "stdio", "zoe", "5", "30", "GR"},
+      {"WWIV 5 on Unix, the socket on line 2",
+       "0\r\n9\r\n38400\r\nWWIV 5.8\r\n1\r\nThe Sysop\r\nSYSOP\r\n255\r\n60\r\n1\r\n1\r\n",
+       Com1Variable::Set, "COM1:", "", "SYSOP", "1", "255", "GR"},
+      {"Maximus NG", "2\n5\n115200\nMaximus 3.03\n1\nGrace Hopper\n\n100\n60\n0\n2\n",
+       Com1Variable::Unset, "COM1:", "telnet:5", "Grace Hopper", "2", "100", "NG"},
+      {"Mystic", "2\r\n13\r\n38400\r\nMystic BBS 1.12\r\n3\r\nAda\r\nAda L\r\n20\r\n60\r\n1\r\n4\r\n",
+       Com1Variable::Unset, "COM1:", "telnet:13", "Ada L", "4", "20", "GR"},
+      {"a local call", "0\r\n0\r\n0\r\nBBS\r\n1\r\nSysop\r\nSysop\r\n255\r\n60\r\n1\r\n0\r\n",
+       Com1Variable::Unset, "COM0:", "", "Sysop", "0", "255", "GR"},
+      {"a serial caller", "1\r\n4\r\n19200\r\nBBS\r\n1\r\nA\r\nB\r\n10\r\n60\r\n3\r\n1\r\n",
+       Com1Variable::Unset, "COM1:", "fd:4", "B", "1", "10", "GR"},
+      {"an unknown comm type counts as local", "3\n4\n2400\nBBS\n1\nA\nB\n10\n60\n1\n1\n",
+       Com1Variable::Unset, "COM0:", "", "B", "1", "10", "GR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Board);
+    const Door32Call call = readDoor32File(c.Text, c.Com1);
+    const DropFile& drop = call.Drop;
+    EXPECT_EQ(c.PortWord, drop.line(1));
+    EXPECT_EQ(c.Line, call.LineWhenUnset);
+    EXPECT_EQ(c.Name, drop.line(10));
+    EXPECT_EQ("", drop.line(11));
+    EXPECT_EQ(c.Node, drop.line(4));
+    EXPECT_EQ(c.Level, drop.line(15));
+    EXPECT_EQ(c.Graphics, drop.GraphicsMode);
+    EXPECT_EQ("8", drop.line(3));
+    EXPECT_EQ(drop.line(2), drop.line(5));
+    EXPECT_EQ("", drop.line(28));
+    EXPECT_EQ("", drop.line(29));
+  }
+}
+
+TEST(Door32File, SpeedNameAndGraphicsFromTheirLines) {
+  const Door32Call call =
+      readDoor32File("2\n-1\n 9600\nBBS\n1\nReal Name\n   \n10\n60\n4\n1\n", Com1Variable::Unset);
+  EXPECT_EQ(" 9600", call.Drop.line(2));
+  EXPECT_EQ(" 9600", call.Drop.line(5));
+  EXPECT_EQ("Real Name", call.Drop.line(10));  // a blank handle is none
+  EXPECT_EQ("GR", call.Drop.GraphicsMode);      // Max Graphics, like every emulation but ASCII
+  EXPECT_EQ("stdio", call.LineWhenUnset);
+}
+
+TEST(Door32File, AShortFileLeavesTheMissingValuesEmpty) {
+  const Door32Call call = readDoor32File("2\n6\n", Com1Variable::Unset);
+  EXPECT_EQ("COM1:", call.Drop.line(1));
+  EXPECT_EQ("telnet:6", call.LineWhenUnset);
+  EXPECT_EQ("", call.Drop.line(2));
+  EXPECT_EQ("", call.Drop.line(10));
+  EXPECT_EQ("NG", call.Drop.GraphicsMode);
+  EXPECT_EQ("", call.Drop.line(15));
+}
+
+}  // namespace
+}  // namespace mirvando

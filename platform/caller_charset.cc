@@ -1,0 +1,23 @@
+#include "platform/caller_charset.h"
+
+#include <algorithm>
+
+namespace mirvando {
+
+CallerCharsetSetting readCallerCharset(const Environment& environment) {
+  CallerCharsetSetting setting;
+  setting.Value = environment.variable(kCallerCharsetVariable).value_or("");
+  std::string name = setting.Value;
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  if (name == "utf-8" || name == "utf8") {
+    setting.Charset = CallerCharset::Utf8;
+  } else if (name == "us-ascii" || name == "ascii") {
+    setting.Charset = CallerCharset::UsAscii;
+  } else {
+    setting.Valid = name.empty() || name == "cp437";
+  }
+  return setting;
+}
+
+}  // namespace mirvando

@@ -1,0 +1,26 @@
+#include "platform/local_screen_choice.h"
+
+#include <optional>
+
+#include "platform/com_variable.h"
+
+namespace mirvando {
+
+LocalScreenChoice chooseLocalScreen(const Environment& environment) {
+  if (std::optional<std::string> local = environment.variable("MIRVANDO_LOCAL");
+      local && !local->empty()) {
+    if (*local == "none") {
+      return {"", "MIRVANDO_LOCAL=none", true};
+    }
+    return {*local, "MIRVANDO_LOCAL=" + *local, true};
+  }
+  for (int port = 1; port <= 4; ++port) {
+    const ComVariable com = readComVariable(environment, port);
+    if (com.inherited()) {
+      return {"", com.Name + "=" + com.Value, false};
+    }
+  }
+  return {"/dev/tty", "the controlling terminal", false};
+}
+
+}  // namespace mirvando

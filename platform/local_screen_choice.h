@@ -1,0 +1,28 @@
+#ifndef MIRVANDO_PLATFORM_LOCAL_SCREEN_CHOICE_H_
+#define MIRVANDO_PLATFORM_LOCAL_SCREEN_CHOICE_H_
+
+// Which terminal is the sysop's screen: the device MIRVANDO_LOCAL names
+// ("none": no screen); unset or empty, the controlling terminal /dev/tty,
+// except that there is no screen when a MIRVANDO_COMn variable holds "stdio"
+// or "fd:N" (the process's terminal is then the caller's line). This is the
+// one reading of that rule; the local terminal opens what it says, and the
+// sysop's check tells it.
+
+#include <string>
+
+#include "platform/process_environment.h"
+
+namespace mirvando {
+
+struct LocalScreenChoice {
+  std::string Device;  // the terminal to open; empty: no local screen
+  std::string Reason;  // for the sysop: "MIRVANDO_COM1=stdio", "MIRVANDO_LOCAL=none", ...
+  /// Whether MIRVANDO_LOCAL made the choice (else it is the default).
+  bool Named = false;
+};
+
+LocalScreenChoice chooseLocalScreen(const Environment& environment);
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_PLATFORM_LOCAL_SCREEN_CHOICE_H_

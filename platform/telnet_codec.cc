@@ -1,0 +1,84 @@
+#include "platform/telnet_codec.h"
+
+namespace mirvando {
+namespace {
+
+constexpr unsigned char kSe = 240;    // end of subnegotiation
+constexpr unsigned char kSb = 250;    // start of subnegotiation
+constexpr unsigned char kWill = 251;  // WILL, WONT, DO and DONT: 251 to 254
+constexpr unsigned char kCr = '\r';
+constexpr unsigned char kLf = '\n';
+constexpr unsigned char kNul = 0;
+
+}  // namespace
+
+void appendTelnetEscaped(std::string& out, std::string_view bytes) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (static_cast<unsigned char>(bytes[i]) == kTelnetIac) {
+      out.append(bytes.substr(start, i + 1 - start));
+      out.push_back(static_cast<char>(kTelnetIac));
+      start = i + 1;
+    }
+  }
+  out.append(bytes.substr(start));
+}
+
+int TelnetDecoder::take(unsigned char byte) {
+  switch (state_) {
+    case State::Data:
+      if (byte == kTelnetIac) {
+        state_ = State::Command;
+        return -1;
+      }
+      if (after_cr_) {
+        after_cr_ = false;
+        if (byte == kNul || byte == kLf) {
+          return -1;
+        }
+      }
+      after_cr_ = byte == kCr;
+      return byte;
+    case State::Command:
+      return takeCommand(byte);
+    case State::Option:
+      state_ = State::Data;
+      return -1;
+    case State::Subnegotiation:
+      if (byte == kTelnetIac) {
+        state_ = State::SubnegotiationIac;
+      }
+      return -1;
+    case State::SubnegotiationIac:
+      if (byte == kTelnetIac) {
+        state_ = State::Subnegotiation;  // a 255 inside the parameters
+        return -1;
+      }
+      if (byte == kSe) {
+        state_ = State::Data;
+        return -1;
+      }
+      // A command where only SE may stand: the client has cut its
+      // subnegotiation short. It ends there, so no later key is swallowed.
+      return takeCommand(byte);
+  }
+  return -1;
+}
+
+int TelnetDecoder::takeCommand(unsigned char byte) {
+  if (byte == kTelnetIac) {
+    state_ = State::Data;
+    after_cr_ = false;
+    return kTelnetIac;
+  }
+  if (byte >= kWill) {
+    state_ = State::Option;
+  } else if (byte == kSb) {
+    state_ = State::Subnegotiation;
+  } else {
+    state_ = State::Data;  // NOP, GA, AYT, a stray SE and the like: two bytes
+  }
+  return -1;
+}
+
+}  // namespace mirvando

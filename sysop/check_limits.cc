@@ -1,0 +1,81 @@
+#include "sysop/check_limits.h"
+
+#include "platform/idle_timeout.h"
+#include "platform/set_up_probe.h"
+#include "platform/system_log.h"
+
+namespace mirvando {
+namespace {
+
+struct SecondsVariable {
+  const char* Name;
+  IdleTimeout (*Read)(const Environment&);
+  const char* Label;    // the report's column
+  const char* Meaning;  // what the seconds are
+  const char* Zero;     // what 0 means
+};
+
+const SecondsVariable kSecondsVariables[] = {
+    {"MIRVANDO_IDLE_TIMEOUT", readIdleTimeout, "idle timeout",
+     "a caller who sends no key for that long at a prompt counts as gone",
+     "a wait for the caller's key never ends"},
+    {"MIRVANDO_LOCK_TIMEOUT", readLockTimeout, "lock wait   ",
+     "how long a run waits for another node that is writing the list",
+     "a run that finds the list held gives up at once"},
+};
+
+std::string secondsText(int seconds) { return std::to_string(seconds) + " s"; }
+
+void explainSecondsVariable(ReportWriter& report, const Environment& environment,
+                            const SecondsVariable& variable) {
+  const IdleTimeout timeout = variable.Read(environment);
+  const std::string name = variable.Name;
+  const std::string set = timeout.Value.empty() ? name + " not set"
+                                                : name + "=" + quoted(timeout.Value);
+  report.line("  " + std::string(variable.Label) + " " +
+              (timeout.Seconds == 0 ? std::string("0 (") + variable.Zero + ")"
+                                    : secondsText(timeout.Seconds) + ": " + variable.Meaning) +
+              "; " + set);
+  if (!timeout.Valid) {
+    // "5s" most likely meant 5.
+    const std::string digits = timeout.Value.substr(
+        0, timeout.Value.find_first_not_of("0123456789"));
+    const std::string example = digits.empty() ? std::to_string(timeout.Seconds) : digits;
+    report.surprise(name + " is " + quoted(timeout.Value) +
+                        ", not a whole number of seconds, so a run takes " +
+                        secondsText(timeout.Seconds),
+                    "a run takes the default for a value it cannot read, without a word",
+                    "write the seconds as digits only, such as " + name + "=" + example +
+                        " (0: " + variable.Zero + ")");
+  }
+}
+
+}  // namespace
+
+std::string keyWaitText(const Environment& environment) {
+  const IdleTimeout idle = readIdleTimeout(environment);
+  if (idle.Seconds == 0) {
+    return "for ever (MIRVANDO_IDLE_TIMEOUT is 0)";
+  }
+  return "until the idle timeout ends the call after " + secondsText(idle.Seconds);
+}
+
+void explainLimits(ReportWriter& report, const CheckSystem& system) {
+  report.heading("Limits and messages, with the variables as set for this check:");
+  for (const SecondsVariable& variable : kSecondsVariables) {
+    explainSecondsVariable(report, system.environment, variable);
+  }
+  if (system.probe.hasSystemLog()) {
+    report.line("  messages     the system log (why a run failed, with what the system said)");
+    return;
+  }
+  const std::string log_path = system.probe.fullPath(kMessageLogFileName);
+  report.line("  messages     " + quoted(log_path) + ": there is no system log");
+  report.surprise("there is no system log: the door's messages go to " + quoted(log_path),
+                  "nothing listens on /dev/log, so the messages that say why a run failed, "
+                  "with what the system said, are written to that file instead",
+                  "read them there, or start a log daemon (rsyslog, systemd-journald) so "
+                  "that they go to the system log with the rest");
+}
+
+}  // namespace mirvando
