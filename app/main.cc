@@ -17,6 +17,9 @@
 #include "sysop/check_command.h"
 #include "app/command_line.h"
 #include "app/run_door.h"
+#include "callers/door32_file.h"
+#include "errors/door_error.h"
+#include "settings/settings.h"
 #include "sysop/list_commands.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_file_system.h"
@@ -56,13 +59,41 @@ std::optional<std::string> optionValue(const mirvando::CommandLine& command, con
   return found == command.Values.end() ? std::nullopt : std::optional<std::string>(found->second);
 }
 
+// Whether a run with these arguments may read a DOOR32.SYS, which names the
+// caller's line itself (stdio, a socket) when MIRVANDO_COM1 does not: an
+// argument names one (a board's drop file path, "--dropfile=..."), or
+// settings line 2 here does.
+bool mayTakeTheLineFromDoor32(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    const std::size_t equals = argument.find('=');
+    if (mirvando::isDoor32FileName(
+            equals == std::string::npos ? argument : argument.substr(equals + 1))) {
+      return true;
+    }
+  }
+  mirvando::PosixFileSystem files;
+  try {
+    const mirvando::SettingsText settings =
+        mirvando::readSettingsText(files.readFile(mirvando::kSettingsFileName));
+    return mirvando::isDoor32FileName(settings.Lines[2]);
+  } catch (const mirvando::DoorError&) {
+    return false;
+  }
+}
+
 // Whether standard error may be the caller's line: a COM variable names a
 // line the door inherits (stdio, a descriptor), or a device that is standard
-// error's own terminal, or standard error is no terminal at all (a BBS that
-// hands its socket over as standard error).
-bool standardErrorMayBeCallersLine(const mirvando::Environment& environment) {
+// error's own terminal; with MIRVANDO_COM1 unset, a DOOR32.SYS may name it;
+// or standard error is no terminal at all (a BBS that hands its socket over
+// as standard error).
+bool standardErrorMayBeCallersLine(const mirvando::Environment& environment,
+                                   const std::vector<std::string>& arguments) {
   struct stat error_stream {};
   if (isatty(STDERR_FILENO) == 0 || fstat(STDERR_FILENO, &error_stream) != 0) {
+    return true;
+  }
+  if (mirvando::readComVariable(environment, 1).LineKind == mirvando::ComVariable::Kind::Unset &&
+      mayTakeTheLineFromDoor32(arguments)) {
     return true;
   }
   for (int port = 1; port <= 4; ++port) {
@@ -85,7 +116,7 @@ bool standardErrorMayBeCallersLine(const mirvando::Environment& environment) {
 int refuseCommandLine(const mirvando::CommandLine& command,
                       const std::vector<std::string>& arguments) {
   mirvando::PosixEnvironment environment;
-  if (!standardErrorMayBeCallersLine(environment)) {
+  if (!standardErrorMayBeCallersLine(environment, arguments)) {
     std::fprintf(stderr, "mirvando: %s\n%s", command.Problem.c_str(),
                  mirvando::usageText().c_str());
     return mirvando::kUsageExitStatus;

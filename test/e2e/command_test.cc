@@ -76,18 +76,32 @@ TEST(CommandLine, RefusedOptionShowsTheUsageOnlyOnATerminalWithStatus2) {
 // of its own the door refuses: status 2, nothing recorded, and not a byte of
 // usage on the caller's line.
 TEST(CommandLine, RefusedOptionNeverReachesTheCallersLine) {
-  const std::vector<std::pair<std::string, std::string>> lines = {
-      {"MIRVANDO_COM1", "stdio"},
-      {"MIRVANDO_COM2", "fd:5"},
-      // A device path that is the door's own standard error.
-      {"MIRVANDO_COM1", "/proc/self/fd/2"},
+  struct Case {
+    std::string Variable;  // empty: no COM variable
+    std::string Value;
+    std::string DropFile;  // settings line 2
+    std::vector<std::string> Arguments;
   };
-  for (const auto& [name, value] : lines) {
-    SCOPED_TRACE(name + "=" + value);
+  const std::vector<Case> cases = {
+      {"MIRVANDO_COM1", "stdio", "DOOR.SYS", {"-N1", "/bbs/node1/DOOR.SYS"}},
+      {"MIRVANDO_COM2", "fd:5", "DOOR.SYS", {"-N1"}},
+      // A device path that is the door's own standard error.
+      {"MIRVANDO_COM1", "/proc/self/fd/2", "DOOR.SYS", {"-N1"}},
+      // No COM variable: a DOOR32.SYS, named on the command line or in the
+      // settings, may name the caller's line itself.
+      {"", "", "DOOR.SYS", {"--node=1", "--dropfile", "/bbs/node1/door32.sys"}},
+      {"", "", "drop/DOOR32.SYS", {"-N1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Variable + "=" + c.Value + " " + c.DropFile);
     DoorHarness h;
-    setUpDoor(h, defaultConfig(), remoteCaller("COM1:"), "\n");
-    h.setEnv(name, value);
-    h.setArguments({"-N1", "/bbs/node1/DOOR.SYS"});
+    ConfigFile config = defaultConfig();
+    config.line(2) = c.DropFile;
+    setUpDoor(h, config, remoteCaller("COM1:"), "\n");
+    if (!c.Variable.empty()) {
+      h.setEnv(c.Variable, c.Value);
+    }
+    h.setArguments(c.Arguments);
     const RunResult result = h.run();
     EXPECT_FALSE(result.TimedOut);
     EXPECT_EQ(2, result.ExitStatus);
