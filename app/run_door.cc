@@ -189,8 +189,8 @@ DropFile DoorRun::readCallerFile(const std::string& path) {
   const bool com1_set =
       readComVariable(platform_.environment, 1).LineKind != ComVariable::Kind::Unset;
   Door32Call call = readDoor32File(text, com1_set ? Com1Variable::Set : Com1Variable::Unset);
-  line_when_unset_ = call.LineWhenUnset;
-  if (!com1_set && !line_when_unset_.empty()) {
+  if (!com1_set && !call.LineWhenUnset.empty()) {
+    line_when_unset_ = call.LineWhenUnset;
     platform_.terminal.callerLineHandedOver();
   }
   return call.Drop;

@@ -519,3 +519,56 @@ TEST_F(RunDoorTest, UntrappedErrorsEndWithStatus255AndNothingLogged) {
 
 }  // namespace
 }  // namespace mirvando
+
+namespace mirvando {
+namespace {
+
+// A DOOR32.SYS, known by its own name, stands in for the DOOR.SYS: the
+// caller's line it names reaches the ports unless MIRVANDO_COM1 is set.
+TEST(RunDoorDoor32, ItsValuesAndItsLineReachTheRun) {
+  struct Case {
+    const char* Name;
+    const char* Com1;  // nullptr: unset
+    const char* Type;
+    std::vector<std::pair<int, std::string>> LinesTold;
+    int Opens;  // the caller gives no key at the end prompt: the colour pass only
+  };
+  const Case cases[] = {
+      {"telnet socket", nullptr, "2", {{1, "telnet:7"}}, 1},
+      {"the variable wins", "stdio", "2", {}, 1},
+      {"type 0 with the variable set", "fd:3", "0", {}, 1},
+      {"type 0 alone is a local call", nullptr, "0", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DoorCall call;
+    call.settings[2] = "nodes/3/door32.sys";
+    if (c.Com1 != nullptr) {
+      call.fake.environment.entries.push_back(std::string("MIRVANDO_COM1=") + c.Com1);
+    }
+    call.fake.files.files["nodes/3/door32.sys"] =
+        std::string(c.Type) + "\n7\n9600\nBBS\n1\nReal Name\nHandle\n30\n60\n1\n3\n";
+    call.drop_missing = true;
+    EXPECT_EQ(0, call.run());
+    EXPECT_EQ(c.LinesTold, call.fake.ports.lines_when_unset);
+    EXPECT_EQ(static_cast<std::size_t>(c.Opens), call.fake.ports.opens.size());
+    const std::string& list = call.fake.files.files[kHistory];
+    EXPECT_NE(std::string::npos, list.find("Handle                  \xb3                    \xb3"))
+        << list;
+  }
+}
+
+TEST(RunDoorCharset, UnknownCharsetIsNotedAndTheCallerGetsCodePage437) {
+  DoorCall cp437;
+  EXPECT_EQ(0, cp437.run());
+  DoorCall unknown;
+  unknown.fake.environment.entries.push_back("MIRVANDO_CALLER_CHARSET=latin1");
+  EXPECT_EQ(0, unknown.run());
+  EXPECT_EQ(cp437.modem(), unknown.modem());
+  ASSERT_EQ(1u, unknown.fake.system_log.lines.size());
+  EXPECT_NE(std::string::npos, unknown.fake.system_log.lines[0].find("MIRVANDO_CALLER_CHARSET=\"latin1\""));
+  EXPECT_TRUE(cp437.fake.system_log.lines.empty());
+}
+
+}  // namespace
+}  // namespace mirvando

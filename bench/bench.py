@@ -29,6 +29,9 @@ BASE_ENV = {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
 # The closing pause of the door (endSession) when no key ends it. A run
 # whose wall time is above PAUSE_SEEN has paused; the pause is taken off.
 PAUSE_US = 1_000_000
+
+# The descriptor a socket line is handed over as.
+SOCKET_FD = 5
 PAUSE_SEEN_US = 990_000
 
 CALLERS = [
@@ -250,6 +253,19 @@ def make_cases(tools, folders):
             Case(("show-mirror", rows), "show list, mirror", rows, [tools.door], {**line, **mirror},
                  ["--dir", show, "--modem", *mirror_options], ref=("pager-mirror", rows)),
         ]
+    # The caller on a socket the BBS hands over: raw in code page 437, and
+    # through the telnet layer to a UTF-8 terminal, at the largest size.
+    large = max(SIZES)
+    show = folders[("show", large)]
+    socket_options = ["--dir", show, "--modem-socket", str(SOCKET_FD)]
+    cases += [
+        Case(("show-fd", large), "show list, fd: cp437", large, [tools.door],
+             {"MIRVANDO_COM1": f"fd:{SOCKET_FD}", **no_screen}, socket_options,
+             ref=("pager", large), may_pause=True),
+        Case(("show-telnet-utf8", large), "show list, telnet: utf-8", large, [tools.door],
+             {"MIRVANDO_COM1": f"telnet:{SOCKET_FD}", "MIRVANDO_CALLER_CHARSET": "utf-8",
+              **no_screen}, socket_options, ref=("show-fd", large), may_pause=True),
+    ]
     return cases
 
 
@@ -426,7 +442,7 @@ def growth_table(cases):
               "wall us/row", "CPU us/row"]
     rows = []
     for case in cases:
-        if case.rows != large:
+        if case.rows != large or (case.key[0], small) not in by_key:
             continue
         before = by_key[(case.key[0], small)]
 
@@ -496,9 +512,21 @@ def goals(cases):
             per_line = slopes[key] - slopes["record"]
             lines.append(f"{by_key[(key, large)].label}: {per_line:.2f} heap allocations per line "
                          f"shown (goal none): {verdict(per_line, 0.5)}")
+    telnet = by_key[("show-telnet-utf8", large)]
+    cost = wall_ratio(("show-telnet-utf8", large), ("show-fd", large))
+    lines.append(f"{telnet.label}, {large} rows: {cost:.2f} x the same call on fd: in cp437 "
+                 f"(goal at most 1.1): {verdict(cost, 1.1)}")
+    for key in ("show-fd", "show-telnet-utf8"):
+        case = by_key[(key, large)]
+        if "line_writes" in case.counts:
+            writes, pages = case.counts["line_writes"], case.samples[0]["pages"]
+            lines.append(f"{case.label}, {large} rows: {writes} writes on the line for {pages} "
+                         f"pages (goal at most one a page, and the 2 closing writes): "
+                         f"{verdict(writes, pages + 2)}")
     worst = 0.0
     for case in cases:
-        if case.rows == large and case.key[0] not in ("pager", "pager-mirror", "cp"):
+        if (case.rows == large and case.key[0] not in ("pager", "pager-mirror", "cp") and
+                (case.key[0], mid) in by_key):
             before = by_key[(case.key[0], mid)]
             for field in ("wall", "cpu", "peak", "faults"):
                 worst = max(worst, median(case, field) / median(before, field))

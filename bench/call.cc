@@ -20,6 +20,11 @@
 // statically and keeps its own memory small, because the kernel counts the
 // forked copy's pages into the child's peak until the exec.
 //
+// With --modem-socket N the caller's line is a socket pair instead: the
+// program gets its end as descriptor N (the BBS's hand-over of a telnet
+// socket), and the line is named socket:[inode] in the printout, as strace
+// names it.
+//
 // Prints one line of name=value pairs.
 
 #include <fcntl.h>
@@ -27,6 +32,8 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -56,7 +63,8 @@ constexpr int kMostArgs = 64;
 
 [[noreturn]] void usage() {
   std::fprintf(stderr,
-               "usage: call [--dir DIR] [--env NAME=VALUE]... [--modem] [--local] [--local-key]\n"
+               "usage: call [--dir DIR] [--env NAME=VALUE]... [--modem | --modem-socket N] [--local]\n"
+               "            [--local-key]\n"
                "            [--modem-out FILE] [--local-out FILE] [--timeout SECONDS] -- PROGRAM "
                "[ARG]...\n");
   std::exit(2);
@@ -93,6 +101,24 @@ void makePty(Pty& pty) {
     fail("tcsetattr");
   }
   fcntl(pty.Master, F_SETFL, fcntl(pty.Master, F_GETFL) | O_NONBLOCK);
+}
+
+// A connected socket pair as the modem line: Master is this end, Slave the
+// program's.
+void makeSocketLine(Pty& line) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    fail("socketpair");
+  }
+  line.Master = ends[0];
+  line.Slave = ends[1];
+  struct stat info {};
+  if (fstat(line.Slave, &info) != 0) {
+    fail("fstat");
+  }
+  std::snprintf(line.SlavePath, sizeof line.SlavePath, "socket:[%lu]",
+                static_cast<unsigned long>(info.st_ino));
+  fcntl(line.Master, F_SETFL, fcntl(line.Master, F_GETFL) | O_NONBLOCK);
 }
 
 // One stream drained from a master: counted, optionally saved, and for the
@@ -201,6 +227,7 @@ int main(int argc, char** argv) {
   const char* modem_out = nullptr;
   const char* local_out = nullptr;
   int timeout_s = 60;
+  int socket_fd = -1;
   int arg = 1;
   for (; arg < argc; ++arg) {
     const char* option = argv[arg];
@@ -214,6 +241,12 @@ int main(int argc, char** argv) {
       env_in[env_count++] = argv[++arg];
     } else if (std::strcmp(option, "--modem") == 0) {
       want_modem = true;
+    } else if (std::strcmp(option, "--modem-socket") == 0 && has_value) {
+      want_modem = true;
+      socket_fd = std::atoi(argv[++arg]);
+      if (socket_fd < 3) {
+        usage();
+      }
     } else if (std::strcmp(option, "--local") == 0) {
       want_local = true;
     } else if (std::strcmp(option, "--local-key") == 0) {
@@ -234,7 +267,9 @@ int main(int argc, char** argv) {
 
   Pty modem;
   Pty local;
-  if (want_modem) {
+  if (socket_fd >= 0) {
+    makeSocketLine(modem);
+  } else if (want_modem) {
     makePty(modem);
   }
   if (want_local) {
@@ -285,6 +320,9 @@ int main(int argc, char** argv) {
     // Timed sleeps end when they are due, not up to 50 us later, so a
     // pause of known length can be taken off the wall time exactly.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    if (socket_fd >= 0 && dup2(modem.Slave, socket_fd) < 0) {  // kept across the exec
+      _exit(126);
+    }
     if (dir != nullptr && chdir(dir) != 0) {
       _exit(126);
     }

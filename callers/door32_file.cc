@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "text/numeric_value.h"
 #include "text/text_pieces.h"
 
 namespace mirvando {
@@ -30,14 +29,6 @@ constexpr int kGraphicsLine = 20;
 
 enum class CommType { Local, Serial, Telnet };
 
-CommType commTypeOf(const std::string& line) {
-  const float type = numericValue(line);
-  if (type == 1.0f) {
-    return CommType::Serial;
-  }
-  return type == 2.0f ? CommType::Telnet : CommType::Local;
-}
-
 std::string_view trimmed(std::string_view text) {
   text = withoutLeadingBlanks(text);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
@@ -46,9 +37,32 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-bool isDescriptorNumber(std::string_view text) {
-  return !text.empty() && text.size() <= 9 &&
+bool isWholeNumber(std::string_view text) {
+  return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isDescriptorNumber(std::string_view text) { return isWholeNumber(text) && text.size() <= 9; }
+
+// Whole numbers written as such: "0" to "2" (with leading zeros or blanks);
+// anything else is a local call.
+CommType commTypeOf(std::string_view line) {
+  line = trimmed(line);
+  if (!isWholeNumber(line)) {
+    return CommType::Local;
+  }
+  line.remove_prefix(std::min(line.find_first_not_of('0'), line.size()));
+  if (line == "1") {
+    return CommType::Serial;
+  }
+  return line == "2" ? CommType::Telnet : CommType::Local;
+}
+
+// ASCII (0) gets the plain list; every other emulation, a number above 0, the
+// colour list.
+bool emulationHasGraphics(std::string_view line) {
+  line = trimmed(line);
+  return isWholeNumber(line) && line.find_first_not_of('0') != std::string_view::npos;
 }
 
 std::string lineWhenUnset(CommType type, std::string_view handle) {
@@ -93,7 +107,7 @@ Door32Call readDoor32File(std::string_view file_text, Com1Variable com1) {
   const std::string& handle = values.line(kHandle);
   lines[kNameLine] = trimmed(handle).empty() ? values.line(kRealName) : handle;
   lines[kLevelLine] = values.line(kSecurityLevel);
-  lines[kGraphicsLine] = numericValue(values.line(kEmulation)) == 0.0f ? "NG" : "GR";
+  lines[kGraphicsLine] = emulationHasGraphics(values.line(kEmulation)) ? "GR" : "NG";
   call.Drop.GraphicsMode = lines[kGraphicsLine];
   return call;
 }

@@ -90,6 +90,28 @@ TEST(Door32File, SpeedNameAndGraphicsFromTheirLines) {
   EXPECT_EQ("stdio", call.LineWhenUnset);
 }
 
+TEST(Door32File, CommTypeAndEmulationAreWholeNumbers) {
+  struct Case {
+    const char* Type;
+    const char* Emulation;
+    const char* PortWord;
+    const char* Graphics;
+  };
+  const Case cases[] = {
+      {" 2 ", "01", "COM1:", "GR"}, {"002", "00", "COM1:", "NG"}, {"2.0", "1.5", "COM0:", "NG"},
+      {"1e99", "1e99", "COM0:", "NG"}, {"-1", "-1", "COM0:", "NG"}, {"", "", "COM0:", "NG"},
+      {"01", "99999999999999999999", "COM1:", "GR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Type) + " / " + c.Emulation);
+    const Door32Call call = readDoor32File(
+        std::string(c.Type) + "\n4\n2400\nBBS\n1\nA\nB\n10\n60\n" + c.Emulation + "\n1\n",
+        Com1Variable::Unset);
+    EXPECT_EQ(c.PortWord, call.Drop.line(1));
+    EXPECT_EQ(c.Graphics, call.Drop.GraphicsMode);
+  }
+}
+
 TEST(Door32File, AShortFileLeavesTheMissingValuesEmpty) {
   const Door32Call call = readDoor32File("2\n6\n", Com1Variable::Unset);
   EXPECT_EQ("COM1:", call.Drop.line(1));

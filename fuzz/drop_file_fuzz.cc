@@ -3,7 +3,8 @@
 //
 // The input's first line is the exempt level text, its second line the quiet
 // level text (LF ends both), and the rest is the drop file. So a seed is an
-// ordinary DOOR.SYS with two short lines in front.
+// ordinary DOOR.SYS (or DOOR32.SYS, which the same text is also read as)
+// with two short lines in front.
 //
 // Reading the drop file never fails; a number beyond a float (6) is the one
 // accepted failure of the level lists, the screening and the caller's row.
@@ -15,6 +16,7 @@
 #include <string_view>
 
 #include "callers/caller_record.h"
+#include "callers/door32_file.h"
 #include "callers/drop_file.h"
 #include "callers/list_file.h"
 #include "fuzz/fuzz_check.h"
@@ -113,6 +115,24 @@ void checkRecord(const DropFile& drop_file) {
   }
 }
 
+// The same text read as a DOOR32.SYS: a port word the link knows, a line in
+// the form of MIRVANDO_COM1, and a graphics word the display knows.
+void checkDoor32(std::string_view text, const LevelList& exempt, const LevelList& quiet) {
+  for (Com1Variable com1 : {Com1Variable::Unset, Com1Variable::Set}) {
+    const Door32Call call = readDoor32File(text, com1);
+    const DropFile& drop = call.Drop;
+    FUZZ_CHECK(drop.line(1) == "COM0:" || drop.line(1) == "COM1:");
+    FUZZ_CHECK(drop.line(1) == "COM1:" || call.LineWhenUnset.empty());
+    FUZZ_CHECK(call.LineWhenUnset.empty() || call.LineWhenUnset == "stdio" ||
+               call.LineWhenUnset.rfind("telnet:", 0) == 0 ||
+               call.LineWhenUnset.rfind("fd:", 0) == 0);
+    FUZZ_CHECK(drop.line(3) == "8" && drop.line(11).empty());
+    FUZZ_CHECK(drop.GraphicsMode == "GR" || drop.GraphicsMode == "NG");
+    checkScreening(drop, exempt, quiet);
+    checkRecord(drop);
+  }
+}
+
 }  // namespace
 }  // namespace mirvando::fuzz
 
@@ -126,5 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkLines(drop_file, input);
   checkScreening(drop_file, exempt, quiet);
   checkRecord(drop_file);
+  checkDoor32(input, exempt, quiet);
   return 0;
 }

@@ -435,6 +435,30 @@ TEST_F(SocketLineTest, CallerWhoTakesNoByteCountsAsGoneAfterTheIdleTimeout) {
   EXPECT_NO_THROW(line->close());
 }
 
+// The line a DOOR32.SYS names serves when MIRVANDO_COM1 is not set, through
+// the telnet layer for a telnet socket; a set variable wins.
+TEST_F(SocketLineTest, DropFilesLineServesWhenTheVariableIsUnset) {
+  const std::string door_fd = std::to_string(door());
+  ports().useLineWhenUnset(1, "telnet:" + door_fd);
+  auto line = openCom1();
+  using namespace std::string_literals;
+  callerTypes("\xff\xfb\x1f\xff\xfa\x1f\x00\x53\x00\x18\xff\xf0k\r\n"s);
+  EXPECT_EQ('k', line->readByte());
+  EXPECT_EQ('\r', line->readByte());
+  line->write("Ada\xff");
+  line->flush();
+  EXPECT_EQ("Ada\xff\xff", PseudoTerminal::readWithTimeout(caller(), 5, 2000));
+  line->close();
+  EXPECT_NO_THROW(ports().raiseDtr(1, 0x3FC));  // an inherited line: no device to open
+
+  scoped_.set("MIRVANDO_COM1", "fd:" + door_fd);
+  auto raw = openCom1();
+  raw->write("Ada\xff");
+  raw->flush();
+  EXPECT_EQ("Ada\xff", PseudoTerminal::readWithTimeout(caller(), 4, 2000));
+  raw->close();
+}
+
 TEST_F(SerialPortsTest, InheritedTerminalGetsItsSettingsBackOnClose) {
   PseudoTerminal pty;
   termios before{};
