@@ -49,6 +49,18 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+/// A moment on the local clock, with the clock's offset from UTC then.
+struct LocalMoment {
+  int Year = 1970;
+  int Month = 1;   // 1 to 12
+  int Day = 1;     // 1 to 31
+  int Hour = 0;    // 0 to 23
+  int Minute = 0;  // 0 to 59
+  int Second = 0;  // 0 to 60
+  int UtcOffsetMinutes = 0;  // east of UTC positive: +60 for 21:05 at 20:05 UTC
+  bool operator==(const LocalMoment&) const = default;
+};
+
 /// Whole-file access to the door's folder. Every file the door touches is
 /// small, so each one is read or written in one piece; a failure raises a
 /// DoorError with the number of the cause (53 missing, 76 no such folder,
@@ -96,6 +108,10 @@ class FileSystem {
   /// The stamp of the file `path` names (through links), or nothing when
   /// there is none.
   virtual std::optional<FileStamp> stamp(const std::string& path) = 0;
+
+  /// When the file `path` names (through links) was last changed, on the
+  /// local clock; nothing when there is no file.
+  virtual std::optional<LocalMoment> modifiedAt(const std::string& path) = 0;
 
   /// Takes an advisory lock on the file `lock_path` (created empty when
   /// missing, never removed), waiting up to `timeout_ms` for other holders to
