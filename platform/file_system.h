@@ -93,6 +93,12 @@ class FileSystem {
   /// what other processes see is still the old content or the whole new one.
   virtual void replaceFileInParts(const std::string& path, ContentParts& parts) = 0;
 
+  /// The file a replacement of `path` writes: the one its chain of symbolic
+  /// links ends at, whose folder gets the temporary file and so must be
+  /// writable. Here: the path as given; the Linux file system follows the
+  /// links.
+  virtual std::string replacedFileFor(const std::string& path) { return path; }
+
   /// Appends `content` to the file with a single write on a descriptor opened
   /// for appending (created when missing), so that entries of several
   /// processes never interleave.

@@ -569,6 +569,10 @@ void PosixFileSystem::replaceFileInParts(const std::string& path, ContentParts& 
   replaceThroughTemporary(target, content);
 }
 
+std::string PosixFileSystem::replacedFileFor(const std::string& path) {
+  return resolveTarget(path).Path;
+}
+
 std::string PosixFileSystem::lockPathFor(const std::string& list_path) {
   return resolveTarget(list_path).Path + ".lock";
 }

@@ -910,6 +910,17 @@ TEST_F(PosixFileSystemTest, StampTellsTheSameFileUnderAnotherNameAndSeesAReplace
   EXPECT_EQ(std::nullopt, files_.stamp(folder_.file("missing")));
 }
 
+TEST_F(PosixFileSystemTest, ReplacedFileIsWhereTheLinksLead) {
+  ASSERT_EQ(0, ::mkdir(folder_.file("lists").c_str(), 0755));
+  ASSERT_EQ(0, ::symlink("lists/list.ans", folder_.file("first").c_str()));
+  ASSERT_EQ(0, ::symlink("first", folder_.file("second").c_str()));
+  EXPECT_EQ(folder_.file("lists/list.ans"), files_.replacedFileFor(folder_.file("second")));
+  EXPECT_EQ(folder_.file("plain.ans"), files_.replacedFileFor(folder_.file("plain.ans")));
+  // A replacement through the link writes that very file.
+  files_.replaceFile(folder_.file("second"), "x\r\n");
+  EXPECT_EQ("x\r\n", files_.readFile(folder_.file("lists/list.ans")));
+}
+
 // The time a file was written, on the local clock of the time zone TZ names,
 // through a link as well.
 TEST_F(PosixFileSystemTest, ModifiedAtIsTheLocalTimeWithItsOffset) {

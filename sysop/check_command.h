@@ -41,8 +41,9 @@ struct CheckReport {
 /// The exit status of a check that found a run would fail.
 inline constexpr int kCheckFailedExitStatus = 1;
 
-/// What the check needs of the system. Only `FileSystem::readFile` is used,
-/// and only on regular files.
+/// What the check needs of the system. Of the file system only what looks
+/// is used: `readFile` (on regular files only) and the paths a run would
+/// use (`replacedFileFor`, `lockPathFor`).
 struct CheckSystem {
   FileSystem& files;
   const Environment& environment;

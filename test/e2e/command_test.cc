@@ -269,6 +269,21 @@ TEST(CheckCommand, ListPathThatCannotBeWrittenFails) {
   }
 }
 
+// A run replaces the file a link leads to, in that file's folder: the check
+// looks at that folder, not the link's.
+TEST(CheckCommand, ListBehindALinkIsCheckedWhereItIsWritten) {
+  DoorHarness h;
+  setUpTelnetDoor(h, defaultConfig());
+  ASSERT_EQ(0, symlink("gone/LASTCALL.ANS", h.path("LASTCALL.ANS").c_str()));
+  const CommandResult result = runDoorCommand(h.dir(), {"--check"}, kStdioLine);
+  EXPECT_EQ(1, result.ExitStatus) << result.Out;
+  EXPECT_NE(std::string::npos,
+            result.Out.find("FAILS A RUN: the folder \"" +
+                            std::filesystem::canonical(h.dir()).string() +
+                            "/gone\" of the colour list does not exist\n"))
+      << result.Out;
+}
+
 TEST(CheckCommand, SpeedAboveWhatThePortTakesFailsAndAnUnsetPortSurprises) {
   DoorHarness h;
   DropFileText drop = remoteCaller("COM1:");
