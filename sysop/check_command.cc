@@ -369,11 +369,13 @@ std::string DoorFolderCheck::localCallOutcome(const char* list) {
   std::string problem;
   if (screen.Device.empty()) {
     problem = "there is no local screen (" + screen.Reason + ")";
-  } else {
-    const PathState state = system_.probe.pathState(screen.Device);
-    if (state.Type != PathState::Kind::Device || !state.Writable) {
-      problem = "the local screen " + quoted(screen.Device) + " (" + screen.Reason + ") is " +
-                describePath(state);
+  } else if (const PathState state = system_.probe.pathState(screen.Device);
+             !usableLocalScreen(state)) {
+    problem = "the local screen " + quoted(screen.Device) + " (" + screen.Reason + ") is " +
+              describePath(state);
+    if (screen.Named) {
+      // The limits name MIRVANDO_LOCAL itself.
+      return std::string("listed: recorded, but nobody sees the ") + list + " list: " + problem;
     }
   }
   if (problem.empty()) {

@@ -1,7 +1,7 @@
 #include "sysop/check_limits.h"
 
 #include "platform/idle_timeout.h"
-#include "platform/set_up_probe.h"
+#include "platform/local_screen_choice.h"
 #include "platform/system_log.h"
 
 namespace mirvando {
@@ -50,7 +50,34 @@ void explainSecondsVariable(ReportWriter& report, const Environment& environment
   }
 }
 
+// The sysop's screen: a terminal MIRVANDO_LOCAL names that cannot be opened
+// leaves the run without one.
+void explainLocalScreen(ReportWriter& report, const CheckSystem& system) {
+  const LocalScreenChoice screen = chooseLocalScreen(system.environment);
+  if (screen.Device.empty()) {
+    report.line("  local screen none (" + screen.Reason + ")");
+    return;
+  }
+  const PathState state = system.probe.pathState(screen.Device);
+  report.line("  local screen " + quoted(screen.Device) + " (" + screen.Reason + "): " +
+              describePath(state));
+  if (screen.Named && !usableLocalScreen(state)) {
+    report.surprise("MIRVANDO_LOCAL is " + quoted(screen.Device) + ", which is " +
+                        describePath(state) + ", so a run has no local screen",
+                    "the sysop sees nothing of the call, and a local call's list nobody at all",
+                    "name the sysop's terminal (tty shows it) in MIRVANDO_LOCAL, none for no "
+                    "screen, or leave it unset for the controlling terminal");
+  }
+}
+
 }  // namespace
+
+bool usableLocalScreen(const PathState& state) {
+  // The local terminal opens it for reading and writing; whatever opens so
+  // (a terminal, or even a file the mirror is then written into) serves.
+  return state.Type != PathState::Kind::Missing && state.Type != PathState::Kind::Folder &&
+         state.Readable && state.Writable;
+}
 
 std::string keyWaitText(const Environment& environment) {
   const IdleTimeout idle = readIdleTimeout(environment);
@@ -65,6 +92,7 @@ void explainLimits(ReportWriter& report, const CheckSystem& system) {
   for (const SecondsVariable& variable : kSecondsVariables) {
     explainSecondsVariable(report, system.environment, variable);
   }
+  explainLocalScreen(report, system);
   if (system.probe.hasSystemLog()) {
     report.line("  messages     the system log (why a run failed, with what the system said)");
     return;
