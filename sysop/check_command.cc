@@ -126,7 +126,8 @@ std::optional<std::string> DoorFolderCheck::readDropFileText() {
     try {
       return system_.files.readFile(path);
     } catch (const DoorError& error) {
-      caller_problem_ = "the drop file " + quoted(path) + " cannot be read (" + reasonText(error) + ")";
+      caller_problem_ =
+          "the drop file " + quoted(path) + " cannot be read (" + reasonText(error) + ")";
     }
   }
   report_.failsRun(caller_problem_, why,
