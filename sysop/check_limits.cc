@@ -7,15 +7,16 @@
 namespace mirvando {
 namespace {
 
-struct SecondsVariable {
+// A variable of whole seconds as the check explains it.
+struct LimitVariable {
   const char* Name;
-  IdleTimeout (*Read)(const Environment&);
+  decltype(&readIdleTimeout) Read;
   const char* Label;    // the report's column
   const char* Meaning;  // what the seconds are
   const char* Zero;     // what 0 means
 };
 
-const SecondsVariable kSecondsVariables[] = {
+const LimitVariable kLimitVariables[] = {
     {"MIRVANDO_IDLE_TIMEOUT", readIdleTimeout, "idle timeout",
      "a caller who sends no key for that long at a prompt counts as gone",
      "a wait for the caller's key never ends"},
@@ -26,9 +27,9 @@ const SecondsVariable kSecondsVariables[] = {
 
 std::string secondsText(int seconds) { return std::to_string(seconds) + " s"; }
 
-void explainSecondsVariable(ReportWriter& report, const Environment& environment,
-                            const SecondsVariable& variable) {
-  const IdleTimeout timeout = variable.Read(environment);
+void explainLimitVariable(ReportWriter& report, const Environment& environment,
+                            const LimitVariable& variable) {
+  const auto timeout = variable.Read(environment);
   const std::string name = variable.Name;
   const std::string set = timeout.Value.empty() ? name + " not set"
                                                 : name + "=" + quoted(timeout.Value);
@@ -80,7 +81,7 @@ bool usableLocalScreen(const PathState& state) {
 }
 
 std::string keyWaitText(const Environment& environment) {
-  const IdleTimeout idle = readIdleTimeout(environment);
+  const auto idle = readIdleTimeout(environment);
   if (idle.Seconds == 0) {
     return "for ever (MIRVANDO_IDLE_TIMEOUT is 0)";
   }
@@ -89,8 +90,8 @@ std::string keyWaitText(const Environment& environment) {
 
 void explainLimits(ReportWriter& report, const CheckSystem& system) {
   report.heading("Limits and messages, with the variables as set for this check:");
-  for (const SecondsVariable& variable : kSecondsVariables) {
-    explainSecondsVariable(report, system.environment, variable);
+  for (const LimitVariable& variable : kLimitVariables) {
+    explainLimitVariable(report, system.environment, variable);
   }
   explainLocalScreen(report, system);
   if (system.probe.hasSystemLog()) {
