@@ -46,7 +46,8 @@ TEST_F(ListCommandsAfterARun, ExportReadsTheListTheDoorWrote) {
 
   EXPECT_EQ(kCommandSucceeded, exportFromSettings(ExportFormat::Json, "", fake_.files, output_));
   EXPECT_EQ("", output_.Error);
-  const ListSnapshot snapshot = readListSnapshot(colour);
+  ListSnapshot snapshot = readListSnapshot(colour);
+  snapshot.Updated = fake_.files.every_file_modified;
   EXPECT_EQ(renderListJson(snapshot), output_.Standard);
   EXPECT_EQ(2, snapshot.Count);
   EXPECT_EQ("Test Board", snapshot.BbsName);

@@ -1,5 +1,6 @@
 #include "export/list_html.h"
 
+#include "export/moment_text.h"
 #include "text/code_page_437.h"
 #include "screen/colour_codes.h"
 
@@ -15,10 +16,21 @@ constexpr TextAttribute kHeadingColour{0, 30, 47};
 constexpr TextAttribute kDefaultColour{};
 
 // The VGA text-mode palette in SGR order: black, red, green, brown, blue,
-// magenta, cyan, light grey, then the bright forms of the same.
+// magenta, cyan, light grey, then the bright forms of the same. Backgrounds
+// take it as it is.
 constexpr const char* kVgaPalette[16] = {
     "#000000", "#aa0000", "#00aa00", "#aa5500", "#0000aa", "#aa00aa", "#00aaaa", "#aaaaaa",
     "#555555", "#ff5555", "#55ff55", "#ffff55", "#5555ff", "#ff55ff", "#55ffff", "#ffffff",
+};
+
+// The text colours: the VGA palette, with red, blue, magenta and dark grey
+// lightened (hue kept, each still darker than its bright form) so that text
+// in them reads on the black screen of a web page, at a contrast of at least
+// 3.5 to 1; the VGA's own dark blue on black is 1.5 to 1. Black text stands
+// only on the heading's grey.
+constexpr const char* kTextPalette[16] = {
+    "#000000", "#cc2222", "#00aa00", "#aa5500", "#3355ee", "#bb33bb", "#00aaaa", "#aaaaaa",
+    "#707070", "#ff5555", "#55ff55", "#ffff55", "#5555ff", "#ff55ff", "#55ffff", "#ffffff",
 };
 
 // The VGA font's glyphs for the bytes 0 to 31 (byte 0 is blank).
@@ -64,11 +76,16 @@ std::string framed(char edge) { return std::string(1, edge) + ' '; }
 std::string styleSheet() {
   std::string css =
       "html, body { margin: 0; background: #000000; }\n"
-      "pre { margin: 1em; color: #aaaaaa; background: #000000;"
+      // Line height 1: the box-drawing characters of one line meet those of
+      // the next, so the frame is solid. The font shrinks with a narrow
+      // window so that the 80 columns always fit (16 px keeps them within
+      // some 800 px).
+      "pre, p { margin: 1em; color: #aaaaaa; background: #000000;"
       " font-family: \"Px437 IBM VGA 8x16\", \"Perfect DOS VGA 437\", \"DejaVu Sans Mono\","
-      " \"Liberation Mono\", Consolas, monospace; font-size: 16px; line-height: 1.15; }\n";
+      " \"Liberation Mono\", Consolas, monospace; font-size: min(16px, 1.8vw);"
+      " line-height: 1; }\n";
   for (int i = 0; i < 16; ++i) {
-    css += ".c" + std::to_string(i) + " { color: " + kVgaPalette[i] + "; }\n";
+    css += ".c" + std::to_string(i) + " { color: " + kTextPalette[i] + "; }\n";
   }
   for (int i = 0; i < 8; ++i) {
     css += ".b" + std::to_string(i) + " { background: " + kVgaPalette[i] + "; }\n";
@@ -163,7 +180,12 @@ std::string renderListHtml(const ListSnapshot& snapshot) {
   } else {
     page += "No caller has been listed yet.";
   }
-  page += "</pre>\n</body>\n</html>\n";
+  page += "</pre>\n";
+  if (snapshot.Updated) {
+    page += "<p>Updated <time datetime=\"" + isoMomentText(*snapshot.Updated) + "\">" +
+            readableMomentText(*snapshot.Updated) + "</time></p>\n";
+  }
+  page += "</body>\n</html>\n";
   return page;
 }
 

@@ -19,7 +19,11 @@ namespace mirvando {
 /// never interpreted: an escape sequence in a caller's name shows as the
 /// characters it is made of. Control bytes show as the glyphs a VGA screen
 /// has for them (ESC as a left arrow), since a web page may not hold them.
-/// Without a list the page says that no caller has been listed yet.
+/// Below the screen, when the snapshot knows it, the time the list was
+/// updated. The frame is solid (line height 1), the 80 columns fit a window
+/// 1000 px wide or narrower, and the dark colours are lightened so that they
+/// read on black. Without a list the page says that no caller has been
+/// listed yet.
 std::string renderListHtml(const ListSnapshot& snapshot);
 
 /// Code page 437 text as HTML text: the glyphs in UTF-8, control bytes as

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -28,6 +29,8 @@ struct PageReading {
     std::string Text;
   };
   std::vector<Span> Spans;  // the spans of the screen, in order
+  std::string UpdatedAt;    // the datetime of the <time> below the screen
+  std::string UpdatedText;  // the text of the paragraph that holds it
 };
 
 // Reads the page as a strict HTML reader would, for the few elements a list
@@ -132,8 +135,10 @@ class PageReader {
       if (current == "span") {
         reading_.Spans.back().Text += decoded;
       }
+    } else if (inside("p")) {
+      reading_.UpdatedText += decoded;
     } else if (decoded.find_first_not_of('\n') != std::string::npos) {
-      problem("text outside the title and the screen");
+      problem("text outside the title, the screen and the updated line");
     }
   }
 
@@ -147,8 +152,8 @@ class PageReader {
   }
 
   void tag() {
-    static const std::set<std::string> kAllowed = {"html", "head", "meta",  "title",
-                                                   "style", "body", "pre", "span"};
+    static const std::set<std::string> kAllowed = {"html", "head", "meta", "title", "style",
+                                                   "body", "pre",  "span", "p",     "time"};
     ++at_;
     const bool closing = at_ < page_.size() && page_[at_] == '/';
     if (closing) {
@@ -202,6 +207,9 @@ class PageReader {
     open_.push_back(name);
     if (name == "span") {
       reading_.Spans.push_back({attributes["class"], ""});
+    }
+    if (name == "time") {
+      reading_.UpdatedAt = attributes["datetime"];
     }
     if (name == "style") {
       // Raw text up to its end tag; it must not end the style early.
@@ -365,21 +373,64 @@ TEST(ListHtml, TitleAndCreditInTheTitleLettersColour) {
   }
 }
 
-TEST(ListHtml, PaletteIsTheVgaPalette) {
-  const char* const kVga[16] = {"#000000", "#aa0000", "#00aa00", "#aa5500", "#0000aa", "#aa00aa",
-                                "#00aaaa", "#aaaaaa", "#555555", "#ff5555", "#55ff55", "#ffff55",
-                                "#5555ff", "#ff55ff", "#55ffff", "#ffffff"};
+// The contrast of a colour "#rrggbb" against black, as WCAG reckons it.
+double contrastOnBlack(const std::string& colour) {
+  double luminance = 0;
+  const double weights[3] = {0.2126, 0.7152, 0.0722};
+  for (int i = 0; i < 3; ++i) {
+    const double channel = std::stoi(colour.substr(1 + 2 * i, 2), nullptr, 16) / 255.0;
+    luminance += weights[i] * (channel <= 0.03928 ? channel / 12.92
+                                                  : std::pow((channel + 0.055) / 1.055, 2.4));
+  }
+  return (luminance + 0.05) / 0.05;
+}
+
+// Backgrounds are the VGA palette itself; text colours are the VGA palette
+// with the dark ones that vanish on black lightened, each still darker than
+// its bright form.
+TEST(ListHtml, PaletteIsTheVgaPaletteReadableOnBlack) {
+  const char* const kVga[8] = {"#000000", "#aa0000", "#00aa00", "#aa5500",
+                               "#0000aa", "#aa00aa", "#00aaaa", "#aaaaaa"};
+  const char* const kText[16] = {"#000000", "#cc2222", "#00aa00", "#aa5500", "#3355ee", "#bb33bb",
+                                 "#00aaaa", "#aaaaaa", "#707070", "#ff5555", "#55ff55", "#ffff55",
+                                 "#5555ff", "#ff55ff", "#55ffff", "#ffffff"};
   const std::string page = renderListHtml(readListSnapshot(listsAfterCalls({{"A", "B"}}).Colour));
   for (int i = 0; i < 16; ++i) {
     SCOPED_TRACE(i);
     EXPECT_NE(std::string::npos,
-              page.find(".c" + std::to_string(i) + " { color: " + kVga[i] + "; }"));
+              page.find(".c" + std::to_string(i) + " { color: " + kText[i] + "; }"));
     if (i < 8) {
       EXPECT_NE(std::string::npos,
                 page.find(".b" + std::to_string(i) + " { background: " + kVga[i] + "; }"));
     }
+    if (i != 0) {  // black text stands only on the heading's grey
+      EXPECT_GE(contrastOnBlack(kText[i]), 3.5);
+    }
+    if (i >= 1 && i < 8) {
+      EXPECT_LT(contrastOnBlack(kText[i]), contrastOnBlack(kText[i + 8]));
+    }
   }
   EXPECT_NE(std::string::npos, page.find("monospace"));
+}
+
+// A solid frame: one line's box-drawing characters meet the next line's.
+// The 80 columns fit a 1000 px window: 16 px at most, less in a narrower one.
+TEST(ListHtml, FrameIsSolidAndTheScreenFitsTheWindow) {
+  const std::string page = renderListHtml(readListSnapshot(listsAfterCalls({{"A", "B"}}).Colour));
+  EXPECT_NE(std::string::npos, page.find("line-height: 1;"));
+  EXPECT_EQ(std::string::npos, page.find("line-height: 1."));
+  EXPECT_NE(std::string::npos, page.find("font-size: min(16px, 1.8vw);"));
+}
+
+TEST(ListHtml, SaysWhenTheListWasUpdated) {
+  ListSnapshot snapshot = readListSnapshot(listsAfterCalls({{"A", "B"}}).Colour);
+  const PageReading without = readPage(renderListHtml(snapshot));
+  EXPECT_EQ("", without.UpdatedText);
+  snapshot.Updated = LocalMoment{2026, 12, 24, 21, 5, 0, 60};
+  const PageReading reading = readPage(renderListHtml(snapshot));
+  EXPECT_EQ("2026-12-24T21:05:00+01:00", reading.UpdatedAt);
+  EXPECT_EQ("Updated 2026-12-24 21:05 (UTC+01:00)", reading.UpdatedText);
+  EXPECT_EQ(without.Screen, reading.Screen);
 }
 
 TEST(ListHtml, HostileBbsNameStaysText) {

@@ -1,6 +1,8 @@
 #include "export/list_json.h"
 
+#include "export/moment_text.h"
 #include "text/code_page_437.h"
+#include "text/text_pieces.h"
 #include "text/visible_text.h"
 
 namespace mirvando {
@@ -15,13 +17,19 @@ std::string screenText(std::string_view cp437_text) {
   return jsonString(codePage437ToUtf8(kept));
 }
 
+// A field of the screen as a JSON string: without the blanks that pad it to
+// its width on either side (the date and time are right-aligned).
+std::string fieldText(std::string_view cp437_text) {
+  return screenText(withoutLeadingBlanks(cp437_text));
+}
+
 void appendRow(std::string& out, const RowSnapshot& row) {
-  out += "{\"name\": " + screenText(row.Name);
-  out += ", \"from\": " + screenText(row.From);
-  out += ", \"date\": " + screenText(row.VisitDate);
-  out += ", \"time\": " + screenText(row.VisitTime);
-  out += ", \"columnA\": " + screenText(row.ColumnA);
-  out += ", \"columnB\": " + screenText(row.ColumnB);
+  out += "{\"name\": " + fieldText(row.Name);
+  out += ", \"from\": " + fieldText(row.From);
+  out += ", \"date\": " + fieldText(row.VisitDate);
+  out += ", \"time\": " + fieldText(row.VisitTime);
+  out += ", \"columnA\": " + fieldText(row.ColumnA);
+  out += ", \"columnB\": " + fieldText(row.ColumnB);
   out += ", \"intensity\": " + std::to_string(row.Intensity);
   out += ", \"colour\": " + std::to_string(row.Colour);
   out += "}";
@@ -50,8 +58,11 @@ std::string renderListJson(const ListSnapshot& snapshot) {
   std::string out = "{\n";
   out += "  \"bbs\": " + screenText(snapshot.BbsName) + ",\n";
   out += "  \"count\": " + std::to_string(snapshot.Count) + ",\n";
-  out += "  \"columns\": [" + screenText(snapshot.ColumnALabel) + ", " +
-         screenText(snapshot.ColumnBLabel) + "],\n";
+  out += "  \"updated\": " +
+         (snapshot.Updated ? jsonString(isoMomentText(*snapshot.Updated)) : std::string("null")) +
+         ",\n";
+  out += "  \"columns\": [" + fieldText(snapshot.ColumnALabel) + ", " +
+         fieldText(snapshot.ColumnBLabel) + "],\n";
   if (snapshot.Rows.empty()) {
     out += "  \"rows\": []\n";
   } else {

@@ -13,6 +13,8 @@ namespace mirvando {
 ///     {
 ///       "bbs": "Cave of Elk",            the BBS name of the title
 ///       "count": 3,                      the number of the title
+///       "updated": "2026-12-24T21:05:00+01:00",
+///                                        when the list file was written (null: unknown)
 ///       "columns": ["Baud", "Node"],     the labels of column A and column B
 ///       "rows": [                        newest first
 ///         {"name": ..., "from": ..., "date": ..., "time": ...,
@@ -23,10 +25,11 @@ namespace mirvando {
 ///
 /// "intensity" (0 or 1) and "colour" (31 to 37, the SGR foreground number)
 /// are the row's colour on the screen. Every text is translated from code
-/// page 437 and loses its trailing blanks; leading blanks stay (the date and
-/// time are right-aligned on the screen, " Jan. 5", " 9:05a"). Without a list
-/// the document has the same shape: "bbs" "", "count" 0, two empty labels,
-/// no rows.
+/// page 437; the fields and labels lose the blanks that pad them to their
+/// width on the screen ("Jan. 5", "9:05a", "38.4", "1"), and the BBS name its
+/// trailing blanks (its leading ones are never padding). "updated" is ISO
+/// 8601 local time with its offset from UTC. Without a list the document has
+/// the same shape: "bbs" "", "count" 0, two empty labels, no rows.
 std::string renderListJson(const ListSnapshot& snapshot);
 
 /// `utf8` as a JSON string literal, quotes included. Quote, backslash, every

@@ -307,23 +307,27 @@ struct ExpectedRow {
 };
 
 TEST(ListJson, ThreeRowsReadBackFieldForField) {
-  const std::string document =
-      renderListJson(readListSnapshot(testing::listsAfterCalls(testing::hostileCallers()).Colour));
+  ListSnapshot snapshot =
+      readListSnapshot(testing::listsAfterCalls(testing::hostileCallers()).Colour);
+  snapshot.Updated = LocalMoment{2026, 12, 24, 21, 5, 0, 60};
+  const std::string document = renderListJson(snapshot);
   const JsonValue json = parseJson(document);
 
-  EXPECT_EQ((std::vector<std::string>{"bbs", "count", "columns", "rows"}), json.Keys);
+  EXPECT_EQ((std::vector<std::string>{"bbs", "count", "updated", "columns", "rows"}), json.Keys);
   EXPECT_EQ("Cave of Elk", json["bbs"].Text);
+  EXPECT_EQ("2026-12-24T21:05:00+01:00", json["updated"].Text);
   EXPECT_EQ(JsonValue::Kind::Number, json["count"].Type);
   EXPECT_EQ(3, json["count"].Number);
   ASSERT_EQ(2u, json["columns"].Items.size());
   EXPECT_EQ("Baud", json["columns"][0].Text);
   EXPECT_EQ("Node", json["columns"][1].Text);
 
-  // Newest first, translated to UTF-8, trailing blanks gone, leading ones kept.
+  // Newest first, translated to UTF-8, without the blanks that pad each
+  // field on the screen.
   const ExpectedRow kRows[] = {
-      {"Eve\x07\x1b[5mX", "Nowhere\x01", " Dec.31", "11:59p", "Lockd", "3", 1, 37},
+      {"Eve\x07\x1b[5mX", "Nowhere\x01", "Dec.31", "11:59p", "Lockd", "3", 1, 37},
       {"\"Bob\" <b>&amp; \\o/", "C:\\DOS & 'Tom'", "Sept.15", "12:30p", "2400", "2", 1, 36},
-      {"Ren\xc3\xa9 M\xc3\xbcller", "Z\xc3\xbcrich, Schweiz", " Mar.14", " 9:05a", "14400", "1", 1,
+      {"Ren\xc3\xa9 M\xc3\xbcller", "Z\xc3\xbcrich, Schweiz", "Mar.14", "9:05a", "14400", "1", 1,
        35},
   };
   const JsonValue& rows = json["rows"];
@@ -367,12 +371,50 @@ TEST(ListJson, NoListHasTheSameShape) {
   const std::string document = renderListJson(ListSnapshot{});
   const JsonValue json = parseJson(document);
   EXPECT_EQ("", json["bbs"].Text);
+  EXPECT_EQ(JsonValue::Kind::Null, json["updated"].Type);
   EXPECT_EQ(0, json["count"].Number);
   ASSERT_EQ(2u, json["columns"].Items.size());
   EXPECT_EQ("", json["columns"][0].Text);
   EXPECT_EQ(JsonValue::Kind::Array, json["rows"].Type);
   EXPECT_TRUE(json["rows"].Items.empty());
   EXPECT_EQ('\n', document.back());
+}
+
+// The screen pads a speed, a node, a date and a time to their columns; the
+// values go out without it. A BBS name keeps its leading blanks (never
+// padding).
+TEST(ListJson, ValuesLoseTheScreensPadding) {
+  testing::SampleSetup setup;
+  setup.BbsName = "  Elk";
+  setup.ColumnALabel = "Bd";
+  const JsonValue json = parseJson(renderListJson(readListSnapshot(
+      testing::listsAfterCalls({{"Dennis", "NJ", 12, 4, 9, 5, "38.4", "1"}}, setup).Colour)));
+  EXPECT_EQ("  Elk", json["bbs"].Text);
+  EXPECT_EQ("Bd", json["columns"][0].Text);
+  const JsonValue& row = json["rows"][0];
+  EXPECT_EQ("Dec. 4", row["date"].Text);
+  EXPECT_EQ("9:05a", row["time"].Text);
+  EXPECT_EQ("38.4", row["columnA"].Text);
+  EXPECT_EQ("1", row["columnB"].Text);
+}
+
+TEST(ListJson, UpdatedIsIso8601WithTheOffsetFromUtc) {
+  struct Case {
+    LocalMoment Moment;
+    const char* Text;
+  };
+  const Case cases[] = {
+      {{2026, 12, 24, 21, 5, 0, 60}, "2026-12-24T21:05:00+01:00"},
+      {{2027, 1, 2, 3, 4, 5, 0}, "2027-01-02T03:04:05+00:00"},
+      {{2027, 6, 30, 23, 59, 60, -570}, "2027-06-30T23:59:60-09:30"},
+      {{2027, 3, 1, 0, 0, 0, 345}, "2027-03-01T00:00:00+05:45"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    ListSnapshot snapshot;
+    snapshot.Updated = c.Moment;
+    EXPECT_EQ(c.Text, parseJson(renderListJson(snapshot))["updated"].Text);
+  }
 }
 
 TEST(JsonString, EscapesWhatJsonAndWebPagesNeed) {

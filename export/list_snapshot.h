@@ -7,9 +7,12 @@
 // in code page 437 and keeps the width it has on the screen; the renderers
 // translate and trim.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_system.h"
 
 namespace mirvando {
 
@@ -49,6 +52,10 @@ struct ListSnapshot {
   TextAttribute TitleColour;    // the title letter's colour (the terminal's default when none)
   std::string HeadingText;      // the 73 characters drawn black on white
   std::string CreditLine;       // empty when the list ends without one
+
+  /// When the list file was last written, if whoever read it knows; the
+  /// text itself does not say.
+  std::optional<LocalMoment> Updated;
 };
 
 /// The parts of the colour list `file_text` (the content of HistoryFile).

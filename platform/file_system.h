@@ -49,6 +49,18 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+/// A moment on the local clock, with the clock's offset from UTC then.
+struct LocalMoment {
+  int Year = 1970;
+  int Month = 1;   // 1 to 12
+  int Day = 1;     // 1 to 31
+  int Hour = 0;    // 0 to 23
+  int Minute = 0;  // 0 to 59
+  int Second = 0;  // 0 to 60
+  int UtcOffsetMinutes = 0;  // east of UTC positive: +60 for 21:05 at 20:05 UTC
+  bool operator==(const LocalMoment&) const = default;
+};
+
 /// Whole-file access to the door's folder. Every file the door touches is
 /// small, so each one is read or written in one piece; a failure raises a
 /// DoorError with the number of the cause (53 missing, 76 no such folder,
@@ -81,6 +93,12 @@ class FileSystem {
   /// what other processes see is still the old content or the whole new one.
   virtual void replaceFileInParts(const std::string& path, ContentParts& parts) = 0;
 
+  /// The file a replacement of `path` writes: the one its chain of symbolic
+  /// links ends at, whose folder gets the temporary file and so must be
+  /// writable. Here: the path as given; the Linux file system follows the
+  /// links.
+  virtual std::string replacedFileFor(const std::string& path) { return path; }
+
   /// Appends `content` to the file with a single write on a descriptor opened
   /// for appending (created when missing), so that entries of several
   /// processes never interleave.
@@ -96,6 +114,10 @@ class FileSystem {
   /// The stamp of the file `path` names (through links), or nothing when
   /// there is none.
   virtual std::optional<FileStamp> stamp(const std::string& path) = 0;
+
+  /// When the file `path` names (through links) was last changed, on the
+  /// local clock; nothing when there is no file.
+  virtual std::optional<LocalMoment> modifiedAt(const std::string& path) = 0;
 
   /// Takes an advisory lock on the file `lock_path` (created empty when
   /// missing, never removed), waiting up to `timeout_ms` for other holders to

@@ -569,6 +569,10 @@ void PosixFileSystem::replaceFileInParts(const std::string& path, ContentParts& 
   replaceThroughTemporary(target, content);
 }
 
+std::string PosixFileSystem::replacedFileFor(const std::string& path) {
+  return resolveTarget(path).Path;
+}
+
 std::string PosixFileSystem::lockPathFor(const std::string& list_path) {
   return resolveTarget(list_path).Path + ".lock";
 }
@@ -585,6 +589,21 @@ std::optional<FileStamp> PosixFileSystem::stamp(const std::string& path) {
   stamp.ModifiedNs = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL +
                      static_cast<long long>(info.st_mtim.tv_nsec);
   return stamp;
+}
+
+std::optional<LocalMoment> PosixFileSystem::modifiedAt(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    return std::nullopt;
+  }
+  // The local time zone as TZ or /etc/localtime gives it, as date(1) shows it.
+  ::tzset();
+  struct tm local {};
+  if (::localtime_r(&info.st_mtim.tv_sec, &local) == nullptr) {
+    return std::nullopt;
+  }
+  return LocalMoment{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                     local.tm_min, local.tm_sec, static_cast<int>(local.tm_gmtoff / 60)};
 }
 
 void PosixFileSystem::appendFile(const std::string& path, std::string_view content) {

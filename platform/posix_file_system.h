@@ -65,7 +65,9 @@ class PosixFileSystem : public FileSystem {
   std::string readFile(const std::string& path) override;
   std::unique_ptr<FileReader> openFile(const std::string& path) override;
   void replaceFileInParts(const std::string& path, ContentParts& parts) override;
+  std::string replacedFileFor(const std::string& path) override;
   std::optional<FileStamp> stamp(const std::string& path) override;
+  std::optional<LocalMoment> modifiedAt(const std::string& path) override;
   std::string lockPathFor(const std::string& list_path) override;
   void appendFile(const std::string& path, std::string_view content) override;
   std::unique_ptr<FileLock> lockFile(const std::string& lock_path, LockKind kind,

@@ -912,6 +912,52 @@ TEST_F(PosixFileSystemTest, StampTellsTheSameFileUnderAnotherNameAndSeesAReplace
   EXPECT_EQ(std::nullopt, files_.stamp(folder_.file("missing")));
 }
 
+TEST_F(PosixFileSystemTest, ReplacedFileIsWhereTheLinksLead) {
+  ASSERT_EQ(0, ::mkdir(folder_.file("lists").c_str(), 0755));
+  ASSERT_EQ(0, ::symlink("lists/list.ans", folder_.file("first").c_str()));
+  ASSERT_EQ(0, ::symlink("first", folder_.file("second").c_str()));
+  EXPECT_EQ(folder_.file("lists/list.ans"), files_.replacedFileFor(folder_.file("second")));
+  EXPECT_EQ(folder_.file("plain.ans"), files_.replacedFileFor(folder_.file("plain.ans")));
+  // A replacement through the link writes that very file.
+  files_.replaceFile(folder_.file("second"), "x\r\n");
+  EXPECT_EQ("x\r\n", files_.readFile(folder_.file("lists/list.ans")));
+}
+
+// The time a file was written, on the local clock of the time zone TZ names,
+// through a link as well.
+TEST_F(PosixFileSystemTest, ModifiedAtIsTheLocalTimeWithItsOffset) {
+  const std::string path = folder_.file("list.ans");
+  files_.replaceFile(path, "x\r\n");
+  ASSERT_EQ(0, ::symlink("list.ans", folder_.file("link.ans").c_str()));
+  // 2026-12-24 20:05:00 UTC.
+  const timespec times[2] = {{1798142700, 0}, {1798142700, 0}};
+  ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, 0));
+  const char* saved = std::getenv("TZ");
+  const std::string saved_tz = saved != nullptr ? saved : "";
+  struct Case {
+    const char* Zone;
+    LocalMoment Expected;
+  };
+  const Case cases[] = {
+      {"UTC0", {2026, 12, 24, 20, 5, 0, 0}},
+      {"CET-1", {2026, 12, 24, 21, 5, 0, 60}},
+      {"NST3:30", {2026, 12, 24, 16, 35, 0, -210}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Zone);
+    ::setenv("TZ", c.Zone, 1);
+    EXPECT_EQ(c.Expected, files_.modifiedAt(path));
+    EXPECT_EQ(c.Expected, files_.modifiedAt(folder_.file("link.ans")));
+  }
+  if (saved != nullptr) {
+    ::setenv("TZ", saved_tz.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+  EXPECT_EQ(std::nullopt, files_.modifiedAt(folder_.file("missing")));
+}
+
 }  // namespace
 }  // namespace mirvando
 

@@ -41,6 +41,7 @@ class DoorFolderCheck {
   std::string localCallOutcome(const char* list);
   std::string folderNote(const std::string& folder, const PathState& state) const;
   std::string colourListRows(const PathState& state);
+  std::string replacementFolder(const std::string& path);
   /// The drop file a run reads: settings line 2.
 
   const CheckSystem& system_;
@@ -130,7 +131,8 @@ std::optional<std::string> DoorFolderCheck::readDropFileText() {
     try {
       return system_.files.readFile(path);
     } catch (const DoorError& error) {
-      caller_problem_ = "the drop file " + quoted(path) + " cannot be read (" + reasonText(error) + ")";
+      caller_problem_ =
+          "the drop file " + quoted(path) + " cannot be read (" + reasonText(error) + ")";
     }
   }
   report_.failsRun(caller_problem_, why,
@@ -180,8 +182,7 @@ void DoorFolderCheck::explainListFile(ListKind kind) {
     colour_folder_failed_ = colour_folder_failed_ || colour;
     return;
   }
-  // The folder the file is replaced in: that of the file its links lead to.
-  const std::string folder = folderOf(system_.probe.fullPath(path));
+  const std::string folder = replacementFolder(path);
   const PathState folder_state = system_.probe.pathState(folder);
   const PathState state = system_.probe.pathState(path);
   std::string shown = state.Type == PathState::Kind::Missing
@@ -225,6 +226,19 @@ void DoorFolderCheck::explainListFile(ListKind kind) {
     return;
   }
   colour_folder_failed_ = colour_folder_failed_ || colour;
+}
+
+// The folder a run replaces the file in, in full: that of the file its links
+// lead to, as the file system finds it.
+std::string DoorFolderCheck::replacementFolder(const std::string& path) {
+  std::string target = path;
+  try {
+    target = system_.files.replacedFileFor(path);
+  } catch (const DoorError&) {
+    // A link that cannot be followed: the path's own folder is looked at,
+    // and the run's failure is named where the file itself is.
+  }
+  return system_.probe.fullPath(folderOf(target));
 }
 
 // ", 39 callers listed" for the colour list a run reads back, counted as a
@@ -362,11 +376,13 @@ std::string DoorFolderCheck::localCallOutcome(const char* list) {
   std::string problem;
   if (screen.Device.empty()) {
     problem = "there is no local screen (" + screen.Reason + ")";
-  } else {
-    const PathState state = system_.probe.pathState(screen.Device);
-    if (state.Type != PathState::Kind::Device || !state.Writable) {
-      problem = "the local screen " + quoted(screen.Device) + " (" + screen.Reason + ") is " +
-                describePath(state);
+  } else if (const PathState state = system_.probe.pathState(screen.Device);
+             !usableLocalScreen(state)) {
+    problem = "the local screen " + quoted(screen.Device) + " (" + screen.Reason + ") is " +
+              describePath(state);
+    if (screen.Named) {
+      // The limits name MIRVANDO_LOCAL itself.
+      return std::string("listed: recorded, but nobody sees the ") + list + " list: " + problem;
     }
   }
   if (problem.empty()) {

@@ -3,10 +3,12 @@
 
 // `mirvando --check`, run by the sysop in the door's folder: reads
 // Mirvando.cfg as a run reads it and explains it line by line, then tells
-// what a run would do with it: whether the drop file, the list files, their
-// folders, the list lock and the error log can be read and written, which
-// device or stream each COM port is and whether it is there, and the caller
-// the drop file describes with how that caller would be screened. Whatever
+// what a run would do with it: whether the drop file can be read and the
+// list files, their folders, the list lock and the error log can be read and
+// written, how many callers the list holds, the run's limits, its local
+// screen and where its messages go, which device or stream each COM port is
+// and whether it is there, and the caller the drop file describes with how
+// that caller would be screened. Whatever
 // would fail a run, or surprise the sysop, is named with the reason and the
 // fix. The check only looks: it reads files, but creates, writes, locks and
 // opens for writing none.
@@ -42,8 +44,9 @@ struct CheckReport {
 /// The exit status of a check that found a run would fail.
 inline constexpr int kCheckFailedExitStatus = 1;
 
-/// What the check needs of the system. Only `FileSystem::readFile` is used,
-/// and only on regular files.
+/// What the check needs of the system. Of the file system only what looks
+/// is used: `readFile` (on regular files only) and the paths a run would
+/// use (`replacedFileFor`, `lockPathFor`).
 struct CheckSystem {
   FileSystem& files;
   const Environment& environment;

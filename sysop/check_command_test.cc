@@ -105,6 +105,7 @@ Files a run uses, as the user running this check:
 Limits and messages, with the variables as set for this check:
   idle timeout 300 s: a caller who sends no key for that long at a prompt counts as gone; MIRVANDO_IDLE_TIMEOUT not set
   lock wait    10 s: how long a run waits for another node that is writing the list; MIRVANDO_LOCK_TIMEOUT not set
+  local screen none (MIRVANDO_COM1=stdio)
   messages     the system log (why a run failed, with what the system said)
 
 Modem ports, with MIRVANDO_COM1..4 as set for this check:
@@ -290,14 +291,15 @@ const FaultCase kFaultCases[] = {
      kSurprise,
      "a local call (COM0: in DOOR.SYS line 1), and there is no local screen "
      "(MIRVANDO_LOCAL=none)"},
-    {"local call on a local screen that is missing",
+    {"local screen that is missing, on a local call",
      [](Fix& t) {
        t.drop[1] = "COM0:";
        t.environment.entries = {"MIRVANDO_LOCAL=/dev/pts/9"};
      },
-     kSurprise,
-     "a local call (COM0: in DOOR.SYS line 1), and the local screen \"/dev/pts/9\" "
-     "(MIRVANDO_LOCAL=/dev/pts/9) is missing"},
+     kSurprise, "MIRVANDO_LOCAL is \"/dev/pts/9\", which is missing, so a run has no local screen"},
+    {"local screen that is a folder, on a remote call",
+     [](Fix& t) { t.environment.entries.push_back("MIRVANDO_LOCAL=lists"); }, kSurprise,
+     "MIRVANDO_LOCAL is \"lists\", which is a folder, so a run has no local screen"},
     {"idle timeout with a unit",
      [](Fix& t) { t.environment.entries.push_back("MIRVANDO_IDLE_TIMEOUT=5s"); }, kSurprise,
      "MIRVANDO_IDLE_TIMEOUT is \"5s\", not a whole number of seconds, so a run takes 300 s"},

@@ -1,21 +1,22 @@
 #include "sysop/check_limits.h"
 
 #include "platform/idle_timeout.h"
-#include "platform/set_up_probe.h"
+#include "platform/local_screen_choice.h"
 #include "platform/system_log.h"
 
 namespace mirvando {
 namespace {
 
-struct SecondsVariable {
+// A variable of whole seconds as the check explains it.
+struct LimitVariable {
   const char* Name;
-  IdleTimeout (*Read)(const Environment&);
+  decltype(&readIdleTimeout) Read;
   const char* Label;    // the report's column
   const char* Meaning;  // what the seconds are
   const char* Zero;     // what 0 means
 };
 
-const SecondsVariable kSecondsVariables[] = {
+const LimitVariable kLimitVariables[] = {
     {"MIRVANDO_IDLE_TIMEOUT", readIdleTimeout, "idle timeout",
      "a caller who sends no key for that long at a prompt counts as gone",
      "a wait for the caller's key never ends"},
@@ -26,9 +27,9 @@ const SecondsVariable kSecondsVariables[] = {
 
 std::string secondsText(int seconds) { return std::to_string(seconds) + " s"; }
 
-void explainSecondsVariable(ReportWriter& report, const Environment& environment,
-                            const SecondsVariable& variable) {
-  const IdleTimeout timeout = variable.Read(environment);
+void explainLimitVariable(ReportWriter& report, const Environment& environment,
+                            const LimitVariable& variable) {
+  const auto timeout = variable.Read(environment);
   const std::string name = variable.Name;
   const std::string set = timeout.Value.empty() ? name + " not set"
                                                 : name + "=" + quoted(timeout.Value);
@@ -50,10 +51,37 @@ void explainSecondsVariable(ReportWriter& report, const Environment& environment
   }
 }
 
+// The sysop's screen: a terminal MIRVANDO_LOCAL names that cannot be opened
+// leaves the run without one.
+void explainLocalScreen(ReportWriter& report, const CheckSystem& system) {
+  const LocalScreenChoice screen = chooseLocalScreen(system.environment);
+  if (screen.Device.empty()) {
+    report.line("  local screen none (" + screen.Reason + ")");
+    return;
+  }
+  const PathState state = system.probe.pathState(screen.Device);
+  report.line("  local screen " + quoted(screen.Device) + " (" + screen.Reason + "): " +
+              describePath(state));
+  if (screen.Named && !usableLocalScreen(state)) {
+    report.surprise("MIRVANDO_LOCAL is " + quoted(screen.Device) + ", which is " +
+                        describePath(state) + ", so a run has no local screen",
+                    "the sysop sees nothing of the call, and a local call's list nobody at all",
+                    "name the sysop's terminal (tty shows it) in MIRVANDO_LOCAL, none for no "
+                    "screen, or leave it unset for the controlling terminal");
+  }
+}
+
 }  // namespace
 
+bool usableLocalScreen(const PathState& state) {
+  // The local terminal opens it for reading and writing; whatever opens so
+  // (a terminal, or even a file the mirror is then written into) serves.
+  return state.Type != PathState::Kind::Missing && state.Type != PathState::Kind::Folder &&
+         state.Readable && state.Writable;
+}
+
 std::string keyWaitText(const Environment& environment) {
-  const IdleTimeout idle = readIdleTimeout(environment);
+  const auto idle = readIdleTimeout(environment);
   if (idle.Seconds == 0) {
     return "for ever (MIRVANDO_IDLE_TIMEOUT is 0)";
   }
@@ -62,9 +90,10 @@ std::string keyWaitText(const Environment& environment) {
 
 void explainLimits(ReportWriter& report, const CheckSystem& system) {
   report.heading("Limits and messages, with the variables as set for this check:");
-  for (const SecondsVariable& variable : kSecondsVariables) {
-    explainSecondsVariable(report, system.environment, variable);
+  for (const LimitVariable& variable : kLimitVariables) {
+    explainLimitVariable(report, system.environment, variable);
   }
+  explainLocalScreen(report, system);
   if (system.probe.hasSystemLog()) {
     report.line("  messages     the system log (why a run failed, with what the system said)");
     return;

@@ -3,12 +3,13 @@
 
 // The part of the sysop's check about the run's limits and messages: the
 // seconds variables (MIRVANDO_IDLE_TIMEOUT, MIRVANDO_LOCK_TIMEOUT) as a run
-// reads them, and where the run's messages go.
+// reads them, the sysop's screen, and where the run's messages go.
 
 #include <string>
 
 #include "sysop/check_command.h"
 #include "sysop/check_report.h"
+#include "platform/set_up_probe.h"
 
 namespace mirvando {
 
@@ -17,8 +18,13 @@ namespace mirvando {
 /// "for ever (MIRVANDO_IDLE_TIMEOUT is 0)".
 std::string keyWaitText(const Environment& environment);
 
-/// Lists the idle timeout, the lock wait and where messages go, and names an
-/// invalid seconds variable or a missing system log as a surprise.
+/// Whether a run could open what `state` describes as the local screen (for
+/// reading and writing, as the local terminal opens it).
+bool usableLocalScreen(const PathState& state);
+
+/// Lists the idle timeout, the lock wait, the local screen and where messages
+/// go, and names an invalid seconds variable, a local screen MIRVANDO_LOCAL
+/// names that cannot be opened, or a missing system log as a surprise.
 void explainLimits(ReportWriter& report, const CheckSystem& system);
 
 }  // namespace mirvando

@@ -21,13 +21,19 @@ constexpr int kSharedLockTimeoutMs = 10000;
 // The file's text, or nothing when it does not exist. It is read under the
 // shared side of the list lock, so that no node is halfway through its
 // writing; where no lock can be had the file is read all the same (it is
-// only ever replaced whole).
+// only ever replaced whole). `modified`, when given, gets the time the file
+// was written, taken under the same hold.
 std::optional<std::string> readIfPresent(FileSystem& files, const std::string& path,
-                                         const std::string& history_path) {
+                                         const std::string& history_path,
+                                         std::optional<LocalMoment>* modified = nullptr) {
   const std::unique_ptr<FileLock> lock =
       files.lockFile(files.lockPathFor(history_path), LockKind::Shared, kSharedLockTimeoutMs);
   try {
-    return files.readFile(path);
+    std::string text = files.readFile(path);
+    if (modified != nullptr) {
+      *modified = files.modifiedAt(path);
+    }
+    return text;
   } catch (const DoorError& error) {
     if (error.number() == ErrorNumber::FileNotFound) {
       return std::nullopt;
@@ -81,8 +87,9 @@ int runExport(const ExportRequest& request, FileSystem& files, CommandOutput& ou
   }
 
   std::optional<std::string> text;
+  std::optional<LocalMoment> updated;
   try {
-    text = readIfPresent(files, request.HistoryPath, request.HistoryPath);
+    text = readIfPresent(files, request.HistoryPath, request.HistoryPath, &updated);
   } catch (const DoorError& error) {
     return failed(output, "cannot read " + quoted(request.HistoryPath) + ": " + reasonText(error));
   }
@@ -91,6 +98,9 @@ int runExport(const ExportRequest& request, FileSystem& files, CommandOutput& ou
   if (text) {
     try {
       snapshot = readListSnapshot(*text);
+      if (snapshot.Present) {
+        snapshot.Updated = updated;
+      }
     } catch (const DoorError& error) {
       std::string what = error.detail().empty() ? reasonText(error) : error.detail();
       return failed(output, "the list of callers in " + quoted(request.HistoryPath) +

@@ -59,12 +59,16 @@ class ListCommands : public ::testing::Test {
 };
 
 TEST_F(ListCommands, ExportGoesToStandardOutput) {
+  // The time the list file was written goes with it.
+  files_.modified[kHistory] = {2027, 1, 2, 3, 4, 5, -330};
+  ListSnapshot expected = readListSnapshot(colour_);
+  expected.Updated = files_.modified[kHistory];
   for (ExportFormat format : {ExportFormat::Json, ExportFormat::Html}) {
     SCOPED_TRACE(format == ExportFormat::Json ? "json" : "html");
     output_ = {};
     files_.log.clear();
     EXPECT_EQ(kCommandSucceeded, runExport(exportRequest(format), files_, output_));
-    EXPECT_EQ(rendered(format, readListSnapshot(colour_)), output_.Standard);
+    EXPECT_EQ(rendered(format, expected), output_.Standard);
     EXPECT_EQ("", output_.Error);
     EXPECT_EQ((std::vector<std::string>{std::string("lock ") + kHistory + ".lock shared",
                                         std::string("read ") + kHistory,
@@ -137,7 +141,9 @@ TEST_F(ListCommands, OutputFileGetsTheDocumentInOneReplacement) {
             runExport(exportRequest(ExportFormat::Html, "web/last.html"), files_, output_));
   EXPECT_EQ("", output_.Standard);
   EXPECT_EQ("", output_.Error);
-  EXPECT_EQ(renderListHtml(readListSnapshot(colour_)), files_.files["web/last.html"]);
+  ListSnapshot expected = readListSnapshot(colour_);
+  expected.Updated = files_.every_file_modified;
+  EXPECT_EQ(renderListHtml(expected), files_.files["web/last.html"]);
   EXPECT_EQ((std::vector<std::string>{std::string("lock ") + kHistory + ".lock shared",
                                       std::string("read ") + kHistory,
                                       std::string("unlock ") + kHistory + ".lock",

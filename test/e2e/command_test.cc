@@ -348,6 +348,58 @@ TEST(CheckCommand, ListPathThatCannotBeWrittenFails) {
   }
 }
 
+// What a sysop met on a real board: a word in line 6 that would cut the
+// shared list to one row, a local call on a door whose screen is the
+// caller's line, an idle timeout with a unit.
+TEST(CheckCommand, WhatWouldCutOrHideTheListIsNamed) {
+  struct Case {
+    const char* Name;
+    const char* ListLength;
+    const char* PortWord;
+    std::map<std::string, std::string> Environment;
+    int ExitStatus;
+    const char* Named;
+  };
+  const Case cases[] = {
+      {"a word in line 6", "forty", "COM1:", kStdioLine, 1,
+       "FAILS A RUN: line 6 (ListLength) \"forty\" is not a whole number: it reads as 0, so the "
+       "list keeps 1 caller; it holds 39 now\n"},
+      {"a local call on the caller's line", "40", "COM0:", kStdioLine, 0,
+       "SURPRISE: a local call (COM0: in DOOR.SYS line 1), and there is no local screen "
+       "(MIRVANDO_COM1=stdio)\n"},
+      {"an idle timeout with a unit", "40", "COM1:",
+       {{"MIRVANDO_COM1", "stdio"}, {"MIRVANDO_IDLE_TIMEOUT", "5s"}}, 0,
+       "SURPRISE: MIRVANDO_IDLE_TIMEOUT is \"5s\", not a whole number of seconds, so a run takes "
+       "300 s\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DoorHarness h;
+    ConfigFile config = defaultConfig();
+    config.line(6) = c.ListLength;
+    setUpDoor(h, config, remoteCaller(c.PortWord), "\n");
+    h.writeFile("LASTCALL.ANS", historyFile(sampleRows(39)));
+    const CommandResult result = runDoorCommand(h.dir(), {"--check"}, c.Environment);
+    EXPECT_EQ(c.ExitStatus, result.ExitStatus) << result.Out;
+    EXPECT_NE(std::string::npos, result.Out.find(c.Named)) << result.Out;
+  }
+}
+
+// A run replaces the file a link leads to, in that file's folder: the check
+// looks at that folder, not the link's.
+TEST(CheckCommand, ListBehindALinkIsCheckedWhereItIsWritten) {
+  DoorHarness h;
+  setUpTelnetDoor(h, defaultConfig());
+  ASSERT_EQ(0, symlink("gone/LASTCALL.ANS", h.path("LASTCALL.ANS").c_str()));
+  const CommandResult result = runDoorCommand(h.dir(), {"--check"}, kStdioLine);
+  EXPECT_EQ(1, result.ExitStatus) << result.Out;
+  EXPECT_NE(std::string::npos,
+            result.Out.find("FAILS A RUN: the folder \"" +
+                            std::filesystem::canonical(h.dir()).string() +
+                            "/gone\" of the colour list does not exist\n"))
+      << result.Out;
+}
+
 TEST(CheckCommand, SpeedAboveWhatThePortTakesFailsAndAnUnsetPortSurprises) {
   DoorHarness h;
   DropFileText drop = remoteCaller("COM1:");

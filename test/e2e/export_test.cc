@@ -1,7 +1,11 @@
 // The list outside a call: --show and --export of the real binary.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +76,19 @@ TEST(Export, JsonHtmlAndShowOfTheListTheDoorWrote) {
       runDoorCommand(h.dir(), {"--export", "json", "--output", "./LASTCALL.ANS"});
   EXPECT_EQ(1, over_list.ExitStatus);
   EXPECT_NE(std::string::npos, over_list.Err.find("names a list file"));
+
+  // When the list was written, in the local time zone with its offset:
+  // 2026-12-24 20:05:00 UTC is 21:05 in Central Europe.
+  const timespec times[2] = {{1798142700, 0}, {1798142700, 0}};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, h.path("LASTCALL.ANS").c_str(), times, 0));
+  const std::map<std::string, std::string> central_europe = {{"TZ", "CET-1"}};
+  EXPECT_NE(std::string::npos,
+            runDoorCommand(h.dir(), {"--export", "json"}, central_europe)
+                .Out.find("\n  \"updated\": \"2026-12-24T21:05:00+01:00\",\n"));
+  EXPECT_NE(std::string::npos,
+            runDoorCommand(h.dir(), {"--export", "html"}, central_europe)
+                .Out.find("<p>Updated <time datetime=\"2026-12-24T21:05:00+01:00\">2026-12-24 "
+                          "21:05 (UTC+01:00)</time></p>"));
 }
 
 // A command that fails says what the system said, not the error number's

@@ -105,6 +105,14 @@ std::optional<FileStamp> FakeFileSystem::stamp(const std::string& path) {
   return stamp;
 }
 
+std::optional<LocalMoment> FakeFileSystem::modifiedAt(const std::string& path) {
+  if (!exists(path)) {
+    return std::nullopt;
+  }
+  const auto found = modified.find(path);
+  return found == modified.end() ? every_file_modified : found->second;
+}
+
 void FakeFileSystem::appendFile(const std::string& path, std::string_view content) {
   log.push_back("append " + path);
   if (auto failure = write_errors.find(path); failure != write_errors.end()) {

@@ -43,6 +43,8 @@ class FakeFileSystem : public FileSystem {
   void replaceFileInParts(const std::string& path, ContentParts& parts) override;
   /// A file's stamp changes with each replacement.
   std::optional<FileStamp> stamp(const std::string& path) override;
+  /// `modified` of the path when set, else the time of every file.
+  std::optional<LocalMoment> modifiedAt(const std::string& path) override;
   void appendFile(const std::string& path, std::string_view content) override;
   std::unique_ptr<FileLock> lockFile(const std::string& lock_path, LockKind kind,
                                      int timeout_ms) override;
@@ -51,6 +53,8 @@ class FakeFileSystem : public FileSystem {
 
   std::map<std::string, std::string> files;
   std::map<std::string, ErrorNumber> read_errors;
+  std::map<std::string, LocalMoment> modified;
+  LocalMoment every_file_modified{2026, 12, 24, 21, 5, 0, 60};
   std::size_t part_size = 0;
   // Called as a file is read, with how many times it has been read so far
   // (this time included): another process changing the file meanwhile.

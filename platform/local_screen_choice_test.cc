@@ -1,0 +1,50 @@
+#include "platform/local_screen_choice.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace mirvando {
+namespace {
+
+class MapEnvironment : public Environment {
+ public:
+  std::vector<std::string> strings() const override { return {}; }
+  std::optional<std::string> variable(const std::string& name) const override {
+    const auto found = values.find(name);
+    return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
+  }
+  std::map<std::string, std::string> values;
+};
+
+TEST(LocalScreenChoice, NamedTerminalElseTheControllingOneUnlessTheLineIsInherited) {
+  struct Case {
+    std::map<std::string, std::string> Values;
+    LocalScreenChoice Expected;
+  };
+  const Case cases[] = {
+      {{}, {"/dev/tty", "the controlling terminal", false}},
+      {{{"MIRVANDO_COM1", "/dev/ttyS0"}}, {"/dev/tty", "the controlling terminal", false}},
+      {{{"MIRVANDO_COM1", "stdio"}}, {"", "MIRVANDO_COM1=stdio", false}},
+      {{{"MIRVANDO_COM4", "fd:5"}}, {"", "MIRVANDO_COM4=fd:5", false}},
+      {{{"MIRVANDO_LOCAL", ""}, {"MIRVANDO_COM2", "stdio"}}, {"", "MIRVANDO_COM2=stdio", false}},
+      {{{"MIRVANDO_LOCAL", "none"}}, {"", "MIRVANDO_LOCAL=none", true}},
+      // A terminal the sysop names wins over an inherited line.
+      {{{"MIRVANDO_LOCAL", "/dev/pts/3"}, {"MIRVANDO_COM1", "stdio"}},
+       {"/dev/pts/3", "MIRVANDO_LOCAL=/dev/pts/3", true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Expected.Reason);
+    MapEnvironment environment;
+    environment.values = c.Values;
+    const LocalScreenChoice choice = chooseLocalScreen(environment);
+    EXPECT_EQ(c.Expected.Device, choice.Device);
+    EXPECT_EQ(c.Expected.Reason, choice.Reason);
+    EXPECT_EQ(c.Expected.Named, choice.Named);
+  }
+}
+
+}  // namespace
+}  // namespace mirvando
