@@ -27,7 +27,8 @@ enum class LineEnds {
 /// What a byte 26 means in a text.
 enum class EndOfFileMark {
   EndsText,     // the byte and whatever follows are not part of the text
-  AtLineStart,  // ends the text where it begins a line; elsewhere a byte of the line
+  AtTheEnd,     // ends the text where nothing but line ends (and more 26s) follow it;
+                // elsewhere a byte of its line
   Ignored,      // a byte like any other
 };
 

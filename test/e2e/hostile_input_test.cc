@@ -45,6 +45,7 @@ TEST(HostileInput, CallerTextNeitherBreaksTheListNorReachesATerminal) {
       {"bell and backspace", "Bell\x07\x08\x08"},
       {"bare CR", "Car\rriage"},
       {"end-of-file byte", "End\x1aof"},
+      {"end-of-file byte starting the line", "\x1a" "Evil"},
       {"DEL", "Del\x7f"},
       {"bottom frame corner (Latin-1 E grave)", "\xc8velyne"},
       {"byte 255", "Ends\xff"},
