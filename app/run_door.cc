@@ -19,7 +19,7 @@
 #include "errors/error_log.h"
 #include "errors/error_trap.h"
 #include "link/door_link.h"
-#include "platform/idle_timeout.h"
+#include "platform/seconds_variable.h"
 #include "platform/platform.h"
 #include "screen/colour_codes.h"
 #include "screen/list_screen.h"
@@ -27,16 +27,6 @@
 
 namespace mirvando {
 namespace {
-
-constexpr int kDefaultLockTimeoutSeconds = 10;
-
-// MIRVANDO_LOCK_TIMEOUT: how many whole seconds a run waits for another
-// node's hold on the list files (the rule of every seconds variable).
-int lockTimeoutMs(const Environment& environment) {
-  const long long seconds =
-      readSecondsVariable(environment, "MIRVANDO_LOCK_TIMEOUT", kDefaultLockTimeoutSeconds).Seconds;
-  return static_cast<int>(std::min<long long>(seconds * 1000, std::numeric_limits<int>::max()));
-}
 
 // The run state of one call and the steps of the run in their fixed order.
 // Every way out of the run ends in one of the run-ending exceptions or in an
@@ -58,7 +48,6 @@ class DoorRun {
   void recordCaller();
   ShowRequest showRequest() const;
   void readOldList();
-  void lockList();
   void takeListLock();
   bool colourPassShowsList() const;
   void plainPass();
@@ -96,7 +85,7 @@ class DoorRun {
   ShowRequest show_request_;
   // One writer at a time over the list files: held from the reading back to
   // the end of the writing, never while a caller reads a page.
-  std::unique_ptr<FileLock> list_lock_;
+  std::unique_ptr<ListLock> list_lock_;
   bool lock_let_go_ = false;
   // The rows of the colour list as it stood when the plain pass began, when
   // another node may have written it since this run did.
@@ -192,7 +181,7 @@ ShowRequest DoorRun::showRequest() const {
 }
 
 void DoorRun::readOldList() {
-  lockList();
+  takeListLock();
   trap_.setSectionNumber(section::kHistoryRecovery);
   trap_.armHandler(Handler::HistoryHandler);
   bool composed = false;
@@ -209,18 +198,15 @@ void DoorRun::readOldList() {
   }
 }
 
-// Waiting too long for the lock is the sharing failure of the list files,
-// logged like a list file held by another node; it never reaches the history
-// recovery, which would empty both files.
-void DoorRun::lockList() {
+// A lock that cannot be had (waited for too long, or refused where the list
+// could be written) is the sharing failure of the list files, logged like a
+// list file held by another node; it never reaches the history recovery,
+// which would empty both files.
+void DoorRun::takeListLock() {
   trap_.setSectionNumber(section::kListWrite);
   trap_.armHandler(Handler::ErrorLogHandler);
-  takeListLock();
-}
-
-void DoorRun::takeListLock() {
-  list_lock_ = platform_.files.lockFile(platform_.files.lockPathFor(settings_.HistoryPath), LockKind::Exclusive,
-                                        lockTimeoutMs(platform_.environment));
+  list_lock_ = platform_.locks.lockList(settings_.HistoryPath, LockKind::Exclusive,
+                                        millisecondsOf(readLockTimeout(platform_.environment)));
 }
 
 bool DoorRun::colourPassShowsList() const {
@@ -235,7 +221,6 @@ bool DoorRun::colourPassShowsList() const {
 // this run's rows when it is still the file this run wrote (or cannot be read).
 void DoorRun::plainPass() {
   if (lock_let_go_) {
-    trap_.setSectionNumber(section::kListWrite);
     takeListLock();
   }
   // Read again only what another node may have changed.

@@ -3,11 +3,11 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <syslog.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include "platform/posix_stop_request.h"
@@ -38,7 +38,8 @@ unsigned statusRegister(int bits) {
 
 }  // namespace
 
-PosixModemLine::PosixModemLine(LineDescriptors descriptors) : descriptors_(descriptors) {}
+PosixModemLine::PosixModemLine(LineDescriptors descriptors, SystemLog& log)
+    : descriptors_(descriptors), log_(log) {}
 
 PosixModemLine::~PosixModemLine() { shutDown(); }
 
@@ -79,9 +80,8 @@ void PosixModemLine::flush() {
         stalled_since = now;
       } else if (idle_timeout_seconds_ > 0 &&
                  now - stalled_since >= idle_timeout_seconds_ * 1000LL) {
-        ::openlog("mirvando", LOG_PID, LOG_USER);
-        ::syslog(LOG_NOTICE, "the caller took no byte for %d s: the line counts as lost",
-                 idle_timeout_seconds_);
+        log_.note("the caller took no byte for " + std::to_string(idle_timeout_seconds_) +
+                  " s: the line counts as lost");
         hung_up_ = true;
         break;
       }
@@ -112,9 +112,8 @@ int PosixModemLine::readByte() {
     if (deadline != 0) {
       const long long left = deadline - monotonicMs();
       if (left <= 0) {
-        ::openlog("mirvando", LOG_PID, LOG_USER);
-        ::syslog(LOG_NOTICE, "no key from the caller for %d s: the line counts as lost",
-                 idle_timeout_seconds_);
+        log_.note("no key from the caller for " + std::to_string(idle_timeout_seconds_) +
+                  " s: the line counts as lost");
         hung_up_ = true;
         break;
       }

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/serial_port.h"
+#include "platform/system_log.h"
 
 namespace mirvando {
 
@@ -44,7 +45,8 @@ struct LineDescriptors {
 
 class PosixModemLine : public ModemLine {
  public:
-  explicit PosixModemLine(LineDescriptors descriptors);
+  /// `log` is told why a line counts as lost.
+  PosixModemLine(LineDescriptors descriptors, SystemLog& log);
   ~PosixModemLine() override;
   PosixModemLine(const PosixModemLine&) = delete;
   PosixModemLine& operator=(const PosixModemLine&) = delete;
@@ -78,6 +80,7 @@ class PosixModemLine : public ModemLine {
   void shutDown() noexcept;
 
   LineDescriptors descriptors_;
+  SystemLog& log_;
   std::vector<SavedSettings> restore_;
   std::string pending_;
   bool has_modem_lines_ = false;

@@ -1,4 +1,5 @@
 #include "platform/posix_serial_ports.h"
+#include "platform/seconds_variable.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -24,6 +25,7 @@ namespace mirvando {
 namespace {
 
 using testing::PseudoTerminal;
+using testing::RecordedLog;
 using testing::ScopedEnvironment;
 using testing::StandardStreamsSwap;
 using testing::Watchdog;
@@ -66,8 +68,9 @@ class SerialPortsTest : public ::testing::Test {
 
   PosixSerialPorts& ports() {
     if (!ports_) {
-      terminal_ = std::make_unique<PosixLocalTerminal>(environment_);
-      ports_ = std::make_unique<PosixSerialPorts>(environment_, *terminal_);
+      terminal_ = std::make_unique<PosixLocalTerminal>(environment_, log_);
+      ports_ = std::make_unique<PosixSerialPorts>(environment_, *terminal_, log_,
+                                                  readIdleTimeout(environment_).Seconds);
     }
     return *ports_;
   }
@@ -88,6 +91,7 @@ class SerialPortsTest : public ::testing::Test {
   Watchdog watchdog_;
   ScopedEnvironment scoped_;
   PosixEnvironment environment_;
+  RecordedLog log_;
   std::unique_ptr<PosixLocalTerminal> terminal_;
   std::unique_ptr<PosixSerialPorts> ports_;
 };

@@ -18,6 +18,7 @@ namespace mirvando {
 
 class Environment;
 class FileSystem;
+class ListLocks;
 class SetUpProbe;
 
 /// Something the check found.
@@ -42,9 +43,10 @@ struct CheckReport {
 inline constexpr int kCheckFailedExitStatus = 1;
 
 /// What the check needs of the system. Only `FileSystem::readFile` is used,
-/// and only on regular files.
+/// and only on regular files; the list lock is asked how it stands.
 struct CheckSystem {
   FileSystem& files;
+  ListLocks& locks;
   const Environment& environment;
   const SetUpProbe& probe;
 };

@@ -35,7 +35,7 @@ struct DoorFolder {
     if (drop_count > 0) {
       files.files["DOOR.SYS"] = testing::numberedLines(drop, drop_count);
     }
-    return checkDoorFolder({files, environment, probe});
+    return checkDoorFolder({files, locks, environment, probe});
   }
 
   std::map<int, std::string> settings = {
@@ -51,6 +51,7 @@ struct DoorFolder {
                                      {11, "Springfield"}, {15, "30"},   {20, "GR"}};
   int drop_count = 29;
   testing::FakeFileSystem files;
+  testing::FakeListLocks locks{files.log};
   testing::FakeEnvironment environment;
   testing::FakeSetUpProbe probe{files};
 };
@@ -223,11 +224,17 @@ const FaultCase kFaultCases[] = {
      "line 5 (ExemptLevelText) \"10 sysop 255\" gives only level 10"},
     {"a level too large", [](Fix& t) { t.settings[16] = "20 1E40"; }, kSurprise,
      "line 16 (QuietLevelText) holds a level too large to keep"},
-    {"lock file not writable",
+    {"lock refused where the list can be written",
      [](Fix& t) {
-       t.probe.paths["lists/LASTCALL.ANS.lock"] = state(PathState::Kind::File, true, false);
+       t.locks.standing_given = {LockStanding::State::Refused, "", "cannot be opened",
+                                 "Permission denied"};
      },
-     kSurprise, "the list lock \"lists/LASTCALL.ANS.lock\" cannot be taken"},
+     kFails, "the list lock \"lists/LASTCALL.ANS.lock\" cannot be taken (Permission denied)"},
+    {"file system without locks",
+     [](Fix& t) {
+       t.locks.standing_given = {LockStanding::State::NoLocks, "", "a file", "No locks available"};
+     },
+     kSurprise, "the file system of \"lists\" takes no locks"},
     {"error log not writable",
      [](Fix& t) { t.probe.paths["Mirvando.Err"] = state(PathState::Kind::File, true, false); },
      kSurprise, "Mirvando.Err cannot be written"},

@@ -53,6 +53,8 @@ class ListCommands : public ::testing::Test {
   }
 
   testing::FakeFileSystem files_;
+  testing::FakeListLocks locks_{files_.log};
+  ListAccess access_{files_, locks_, 10000};
   std::string colour_;
   std::string plain_;
   CommandOutput output_;
@@ -63,7 +65,7 @@ TEST_F(ListCommands, ExportGoesToStandardOutput) {
     SCOPED_TRACE(format == ExportFormat::Json ? "json" : "html");
     output_ = {};
     files_.log.clear();
-    EXPECT_EQ(kCommandSucceeded, runExport(exportRequest(format), files_, output_));
+    EXPECT_EQ(kCommandSucceeded, runExport(exportRequest(format), access_, output_));
     EXPECT_EQ(rendered(format, readListSnapshot(colour_)), output_.Standard);
     EXPECT_EQ("", output_.Error);
     EXPECT_EQ((std::vector<std::string>{std::string("lock ") + kHistory + ".lock shared",
@@ -90,7 +92,7 @@ TEST_F(ListCommands, MissingOrEmptyListExportsAnEmptyList) {
         files_.files[kHistory] = c.text;
       }
       output_ = {};
-      EXPECT_EQ(kCommandSucceeded, runExport(exportRequest(format), files_, output_));
+      EXPECT_EQ(kCommandSucceeded, runExport(exportRequest(format), access_, output_));
       EXPECT_EQ(rendered(format, ListSnapshot{}), output_.Standard);
       EXPECT_EQ("", output_.Error);
       EXPECT_EQ(c.present, files_.exists(kHistory));
@@ -113,7 +115,7 @@ TEST_F(ListCommands, DamagedListFailsWithAMessageAndIsLeftAsItIs) {
       files_.files[kHistory] = damaged;
       output_ = {};
       EXPECT_EQ(kCommandFailed,
-                runExport(exportRequest(ExportFormat::Html, output_path), files_, output_));
+                runExport(exportRequest(ExportFormat::Html, output_path), access_, output_));
       EXPECT_EQ("", output_.Standard);
       EXPECT_EQ(0u, output_.Error.find("mirvando: the list of callers in \"lists/Mirvando.Ans\" "
                                        "is damaged ("));
@@ -126,7 +128,7 @@ TEST_F(ListCommands, DamagedListFailsWithAMessageAndIsLeftAsItIs) {
 
 TEST_F(ListCommands, UnreadableListFails) {
   files_.read_errors[kHistory] = ErrorNumber::PathFileAccessError;
-  EXPECT_EQ(kCommandFailed, runExport(exportRequest(ExportFormat::Json), files_, output_));
+  EXPECT_EQ(kCommandFailed, runExport(exportRequest(ExportFormat::Json), access_, output_));
   EXPECT_EQ("mirvando: cannot read \"lists/Mirvando.Ans\": Path/File access error\n",
             output_.Error);
   EXPECT_EQ("", output_.Standard);
@@ -134,7 +136,7 @@ TEST_F(ListCommands, UnreadableListFails) {
 
 TEST_F(ListCommands, OutputFileGetsTheDocumentInOneReplacement) {
   EXPECT_EQ(kCommandSucceeded,
-            runExport(exportRequest(ExportFormat::Html, "web/last.html"), files_, output_));
+            runExport(exportRequest(ExportFormat::Html, "web/last.html"), access_, output_));
   EXPECT_EQ("", output_.Standard);
   EXPECT_EQ("", output_.Error);
   EXPECT_EQ(renderListHtml(readListSnapshot(colour_)), files_.files["web/last.html"]);
@@ -149,7 +151,7 @@ TEST_F(ListCommands, OutputFileGetsTheDocumentInOneReplacement) {
 TEST_F(ListCommands, OutputFileThatCannotBeWrittenFails) {
   files_.write_errors["web/last.json"] = ErrorNumber::DiskFull;
   EXPECT_EQ(kCommandFailed,
-            runExport(exportRequest(ExportFormat::Json, "web/last.json"), files_, output_));
+            runExport(exportRequest(ExportFormat::Json, "web/last.json"), access_, output_));
   EXPECT_EQ("mirvando: cannot write \"web/last.json\": Disk full\n", output_.Error);
   EXPECT_EQ("", output_.Standard);
 }
@@ -159,7 +161,7 @@ TEST_F(ListCommands, OutputNamingAListFileIsRefused) {
     SCOPED_TRACE(path);
     output_ = {};
     files_.log.clear();
-    EXPECT_EQ(kCommandFailed, runExport(exportRequest(ExportFormat::Json, path), files_, output_));
+    EXPECT_EQ(kCommandFailed, runExport(exportRequest(ExportFormat::Json, path), access_, output_));
     EXPECT_NE(std::string::npos, output_.Error.find("names a list file"));
     EXPECT_TRUE(files_.log.empty());
     expectListsUntouched();
@@ -183,7 +185,7 @@ TEST_F(ListCommands, ShowPrintsTheChosenListForTheTerminal) {
                                       << static_cast<int>(c.terminal));
     output_ = {};
     const ListViewRequest request{c.form, kHistory, kPlain, c.terminal};
-    EXPECT_EQ(kCommandSucceeded, runShow(request, files_, output_));
+    EXPECT_EQ(kCommandSucceeded, runShow(request, access_, output_));
     EXPECT_EQ(c.expected, output_.Standard);
     EXPECT_EQ("", output_.Error);
   }
@@ -193,7 +195,7 @@ TEST_F(ListCommands, ShowPrintsTheChosenListForTheTerminal) {
 TEST_F(ListCommands, ShowWithoutAListSaysSo) {
   files_.files.erase(kPlain);
   const ListViewRequest request{ShowForm::Plain, kHistory, kPlain, TerminalText::Utf8};
-  EXPECT_EQ(kCommandSucceeded, runShow(request, files_, output_));
+  EXPECT_EQ(kCommandSucceeded, runShow(request, access_, output_));
   EXPECT_EQ("", output_.Standard);
   EXPECT_EQ("mirvando: no list yet: \"lists/Mirvando.Asc\" does not exist\n", output_.Error);
 }
@@ -201,7 +203,7 @@ TEST_F(ListCommands, ShowWithoutAListSaysSo) {
 TEST_F(ListCommands, ShowOfAnUnreadableListFails) {
   files_.read_errors[kHistory] = ErrorNumber::PermissionDenied;
   const ListViewRequest request{ShowForm::Colour, kHistory, kPlain, TerminalText::Utf8};
-  EXPECT_EQ(kCommandFailed, runShow(request, files_, output_));
+  EXPECT_EQ(kCommandFailed, runShow(request, access_, output_));
   EXPECT_EQ("", output_.Standard);
   EXPECT_EQ("mirvando: cannot read \"lists/Mirvando.Ans\": Permission denied\n", output_.Error);
 }

@@ -247,9 +247,8 @@ TEST(MultiNode, RunOverAFileSizeLimitLeavesTheOldListAndLogsTheFailure) {
   EXPECT_EQ(old_colour, h.readFile("LASTCALL.ANS").value_or(""));
   EXPECT_EQ("Error  61 at line # 500 \r\n(Possibly in use on other Node ?)\r\n",
             h.readFile("Mirvando.Err").value_or(""));
-  EXPECT_EQ(h.listDir(), (std::vector<std::string>{"DOOR.SYS", "LASTCALL.ANS",
-                                                   "LASTCALL.ANS.lock", "Mirvando.Err",
-                                                   "Mirvando.cfg"}));
+  EXPECT_EQ(h.listDir(), withSysopLog({"DOOR.SYS", "LASTCALL.ANS", "LASTCALL.ANS.lock",
+                                       "Mirvando.Err", "Mirvando.cfg"}));
 }
 
 }  // namespace

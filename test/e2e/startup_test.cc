@@ -70,7 +70,7 @@ TEST(SettingsFile, UnusableSettingsShowTheSettingsMessageAndTouchNothing) {
     EXPECT_EQ(visible(result.Local), visible(kSettingsMessage));
     EXPECT_EQ(visible(result.Modem), "");
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(h.listDir(), names);
+    EXPECT_EQ(h.listDir(), withSysopLog(names));
     EXPECT_TRUE(result.LocalCookedAfter);
   }
 }
@@ -107,7 +107,7 @@ TEST(DropFile, UnreadableDropFileShowsItsPathAndTouchesNothing) {
     EXPECT_EQ(visible(result.Local), visible(dropFileMessage(c.Path)));
     EXPECT_EQ(visible(result.Modem), "");
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(h.listDir(), names);
+    EXPECT_EQ(h.listDir(), withSysopLog(names));
     EXPECT_EQ(h.readFile("LASTCALL.ANS").value_or("missing"), "old colour list\r\n");
   }
 }

@@ -100,38 +100,47 @@ void FakeFileSystem::appendFile(const std::string& path, std::string_view conten
 
 namespace {
 
-class FakeFileLock : public FileLock {
+class FakeListLock : public ListLock {
  public:
-  FakeFileLock(FakeFileSystem& files, std::string path) : files_(files), path_(std::move(path)) {
-    ++files_.locks_held[path_];
+  FakeListLock(std::vector<std::string>& log, std::map<std::string, int>& held, std::string path)
+      : log_(log), held_(held), path_(std::move(path)) {
+    ++held_[path_];
   }
-  ~FakeFileLock() override {
-    files_.log.push_back("unlock " + path_);
-    if (--files_.locks_held[path_] == 0) {
-      files_.locks_held.erase(path_);
+  ~FakeListLock() override {
+    log_.push_back("unlock " + path_);
+    if (--held_[path_] == 0) {
+      held_.erase(path_);
     }
   }
-  FakeFileLock(const FakeFileLock&) = delete;
-  FakeFileLock& operator=(const FakeFileLock&) = delete;
+  FakeListLock(const FakeListLock&) = delete;
+  FakeListLock& operator=(const FakeListLock&) = delete;
 
  private:
-  FakeFileSystem& files_;
+  std::vector<std::string>& log_;
+  std::map<std::string, int>& held_;
   std::string path_;
 };
 
 }  // namespace
 
-std::unique_ptr<FileLock> FakeFileSystem::lockFile(const std::string& lock_path, LockKind kind,
-                                                   int timeout_ms) {
-  log.push_back("lock " + lock_path + (kind == LockKind::Exclusive ? " exclusive" : " shared"));
-  lock_requests.push_back({lock_path, kind, timeout_ms});
-  if (lock_timeouts.count(lock_path) != 0) {
+std::unique_ptr<ListLock> FakeListLocks::lockList(const std::string& list_path, LockKind kind,
+                                                  int timeout_ms) {
+  const std::string lock_path = lockPathFor(list_path);
+  log_.push_back("lock " + lock_path + (kind == LockKind::Exclusive ? " exclusive" : " shared"));
+  requests.push_back({lock_path, kind, timeout_ms});
+  if (timeouts.count(lock_path) != 0) {
     throw DoorError(ErrorNumber::PermissionDenied, "lock " + lock_path + ": timed out");
   }
-  if (locks_unavailable.count(lock_path) != 0) {
+  if (unavailable.count(lock_path) != 0) {
     return nullptr;
   }
-  return std::make_unique<FakeFileLock>(*this, lock_path);
+  return std::make_unique<FakeListLock>(log_, held, lock_path);
+}
+
+LockStanding FakeListLocks::standing(const std::string& list_path) {
+  LockStanding given = standing_given;
+  given.LockPath = lockPathFor(list_path);
+  return given;
 }
 
 std::optional<std::string> FakeEnvironment::variable(const std::string& name) const {
