@@ -936,3 +936,74 @@ TEST_F(PosixFileSystemTest, LockPathIsBesideTheFileTheLinksLeadTo) {
 
 }  // namespace
 }  // namespace mirvando
+
+namespace mirvando {
+namespace {
+
+// Whoever may write the list may take its lock: the lock file gets the
+// list's permission bits whatever the umask, and so does one this user made
+// before under another umask.
+TEST_F(PosixFileSystemTest, LockFileTakesThePermissionBitsOfItsList) {
+  const std::string list = folder_.file("LASTCALL.ANS");
+  files_.replaceFile(list, "list\r\n");
+  ASSERT_EQ(0, ::chmod(list.c_str(), 0664));
+  const mode_t old_mask = ::umask(077);
+  EXPECT_NE(nullptr, locks_.lockList(list, LockKind::Exclusive, 0));
+  EXPECT_EQ(0664u, lstatOf(list + ".lock").st_mode & 07777);
+  ASSERT_EQ(0, ::chmod(list.c_str(), 0666));
+  ASSERT_EQ(0, ::chmod((list + ".lock").c_str(), 0600));
+  EXPECT_NE(nullptr, locks_.lockList(list, LockKind::Shared, 0));
+  ::umask(old_mask);
+  EXPECT_EQ(0666u, lstatOf(list + ".lock").st_mode & 07777);
+}
+
+// A lock that cannot be had where the list could be written is the sharing
+// failure, with the path and the system's reason; the check is told the same.
+TEST_F(PosixFileSystemTest, LockThatCannotBeOpenedWhereTheListCanBeWrittenRaises70) {
+  const std::string list = folder_.file("LASTCALL.ANS");
+  ASSERT_EQ(0, ::mkdir((list + ".lock").c_str(), 0755));
+  const DoorError error = raisedError([&] { locks_.lockList(list, LockKind::Exclusive, 0); });
+  EXPECT_EQ(ErrorNumber::PermissionDenied, error.number());
+  EXPECT_EQ("lock " + list + ".lock: Is a directory", error.detail());
+  const LockStanding standing = locks_.standing(list);
+  EXPECT_EQ(LockStanding::State::Refused, standing.Kind);
+  EXPECT_EQ(list + ".lock", standing.LockPath);
+  EXPECT_EQ("Is a directory", standing.Reason);
+}
+
+TEST_F(PosixFileSystemTest, LockStandingFollowsTheRulesOfTheLock) {
+  const std::string list = folder_.file("LASTCALL.ANS");
+  LockStanding standing = locks_.standing(list);
+  EXPECT_EQ(LockStanding::State::Usable, standing.Kind);
+  EXPECT_EQ("missing, the first run makes it", standing.Shown);
+  EXPECT_TRUE(namesIn(folder_.path()).empty()) << "the check makes no file";
+  EXPECT_EQ(LockStanding::State::CannotMake,
+            locks_.standing(folder_.file("no-such-folder/list")).Kind);
+  const std::unique_ptr<ListLock> held = locks_.lockList(list, LockKind::Exclusive, 0);
+  standing = locks_.standing(list);
+  EXPECT_EQ(LockStanding::State::Usable, standing.Kind) << "held by a run is no fault";
+  EXPECT_EQ("a file", standing.Shown);
+}
+
+// A name cut short at byte 0 would be another file: the list itself.
+TEST_F(PosixFileSystemTest, NamesHoldingByteZeroAreRefused) {
+  const std::string list = folder_.file("LASTCALL.ANS");
+  files_.replaceFile(list, "list\r\n");
+  const std::string cut = list + std::string(1, '\0') + "x";
+  const std::vector<std::function<void()>> uses = {
+      [&] { files_.readFile(cut); },
+      [&] { files_.openFile(cut); },
+      [&] { files_.replaceFile(cut, "other"); },
+      [&] { files_.appendFile(cut, "other"); },
+      [&] { locks_.lockList(cut, LockKind::Exclusive, 0); },
+  };
+  for (std::size_t i = 0; i < uses.size(); ++i) {
+    SCOPED_TRACE("use " + std::to_string(i));
+    EXPECT_EQ(ErrorNumber::BadFileName, raisedError(uses[i]).number());
+  }
+  EXPECT_EQ("list\r\n", files_.readFile(list));
+  EXPECT_EQ(std::vector<std::string>{"LASTCALL.ANS"}, namesIn(folder_.path()));
+}
+
+}  // namespace
+}  // namespace mirvando

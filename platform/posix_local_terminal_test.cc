@@ -294,6 +294,7 @@ TEST_F(NoScreenTest, NoneMeansNoScreenAndKeyWaitsReturnAtOnce) {
   terminal.clear();
   terminal.bell();
   EXPECT_NO_THROW(terminal.message("goes to the system log"));
+  EXPECT_EQ(std::vector<std::string>{"goes to the system log"}, log_.lines);
   EXPECT_EQ("", terminal.pollKey());
   EXPECT_EQ("", terminal.waitKey());
   EXPECT_FALSE(terminal.standardStreamsAreConsole());

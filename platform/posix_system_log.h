@@ -1,13 +1,14 @@
 #ifndef MIRVANDO_PLATFORM_POSIX_SYSTEM_LOG_H_
 #define MIRVANDO_PLATFORM_POSIX_SYSTEM_LOG_H_
 
-// The system log on Linux: syslog(3), ident "mirvando", facility LOG_USER,
+// The system log on Linux: each line is sent to the daemon's socket
+// (/dev/log) as syslog(3) would send it, ident "mirvando", facility LOG_USER,
 // with the process id, so that the lines of several nodes can be told apart.
-// This is the one place that calls syslog().
+// This is the one place that writes to the system log.
 //
 // syslog() reports nothing back: with no daemon listening on /dev/log
-// (containers, minimal systems) the line would be dropped. So each line first
-// looks for the log socket; where there is none, or it takes nothing, the
+// (containers, minimal systems) the line would be dropped. So the door sends
+// the line itself, and where there is no socket, or it takes nothing, the
 // line is appended to Mirvando.log in the door's folder instead, as "date
 // time text" (the local clock, "2026-12-24 13:45:07 ..."), one line each with
 // any line end in the text made a blank, in one write so that the lines of
@@ -37,7 +38,6 @@ class PosixSystemLog : public SystemLog {
 
  private:
   void record(int priority, std::string_view line);
-  bool systemLogListens() const;
   void appendToFallback(std::string_view line) const;
 
   std::string socket_path_;

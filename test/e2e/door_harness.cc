@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -347,6 +348,13 @@ pid_t DoorHarness::startBare(long file_size_limit) const {
   if (file_size_limit > 0) {
     const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
     setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (bare_user_ != static_cast<uid_t>(-1)) {
+    umask(bare_umask_);
+    const gid_t group = static_cast<gid_t>(bare_user_);
+    if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(bare_user_) != 0) {
+      _exit(125);
+    }
   }
   if (chdir(dir_.c_str()) != 0) {
     _exit(126);

@@ -75,6 +75,35 @@ TEST(SettingsFile, UnusableSettingsShowTheSettingsMessageAndTouchNothing) {
   }
 }
 
+// With the caller on the standard streams there is no sysop screen; with no
+// log daemon either, the sysop still finds the message and its reason in
+// Mirvando.log beside the door, one line each with the date and time.
+TEST(DropFile, MessageNoScreenNorSystemLogTakesGoesToTheDoorsLogFile) {
+  if (systemLogListens()) {
+    GTEST_SKIP() << "a log daemon listens on /dev/log: the lines go there";
+  }
+  DoorHarness h;
+  h.writeFile("Mirvando.cfg", defaultConfig().text());
+  h.setEnv("MIRVANDO_COM1", "stdio");
+  RunResult result = h.run();
+  EXPECT_FALSE(result.TimedOut) << describe(result);
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_FALSE(h.exists("Mirvando.Err"));
+  const std::string stamp = "2026-12-23 13:45:0";  // the door's clock, a moment after its start
+  std::vector<std::string> lines;
+  std::istringstream log(h.readFile("Mirvando.log").value_or(""));
+  for (std::string line; std::getline(log, line);) {
+    EXPECT_EQ(stamp, line.substr(0, stamp.size())) << line;
+    lines.push_back(line.size() > 20 ? line.substr(20) : line);
+  }
+  ASSERT_EQ(4u, lines.size());
+  EXPECT_NE(std::string::npos, lines[0].find("read DOOR.SYS: No such file or directory"))
+      << lines[0];
+  EXPECT_EQ(std::string(48, '-'), lines[1]);
+  EXPECT_EQ(" MIRVANDO reports it Cannot find DOOR.SYS", lines[2]);
+  EXPECT_EQ(std::string(48, '-'), lines[3]);
+}
+
 TEST(DropFile, UnreadableDropFileShowsItsPathAndTouchesNothing) {
   struct Case {
     const char* Name;
