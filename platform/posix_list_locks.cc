@@ -61,18 +61,43 @@ bool canReplace(const GuardedList& list) {
   return !list.Exists || ::faccessat(AT_FDCWD, list.Path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-int openRetrying(const std::string& path, int flags) {
+int openRetrying(const std::string& path, int flags, mode_t mode = 0666) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
 
+// Opens the lock file, making it when missing with exactly `mode`: with the
+// umask cleared for the moment, so that no other node ever finds it with the
+// umask's narrower bits (a chmod after the creation would leave a gap). The
+// door is one thread, so nothing else creates a file meanwhile.
+int openOrMake(const std::string& lock_path, mode_t mode) {
+  const mode_t mask = ::umask(0);
+  const int fd = openRetrying(lock_path, O_RDWR | O_CREAT, mode);
+  const int error = errno;
+  ::umask(mask);
+  errno = error;
+  return fd;
+}
+
+// The bits a new lock file gets: the list's, or those a plain creation
+// gives a new file where there is no list yet.
+mode_t newLockMode(const GuardedList& list) {
+  if (list.Exists) {
+    return list.Mode & 0666;
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
 // The lock file open for locking, or -1 with errno set. One that is there
 // but may not be written still serves: flock() asks for no write access.
-int openLockFile(const std::string& lock_path, bool create) {
-  int fd = openRetrying(lock_path, O_RDWR | (create ? O_CREAT : 0));
+int openLockFile(const std::string& lock_path, const GuardedList* create) {
+  int fd = create != nullptr ? openOrMake(lock_path, newLockMode(*create))
+                             : openRetrying(lock_path, O_RDWR);
   if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
     const int first_error = errno;
     fd = openRetrying(lock_path, O_RDONLY);
@@ -127,7 +152,7 @@ std::unique_ptr<ListLock> PosixListLocks::lockList(const std::string& list_path,
   const long long deadline = monotonicMs() + std::max(timeout_ms, 0);
   const std::string lock_path = lockPathFor(list_path);
   const GuardedList list = guardedList(list_path);
-  const int fd = openLockFile(lock_path, true);
+  const int fd = openLockFile(lock_path, &list);
   if (fd < 0) {
     const int error = errno;
     if (!canReplace(list)) {
@@ -174,7 +199,7 @@ LockStanding PosixListLocks::standing(const std::string& list_path) {
   // The lock file itself where it is there, else its folder: either tells
   // whether the file system takes locks. A shared lock tried without waiting
   // and let go at once keeps no run waiting.
-  int fd = exists ? openLockFile(standing.LockPath, false)
+  int fd = exists ? openLockFile(standing.LockPath, nullptr)
                   : openRetrying(folderOf(standing.LockPath), O_RDONLY | O_DIRECTORY);
   const int open_error = errno;
   if (fd < 0) {

@@ -4,10 +4,11 @@
 // The list locks on Linux: flock() on "<list>.lock" beside the file the
 // list's links lead to, opened O_RDWR|O_CREAT (O_RDONLY when it exists but is
 // not writable: flock() asks for no write access), O_NONBLOCK so that a FIFO
-// in its place is never waited on, close-on-exec. A lock file this user owns
-// gets the permission bits of the list (0666 less the umask when there is no
-// list yet), whatever the umask made it: nodes that run as different users
-// but may all write the list may all take its lock.
+// in its place is never waited on, close-on-exec. A new lock file is made
+// with the permission bits of the list (0666 less the umask when there is no
+// list yet), the umask cleared for that moment, and one this user owns gets
+// them again: nodes that run as different users but may all write the list
+// may all take its lock, from the moment the lock file appears.
 //
 // The wait is a poll with LOCK_NB and short sleeps growing from 2 ms to
 // 20 ms; the kernel drops the lock when the holder dies. Each call opens the
