@@ -26,7 +26,7 @@ TEST(SettingsFile, UnusableSettingsShowTheSettingsMessageAndTouchNothing) {
   struct Case {
     const char* Name;
     int Line;            // the line changed, 0 for none
-    const char* Value;
+    std::string Value;
     bool Write;          // whether Mirvando.cfg is written at all
     bool DropLastLine;   // write only 15 lines
     bool AsFolder;       // Mirvando.cfg is a folder
@@ -38,6 +38,10 @@ TEST(SettingsFile, UnusableSettingsShowTheSettingsMessageAndTouchNothing) {
       {"BBS type 17", 15, "17", true, false, false},
       {"row tables above 16383", 6, "16381", true, false, false},
       {"row tables below 1", 6, "-5", true, false, false},
+      {"byte 0 in the plain list's name", 3, std::string("LASTCALL.TXT\0.ANS", 17), true, false,
+       false},
+      {"byte 0 in the colour list's name", 4, std::string("LASTCALL.ANS\0", 13), true, false,
+       false},
       {"a folder of that name", 0, "", false, false, true},
   };
   for (const Case& c : cases) {
