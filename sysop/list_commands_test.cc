@@ -192,6 +192,20 @@ TEST_F(ListCommands, ShowPrintsTheChosenListForTheTerminal) {
   expectListsUntouched();
 }
 
+// The sysop's command waits for a node's hold as long as a run would.
+TEST_F(ListCommands, ListIsReadUnderTheSharedLockWithTheRunsTimeout) {
+  const ListAccess access{files_, locks_, 3000};
+  const ListViewRequest request{ShowForm::Plain, kHistory, kPlain, TerminalText::Utf8};
+  EXPECT_EQ(kCommandSucceeded, runShow(request, access, output_));
+  EXPECT_EQ(kCommandSucceeded, runExport(exportRequest(ExportFormat::Json), access, output_));
+  ASSERT_EQ(2u, locks_.requests.size());
+  for (const testing::FakeListLocks::Request& lock : locks_.requests) {
+    EXPECT_EQ(std::string(kHistory) + ".lock", lock.Path);
+    EXPECT_EQ(LockKind::Shared, lock.Kind);
+    EXPECT_EQ(3000, lock.TimeoutMs);
+  }
+}
+
 TEST_F(ListCommands, ShowWithoutAListSaysSo) {
   files_.files.erase(kPlain);
   const ListViewRequest request{ShowForm::Plain, kHistory, kPlain, TerminalText::Utf8};

@@ -367,3 +367,71 @@ TEST(MultiNode, LockThatCannotBeTakenRecordsNobodyAndLogsTheSharingFailure) {
 
 }  // namespace
 }  // namespace mirvando::e2e
+
+namespace mirvando::e2e {
+namespace {
+
+// Every wait on the list's files follows MIRVANDO_LOCK_TIMEOUT: here a
+// writer that holds the colour list's temporary file, which a run waits for
+// no longer than the variable says.
+TEST(MultiNode, TemporaryFileHeldByAnotherWriterIsWaitedForAsLongAsTheLock) {
+  struct Case {
+    const char* Value;
+    const char* Waited;
+  };
+  const Case cases[] = {
+      {"1", "held by another writer for more than 1000 ms"},
+      {"0", "held by another writer for more than 0 ms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Value);
+    DoorHarness h;
+    setUpDoor(h, quietDisplayConfig(), defaultDropFile());
+    const std::string old_colour = historyFile(sampleRows(2));
+    h.writeFile("LASTCALL.ANS", old_colour);
+    h.setEnv("MIRVANDO_LOCK_TIMEOUT", c.Value);
+    const int held = open(h.path("LASTCALL.ANS.tmp").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, flock(held, LOCK_EX));
+    int status = 0;
+    waitpid(h.startBare(), &status, 0);
+    close(held);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(old_colour, h.readFile("LASTCALL.ANS").value_or(""));
+    EXPECT_EQ("Error  70 at line # 500 \r\n(Possibly in use on other Node ?)\r\n",
+              h.readFile("Mirvando.Err").value_or(""));
+    if (!systemLogListens()) {
+      const std::string log = h.readFile("Mirvando.log").value_or("");
+      EXPECT_NE(std::string::npos, log.find(c.Waited)) << log;
+    }
+  }
+}
+
+// A lock timeout that is no whole number is noted as an idle timeout's is,
+// and the default applies.
+TEST(MultiNode, LockTimeoutThatIsNoWholeNumberIsNoted) {
+  if (systemLogListens()) {
+    GTEST_SKIP() << "a log daemon listens on /dev/log: the note goes there";
+  }
+  DoorHarness h;
+  setUpDoor(h, quietDisplayConfig(), defaultDropFile());
+  h.setEnv("MIRVANDO_LOCK_TIMEOUT", "soon");
+  h.setEnv("MIRVANDO_IDLE_TIMEOUT", "later");
+  int status = 0;
+  waitpid(h.startBare(), &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(1u, rowsOf(h.readFile("LASTCALL.ANS").value_or("")).size());
+  const std::string log = h.readFile("Mirvando.log").value_or("");
+  for (const char* note :
+       {"MIRVANDO_LOCK_TIMEOUT=\"soon\" is not a whole number of seconds; waiting 10 s for "
+        "another node's hold on the list files",
+        "MIRVANDO_IDLE_TIMEOUT=\"later\" is not a whole number of seconds; waiting 300 s for a "
+        "caller's key"}) {
+    EXPECT_NE(std::string::npos, log.find(note)) << log;
+  }
+}
+
+}  // namespace
+}  // namespace mirvando::e2e
