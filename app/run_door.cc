@@ -20,6 +20,7 @@
 #include "errors/error_trap.h"
 #include "link/door_link.h"
 #include "platform/seconds_variable.h"
+#include "platform/text_head.h"
 #include "platform/platform.h"
 #include "screen/colour_codes.h"
 #include "screen/list_screen.h"
@@ -122,7 +123,10 @@ void DoorRun::steps() {
 
   trap_.setSectionNumber(section::kSettings);
   trap_.armHandler(Handler::SettingsHandler);
-  settings_ = deriveSettings(readSettings(platform_.files.readFile(kSettingsFileName)));
+  // Only the lines a run uses are read, whatever lies beyond them.
+  settings_ = deriveSettings(readSettings(readTextHead(platform_.files, kSettingsFileName,
+                                                       kSettingsLineCount, LineEnds::CrLfLfOrCr,
+                                                       EndOfFileMark::EndsText)));
   BbsName = bbsNameFrom(settings_.BbsNameLine, BbsName);
   list_length_ = usableListLength(settings_.ListLength);
 
@@ -133,7 +137,9 @@ void DoorRun::steps() {
 
   trap_.setSectionNumber(section::kCaller);
   trap_.armHandler(Handler::DropFileHandler);
-  drop_file_ = readDropFile(platform_.files.readFile(settings_.DropFilePath));
+  drop_file_ = readDropFile(readTextHead(platform_.files, settings_.DropFilePath,
+                                         kDropFileReadLimit, LineEnds::CrLfOrLf,
+                                         EndOfFileMark::AtTheEnd));
   takeNameAndFrom(drop_file_, record_);
   const Screening screening = screenCaller(drop_file_, exempt_levels_, quiet_levels_);
   if (screening == Screening::Exempt) {
@@ -187,7 +193,7 @@ void DoorRun::readOldList() {
   bool composed = false;
   trap_.guard([this, &composed] {
     trap_.setSectionNumber(section::kListCompose);
-    readHistory(platform_.files.readFile(settings_.HistoryPath), list_length_, history_);
+    readHistory(*platform_.files.openFile(settings_.HistoryPath), list_length_, history_);
     composePass(ListPass::Colour);
     composed = true;
   });
@@ -227,8 +233,10 @@ void DoorRun::plainPass() {
   if (lock_let_go_ && platform_.files.stamp(settings_.HistoryPath) != colour_written_) {
     try {
       plain_history_.emplace();
-      readHistory(platform_.files.readFile(settings_.HistoryPath), list_length_ + 1,
-                  *plain_history_);
+      // The new row of the node that wrote it is in it: every row of the
+      // next list is read.
+      readListRows(*platform_.files.openFile(settings_.HistoryPath),
+                   static_cast<std::size_t>(list_length_), *plain_history_);
     } catch (const DoorError&) {
       plain_history_.reset();
     }

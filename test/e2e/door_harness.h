@@ -127,6 +127,8 @@ class DoorHarness {
     bare_user_ = id;
     bare_umask_ = umask_bits;
   }
+  // Bare runs with at most this much address space (RLIMIT_AS).
+  void limitBareAddressSpace(long bytes) { bare_address_space_ = bytes; }
 
   // Runs the door once in the scratch folder.
   RunResult run(std::chrono::milliseconds timeout = std::chrono::seconds(20));
@@ -134,6 +136,7 @@ class DoorHarness {
  private:
   uid_t bare_user_ = static_cast<uid_t>(-1);
   mode_t bare_umask_ = 022;
+  long bare_address_space_ = 0;
   struct Step {
     Stream Seen;
     std::string Text;
