@@ -351,20 +351,21 @@ void DoorRun::tellSystemLog(const TrappedError& error, std::string_view outcome)
 }
 
 void DoorRun::dispatch(Handler handler, const TrappedError& error) {
+  // The handlers that end the run do not return; those that go on return.
   switch (handler) {
     case Handler::SettingsHandler:
-      settingsHandler(error);
+      return settingsHandler(error);
     case Handler::LevelListHandler:
       return;
     case Handler::DropFileHandler:
-      dropFileHandler(error);
+      return dropFileHandler(error);
     case Handler::HistoryHandler:
       historyHandler();
       return;
     case Handler::ErrorLogHandler:
-      errorLogHandler(error);
+      return errorLogHandler(error);
     case Handler::PortDefinitionHandler:
-      portDefinitionHandler(error);
+      return portDefinitionHandler(error);
     case Handler::ClosingHandler:
       trap_.armHandler(Handler::ClosingHandler);
       return;

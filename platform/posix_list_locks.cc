@@ -95,9 +95,11 @@ mode_t newLockMode(const GuardedList& list) {
 
 // The lock file open for locking, or -1 with errno set. One that is there
 // but may not be written still serves: flock() asks for no write access.
+// Without `create` (the check, which only looks) it is opened for reading
+// alone, which succeeds wherever the run's open succeeds.
 int openLockFile(const std::string& lock_path, const GuardedList* create) {
   int fd = create != nullptr ? openOrMake(lock_path, newLockMode(*create))
-                             : openRetrying(lock_path, O_RDWR);
+                             : openRetrying(lock_path, O_RDONLY);
   if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
     const int first_error = errno;
     fd = openRetrying(lock_path, O_RDONLY);

@@ -8,7 +8,8 @@
 // device or stream each COM port is and whether it is there, and the caller
 // the drop file describes with how that caller would be screened. Whatever
 // would fail a run, or surprise the sysop, is named with the reason and the
-// fix. The check only looks: it reads files, but creates, writes, locks and
+// fix. The check only looks: it reads files (and tries the list lock without
+// waiting, letting it go at once), but creates, writes, holds locks on and
 // opens for writing none.
 
 #include <string>

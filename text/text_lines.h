@@ -1,9 +1,8 @@
 #ifndef MIRVANDO_TEXT_TEXT_LINES_H_
 #define MIRVANDO_TEXT_TEXT_LINES_H_
 
-// The door reads its small text files (settings, drop file, port definition
-// files, the list read back) as whole texts and walks them a line at a time
-// here. Files written by DOS tools end lines with CR LF, but a sysop editing
+// The door walks its text files (settings, drop file, port definition
+// files, the list read back) a line at a time here. Files written by DOS tools end lines with CR LF, but a sysop editing
 // on Linux may leave LF alone, and some old editors write CR alone. A byte 26
 // (Ctrl-Z) is the DOS end-of-file mark: it and whatever follows are not part
 // of the file.
