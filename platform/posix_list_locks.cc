@@ -111,14 +111,16 @@ int openLockFile(const std::string& lock_path, const GuardedList* create) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
       ::close(fd);
-      errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+      errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;  // a FIFO, a device, a socket
       return -1;
     }
   }
   return fd;
 }
 
-bool isNoLocksError(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL; }
+// What flock() says on a file system without locks (NFS without its lock
+// service, some FUSE mounts). ENOTSUP is the same number on Linux.
+bool isNoLocksError(int error) { return error == ENOLCK || error == EOPNOTSUPP; }
 
 // Whoever may write the list may take its lock, whatever the umask made the
 // lock file. Only its owner can change it; a file system without modes
@@ -224,8 +226,10 @@ LockStanding PosixListLocks::standing(const std::string& list_path) {
   standing.Shown = exists ? "a file" : "missing, the first run makes it";
   if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
     ::flock(fd, LOCK_UN);
-  } else if (errno != EWOULDBLOCK && isNoLocksError(errno)) {
-    standing.Kind = LockStanding::State::NoLocks;
+  } else if (errno != EWOULDBLOCK && errno != EINTR) {
+    // Held by a run is no fault; anything else is what the run would meet.
+    standing.Kind = isNoLocksError(errno) ? LockStanding::State::NoLocks
+                                          : LockStanding::State::Refused;
     standing.Reason = std::strerror(errno);
   }
   ::close(fd);
