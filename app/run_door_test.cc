@@ -221,8 +221,8 @@ TEST_F(RunDoorTest, TheLockCoversReadingBackAndWritingButNeverTheShowing) {
     call.fake.ports.line.incoming = {'x'};
     EXPECT_EQ(0, call.run());
     EXPECT_EQ(c.use, lockAndListUse(call.fake.files.log));
-    EXPECT_TRUE(call.fake.files.locks_held.empty() ||
-                call.fake.files.locks_held.begin()->second == 0);
+    EXPECT_TRUE(call.fake.locks.held.empty() ||
+                call.fake.locks.held.begin()->second == 0);
     EXPECT_EQ("", call.log());
   }
 }
@@ -251,14 +251,14 @@ TEST_F(RunDoorTest, LockHeldTooLongIsTheSharingFailureAndTouchesNoListFile) {
   fake.files.files[kHistory] = manyRows(3);
   fake.files.files[kPlain] = "plain";
   const std::string history = fake.files.files[kHistory];
-  fake.files.lock_timeouts.insert("LASTCALL.ANS.lock");
+  fake.locks.timeouts.insert("LASTCALL.ANS.lock");
   fake.environment.entries.push_back("MIRVANDO_LOCK_TIMEOUT=3");
   EXPECT_EQ(0, run());
   EXPECT_EQ("Error  70 at line # 500 \r\n(Possibly in use on other Node ?)\r\n", log());
   EXPECT_EQ(history, fake.files.files[kHistory]);
   EXPECT_EQ("plain", fake.files.files[kPlain]);
-  ASSERT_EQ(1u, fake.files.lock_requests.size());
-  EXPECT_EQ(3000, fake.files.lock_requests[0].TimeoutMs);
+  ASSERT_EQ(1u, fake.locks.requests.size());
+  EXPECT_EQ(3000, fake.locks.requests[0].TimeoutMs);
   EXPECT_TRUE(fake.ports.opens.empty());
 }
 
@@ -269,15 +269,15 @@ TEST_F(RunDoorTest, LockTimeoutSettingFallsBackToTenSeconds) {
     call.settings[13] = "N";
     call.fake.environment.entries.push_back(std::string("MIRVANDO_LOCK_TIMEOUT=") + value);
     EXPECT_EQ(0, call.run());
-    ASSERT_FALSE(call.fake.files.lock_requests.empty());
-    EXPECT_EQ(10000, call.fake.files.lock_requests[0].TimeoutMs);
+    ASSERT_FALSE(call.fake.locks.requests.empty());
+    EXPECT_EQ(10000, call.fake.locks.requests[0].TimeoutMs);
   }
 }
 
 TEST_F(RunDoorTest, NoLockToBeHadStillRecordsTheCaller) {
   settings[13] = "N";
   fake.files.files[kHistory] = manyRows(3);
-  fake.files.locks_unavailable.insert("LASTCALL.ANS.lock");
+  fake.locks.unavailable.insert("LASTCALL.ANS.lock");
   EXPECT_EQ(0, run());
   EXPECT_NE(std::string::npos, fake.files.files[kHistory].find("Jane Caller"));
   EXPECT_NE(std::string::npos, fake.files.files[kPlain].find("Jane Caller"));
@@ -501,7 +501,7 @@ TEST_F(RunDoorTest, UntrappedErrorsEndWithStatus255AndNothingLogged) {
     int locks_held_at_key_wait = -1;
     t.fake.terminal.on_key_wait = [&t, &locks_held_at_key_wait] {
       locks_held_at_key_wait = 0;
-      for (const auto& [path, held] : t.fake.files.locks_held) {
+      for (const auto& [path, held] : t.fake.locks.held) {
         locks_held_at_key_wait += held;
       }
     };

@@ -37,7 +37,7 @@ struct DoorFolder {
     if (drop_count > 0) {
       files.files["DOOR.SYS"] = testing::numberedLines(drop, drop_count);
     }
-    return checkDoorFolder({files, environment, probe});
+    return checkDoorFolder({files, locks, environment, probe});
   }
 
   std::map<int, std::string> settings = {
@@ -53,6 +53,7 @@ struct DoorFolder {
                                      {11, "Springfield"}, {15, "30"},   {20, "GR"}};
   int drop_count = 29;
   testing::FakeFileSystem files;
+  testing::FakeListLocks locks{files.log};
   testing::FakeEnvironment environment;
   testing::FakeSetUpProbe probe{files};
 };
@@ -244,11 +245,17 @@ const FaultCase kFaultCases[] = {
      "line 5 (ExemptLevelText) \"10 sysop 255\" gives only level 10"},
     {"a level too large", [](Fix& t) { t.settings[16] = "20 1E40"; }, kSurprise,
      "line 16 (QuietLevelText) holds a level too large to keep"},
-    {"lock file not writable",
+    {"lock refused where the list can be written",
      [](Fix& t) {
-       t.probe.paths["lists/LASTCALL.ANS.lock"] = state(PathState::Kind::File, true, false);
+       t.locks.standing_given = {LockStanding::State::Refused, "", "cannot be opened",
+                                 "Permission denied"};
      },
-     kSurprise, "the list lock \"lists/LASTCALL.ANS.lock\" cannot be taken"},
+     kFails, "the list lock \"lists/LASTCALL.ANS.lock\" cannot be taken (Permission denied)"},
+    {"file system without locks",
+     [](Fix& t) {
+       t.locks.standing_given = {LockStanding::State::NoLocks, "", "a file", "No locks available"};
+     },
+     kSurprise, "the file system of \"lists\" takes no locks"},
     {"list length not a whole number cuts the list",
      [](Fix& t) {
        listOf(t, 3);
@@ -488,14 +495,14 @@ TEST_F(DoorFolderCheckTest, DropFileOptionIsTheDropFileLookedAt) {
       {{1, "COM1:"}, {2, "38400"}, {3, "8"}, {10, "Saved Caller"}, {15, "30"}, {20, "GR"}}, 29);
   files.files["Mirvando.cfg"] = testing::numberedLines(settings, settings_count);
   const CheckReport saved =
-      checkDoorFolder({files, environment, probe, std::string("saved/DOOR.SYS")});
+      checkDoorFolder({files, locks, environment, probe, std::string("saved/DOOR.SYS")});
   EXPECT_NE(std::string::npos, saved.Text.find("  drop file    \"saved/DOOR.SYS\" (--dropfile): "))
       << saved.Text;
   EXPECT_NE(std::string::npos, saved.Text.find("  name \"Saved Caller\""));
   EXPECT_EQ(std::string::npos, saved.Text.find("DropFilePath) is empty"));
 
   const CheckReport missing =
-      checkDoorFolder({files, environment, probe, std::string("node9/DOOR.SYS")});
+      checkDoorFolder({files, locks, environment, probe, std::string("node9/DOOR.SYS")});
   EXPECT_NE(std::string::npos, missing.Text.find("the drop file \"node9/DOOR.SYS\" is missing"));
   EXPECT_EQ(kCheckFailedExitStatus, missing.ExitStatus);
 }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -340,7 +341,8 @@ pid_t DoorHarness::startBare(long file_size_limit) const {
     env.emplace_back("MIRVANDO_LOCAL", "none");
   }
   const Exec exec({MIRVANDO_BINARY}, doorEnvironment(env));
-  return startInSession(exec, dir_, [file_size_limit] {
+  return startInSession(exec, dir_, [file_size_limit, address_space = bare_address_space_,
+                                     user = bare_user_, mask = bare_umask_] {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
@@ -349,6 +351,17 @@ pid_t DoorHarness::startBare(long file_size_limit) const {
       const rlimit limit{static_cast<rlim_t>(file_size_limit),
                          static_cast<rlim_t>(file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (address_space > 0) {
+      const rlimit limit{static_cast<rlim_t>(address_space), static_cast<rlim_t>(address_space)};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    if (user != static_cast<uid_t>(-1)) {
+      umask(mask);
+      const gid_t group = static_cast<gid_t>(user);
+      if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0) {
+        _exit(125);
+      }
     }
   });
 }

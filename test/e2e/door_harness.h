@@ -129,11 +129,22 @@ class DoorHarness {
   // standard streams are /dev/null and there is no local screen. A limit
   // above 0 caps the size of the files it may write (RLIMIT_FSIZE).
   pid_t startBare(long file_size_limit = 0) const;
+  // Bare runs as this user and group id, with this umask (the test must run
+  // as root), as a BBS whose nodes run as users of their own starts them.
+  void runBareAs(uid_t id, mode_t umask_bits) {
+    bare_user_ = id;
+    bare_umask_ = umask_bits;
+  }
+  // Bare runs with at most this much address space (RLIMIT_AS).
+  void limitBareAddressSpace(long bytes) { bare_address_space_ = bytes; }
 
   // Runs the door once in the scratch folder.
   RunResult run(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
  private:
+  uid_t bare_user_ = static_cast<uid_t>(-1);
+  mode_t bare_umask_ = 022;
+  long bare_address_space_ = 0;
   struct Step {
     Stream Seen;
     std::string Text;

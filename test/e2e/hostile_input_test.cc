@@ -2,6 +2,8 @@
 // list for everybody after.
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -45,6 +47,7 @@ TEST(HostileInput, CallerTextNeitherBreaksTheListNorReachesATerminal) {
       {"bell and backspace", "Bell\x07\x08\x08"},
       {"bare CR", "Car\rriage"},
       {"end-of-file byte", "End\x1aof"},
+      {"end-of-file byte starting the line", "\x1a" "Evil"},
       {"DEL", "Del\x7f"},
       {"bottom frame corner (Latin-1 E grave)", "\xc8velyne"},
       {"byte 255", "Ends\xff"},
@@ -87,6 +90,36 @@ TEST(HostileInput, CallerTextNeitherBreaksTheListNorReachesATerminal) {
     for (const std::string& body : colour_bodies) {
       EXPECT_FALSE(holdsControlByte(body)) << visible(body);
     }
+  }
+}
+
+// Gigabytes past what a run reads of its input files cost it nothing: each
+// file is a normal one that goes on as a sparse 4 GiB, and the run, held to
+// 64 MiB of address space, records its caller as usual.
+TEST(HostileInput, GigabytesBeyondWhatARunReadsCostNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+#endif
+#endif
+  for (const char* file : {"Mirvando.cfg", "DOOR.SYS", "LASTCALL.ANS"}) {
+    SCOPED_TRACE(file);
+    DoorHarness h;
+    setUpDoor(h, quietDisplayConfig(), defaultDropFile());
+    h.writeFile("LASTCALL.ANS", historyFile(sampleRows(3)));
+    ASSERT_EQ(0, truncate(h.path(file).c_str(), 4LL << 30));
+    h.limitBareAddressSpace(64L << 20);
+    int status = 0;
+    waitpid(h.startBare(), &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_FALSE(h.exists("Mirvando.Err"));
+    const std::string colour = h.readFile("LASTCALL.ANS").value_or("");
+    const std::vector<std::string> bodies = bodiesOf(colour, 9);
+    ASSERT_EQ(4u, bodies.size());
+    EXPECT_EQ(adaBody().substr(0, 45), bodies[0].substr(0, 45));  // name and location
   }
 }
 
