@@ -22,9 +22,6 @@
 
 namespace mirvando {
 
-/// Where the lines go when no system log takes them.
-inline constexpr char kFallbackLogFileName[] = "Mirvando.log";
-
 /// Whether a log daemon listens on /dev/log, the socket the system log is sent to.
 bool systemLogListening();
 
@@ -33,7 +30,7 @@ class PosixSystemLog : public SystemLog {
   /// `socket_path`: the system log's socket; `fallback_path`: the file for
   /// the lines it does not take.
   explicit PosixSystemLog(std::string socket_path = "/dev/log",
-                          std::string fallback_path = kFallbackLogFileName)
+                          std::string fallback_path = kMessageLogFileName)
       : socket_path_(std::move(socket_path)), fallback_path_(std::move(fallback_path)) {}
 
   void error(std::string_view line) override;
