@@ -69,9 +69,10 @@ CommType commTypeOf(std::string_view line) {
   return line == "2" ? CommType::Telnet : CommType::Local;
 }
 
-// Whether the baud rate is a whole number above what the port takes.
+// Whether the baud rate, read as the port reads a speed (leading blanks
+// skipped), is a whole number above what the port takes.
 bool aboveThePortsSpeeds(std::string_view rate) {
-  rate = trimmed(rate);
+  rate = withoutLeadingBlanks(rate);
   if (!isWholeNumber(rate)) {
     return false;
   }

@@ -101,9 +101,11 @@ TEST(Door32File, TheLockedSpeedIsOneThePortTakes) {
   };
   const Case cases[] = {
       {"38400", "38400"},   {" 9600", " 9600"},   {"65535", "65535"},  {"065535", "065535"},
-      {"65536", "0"},       {"115200", "0"},      {" 230400 ", "0"},   {"0000115200", "0"},
+      {"65536", "0"},       {"115200", "0"},      {" 230400", "0"},   {"0000115200", "0"},
       {"99999999999999999999999", "0"},           {"", ""},            {"0", "0"},
-      {"fast", "fast"},     {"115200.0", "115200.0"},  // no whole number: the open names it
+      // No whole number, as the port reads a speed: the open names it, as for a
+      // DOOR.SYS.
+      {"fast", "fast"},     {"115200.0", "115200.0"},   {"115200 ", "115200 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("rate \"") + c.Rate + "\"");
