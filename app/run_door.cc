@@ -86,6 +86,9 @@ class DoorRun {
   DropFile drop_file_;
   // Where a DOOR32.SYS says the caller is, for when MIRVANDO_COM1 does not.
   std::string line_when_unset_;
+  // A DOOR32.SYS gives one baud rate for both speeds and puts a speed the
+  // port takes in the locked speed's place: the port always opens at that.
+  bool port_at_locked_speed_ = false;
   CallerCharset charset_ = CallerCharset::CodePage437;
   CallerRecord record_;
   History history_;
@@ -187,6 +190,7 @@ DropFile DoorRun::readCallerFile(const std::string& path) {
   const bool com1_set =
       readComVariable(platform_.environment, 1).LineKind != ComVariable::Kind::Unset;
   Door32Call call = readDoor32File(text, com1_set ? Com1Variable::Set : Com1Variable::Unset);
+  port_at_locked_speed_ = true;
   if (!com1_set && !call.LineWhenUnset.empty()) {
     line_when_unset_ = call.LineWhenUnset;
     platform_.terminal.callerLineHandedOver();
@@ -224,7 +228,7 @@ ShowRequest DoorRun::showRequest() const {
   request.Link.Speed = drop_file_.line(2);
   request.Link.DataFormat = drop_file_.line(3);
   request.Link.LockedSpeed = drop_file_.line(5);
-  request.Link.UseLockedSpeed = settings_.UseLockedSpeed;
+  request.Link.UseLockedSpeed = settings_.UseLockedSpeed || port_at_locked_speed_;
   request.Link.LineWhenUnset = line_when_unset_;
   request.Link.Charset = charset_;
   return request;

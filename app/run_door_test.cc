@@ -558,6 +558,36 @@ TEST(RunDoorDoor32, ItsValuesAndItsLineReachTheRun) {
   }
 }
 
+// A DOOR32.SYS gives one rate for both speeds: the port opens at a speed it
+// takes whatever settings line 14 says, and the Baud column shows the rate.
+TEST(RunDoorDoor32, ThePortGetsASpeedItTakesAndTheListTheRate) {
+  struct Case {
+    const char* Rate;
+    const char* UseLockedSpeed;
+    unsigned PortSpeed;
+    const char* Baud;
+  };
+  const Case cases[] = {
+      {"115200", "N", 0, " 11.5"}, {"115200", "Y", 0, " 11.5"}, {"19200", "N", 19200, " 19.2"},
+      {"2400", "Y", 2400, " 2400"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Rate) + ", line 14 " + c.UseLockedSpeed);
+    DoorCall call;
+    call.settings[2] = "door32.sys";
+    call.settings[14] = c.UseLockedSpeed;
+    call.fake.files.files["door32.sys"] =
+        "2\n7\n" + std::string(c.Rate) + "\nBBS\n1\nReal Name\nHandle\n30\n60\n1\n3\n";
+    call.drop_missing = true;
+    EXPECT_EQ(0, call.run());
+    EXPECT_EQ("", call.log());
+    ASSERT_EQ(1u, call.fake.ports.opens.size());
+    EXPECT_EQ(c.PortSpeed, call.fake.ports.opens[0].Settings.Speed);
+    const std::string& list = call.fake.files.files[kHistory];
+    EXPECT_NE(std::string::npos, list.find(std::string("\xb3") + c.Baud + "\xb3")) << list;
+  }
+}
+
 TEST(RunDoorCharset, UnknownCharsetIsNotedAndTheCallerGetsCodePage437) {
   DoorCall cp437;
   EXPECT_EQ(0, cp437.run());

@@ -13,6 +13,12 @@
 // format "8", the node, the name (the handle the board shows, the real name
 // when there is no handle: the list is public to every caller), no location,
 // the level, the graphics word from the emulation, no transfer counts.
+//
+// The one baud rate gives both speeds, so the port opens at the locked speed
+// (whatever settings line 14 says): the rate itself when the port takes it
+// (up to 65535), otherwise "0", which the port takes without setting any
+// speed, so the line keeps the one it has. The speed keeps the rate as
+// written for the Baud column (115200 shows as " 11.5").
 
 #include <string>
 #include <string_view>

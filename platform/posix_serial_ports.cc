@@ -360,6 +360,8 @@ termios lineSettings(const termios& original, const PortSettings& settings,
   if (settings.StopBits == 2) {
     line.c_cflag |= CSTOPB;
   }
+  // A speed with no line rate (14400; 0, never B0) leaves the line at the
+  // speed it has.
   if (std::optional<speed_t> speed = standardSpeed(settings.Speed)) {
     ::cfsetispeed(&line, *speed);
     ::cfsetospeed(&line, *speed);

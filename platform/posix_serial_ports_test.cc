@@ -137,18 +137,24 @@ TEST_F(PtyLineTest, LineIsRawWithCarrierIgnoredAndHangUpOnClose) {
   EXPECT_EQ(static_cast<speed_t>(B9600), ::cfgetospeed(&applied));
 }
 
+// 0 is the speed a DOOR32.SYS rate above 65535 opens at: it must never become
+// B0, which hangs the line up.
 TEST_F(PtyLineTest, NonStandardSpeedKeepsTheSpeedTheLineHad) {
-  termios before{};
-  ASSERT_EQ(0, ::tcgetattr(pty_.slave(), &before));
-  ::cfsetispeed(&before, B2400);
-  ::cfsetospeed(&before, B2400);
-  ASSERT_EQ(0, ::tcsetattr(pty_.slave(), TCSANOW, &before));
-  PortSettings settings = rawEightBits();
-  settings.Speed = 14400;
-  auto line = openCom1(settings);
-  termios applied{};
-  ASSERT_EQ(0, ::tcgetattr(pty_.slave(), &applied));
-  EXPECT_EQ(static_cast<speed_t>(B2400), ::cfgetospeed(&applied));
+  for (unsigned speed : {14400u, 0u}) {
+    SCOPED_TRACE(speed);
+    termios before{};
+    ASSERT_EQ(0, ::tcgetattr(pty_.slave(), &before));
+    ::cfsetispeed(&before, B2400);
+    ::cfsetospeed(&before, B2400);
+    ASSERT_EQ(0, ::tcsetattr(pty_.slave(), TCSANOW, &before));
+    PortSettings settings = rawEightBits();
+    settings.Speed = speed;
+    auto line = openCom1(settings);
+    termios applied{};
+    ASSERT_EQ(0, ::tcgetattr(pty_.slave(), &applied));
+    EXPECT_EQ(static_cast<speed_t>(B2400), ::cfgetospeed(&applied));
+    EXPECT_EQ(static_cast<speed_t>(B2400), ::cfgetispeed(&applied));
+  }
 }
 
 TEST_F(PtyLineTest, ReadByteGivesEachKeyByteAsSent) {
