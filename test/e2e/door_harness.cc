@@ -225,6 +225,12 @@ void DoorHarness::attachModemAsDescriptor(int port, int fd) {
   setEnv("MIRVANDO_COM" + std::to_string(port), "fd:" + std::to_string(fd));
 }
 
+void DoorHarness::holdModemOutput() const {
+  if (tcflow(modem_.Slave, TCOOFF) != 0) {
+    fail("tcflow");
+  }
+}
+
 void DoorHarness::setEnv(std::string_view name, std::string_view value) {
   for (auto& [n, v] : env_) {
     if (n == name) {
@@ -254,6 +260,14 @@ void DoorHarness::signalWhenSeen(Stream seen, std::string text, int signal_numbe
   steps_.push_back(Step{seen, std::move(text), false, Stream::Modem, "", signal_number});
 }
 
+void DoorHarness::placeModemDescriptor() const {
+  if (modem_descriptor_ == modem_.Slave) {
+    fcntl(modem_.Slave, F_SETFD, 0);  // already in place: only keep it across exec
+  } else if (modem_descriptor_ >= 0) {
+    dup2(modem_.Slave, modem_descriptor_);  // the copy is kept across exec
+  }
+}
+
 pid_t DoorHarness::startDoor() const {
   const Exec exec({kFaketime, clock_, MIRVANDO_BINARY}, doorEnvironment(env_));
   return startInSession(exec, dir_, [this] {
@@ -268,11 +282,7 @@ pid_t DoorHarness::startDoor() const {
     if (tty > 2) {
       close(tty);
     }
-    if (modem_descriptor_ == modem_.Slave) {
-      fcntl(modem_.Slave, F_SETFD, 0);  // already in place: only keep it across exec
-    } else if (modem_descriptor_ >= 0) {
-      dup2(modem_.Slave, modem_descriptor_);  // the copy is kept across exec
-    }
+    placeModemDescriptor();
     setBbsDispositions();
     removeStaleFaketimeNames();
   });
@@ -286,11 +296,12 @@ pid_t DoorHarness::startBare(long file_size_limit) const {
     env.emplace_back("MIRVANDO_LOCAL", "none");
   }
   const Exec exec({MIRVANDO_BINARY}, doorEnvironment(env));
-  return startInSession(exec, dir_, [file_size_limit] {
+  return startInSession(exec, dir_, [this, file_size_limit] {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
+    placeModemDescriptor();
     if (file_size_limit > 0) {
       const rlimit limit{static_cast<rlim_t>(file_size_limit),
                          static_cast<rlim_t>(file_size_limit)};

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "test/e2e/door_checks.h"
+#include "test/e2e/process_state.h"
 
 namespace mirvando::e2e {
 namespace {
@@ -175,6 +178,36 @@ TEST(Signals, StopDuringTheCommandInterpreterStillRecordsTheCaller) {
 
 // A caller who sends nothing at a MORE prompt is let go after
 // MIRVANDO_IDLE_TIMEOUT seconds, as if the line had dropped.
+// A line whose flow control holds every byte back: the door blocks in its
+// write to the caller, and a stop must end that write rather than wait on a
+// caller who will never take the bytes.
+TEST(Signals, StopEndsAWriteToTheCallerThatIsHeldBack) {
+  DoorHarness h;
+  setUpCall(h, LongList());
+  // A descriptor handed over as a BBS hands it: the door leaves its
+  // blocking mode as it is, so the write itself waits.
+  h.attachModemAsDescriptor(1, 5);
+  h.holdModemOutput();
+  const pid_t door = h.startBare();
+  const bool blocked = eventually([&] { return sleepsIn(door, SYS_write); });
+  kill(door, SIGTERM);
+  // Generous: a run that ends does so in milliseconds, one that does not
+  // would wait for ever.
+  int status = 0;
+  const bool ended = eventually([&] { return waitpid(door, &status, WNOHANG) == door; });
+  if (!ended) {
+    kill(door, SIGKILL);
+    waitpid(door, &status, 0);
+  }
+  ASSERT_TRUE(blocked) << "the door never blocked in a write to the caller";
+  ASSERT_TRUE(ended) << "the stop did not end the blocked write";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  // The list files are whole: the colour list with the new caller on top.
+  const std::vector<std::string> rows = rowLinesOf(h.readFile("LASTCALL.ANS").value_or(""));
+  EXPECT_EQ(LongList().Old.size() + 1, rows.size());
+}
+
 TEST(IdleCaller, CallerWhoSendsNothingAtAMorePromptIsReleased) {
   DoorHarness h;
   LongList list;
