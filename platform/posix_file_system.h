@@ -16,7 +16,7 @@
 // followed every link. A character device (/dev/null) is written in place. A
 // FIFO is opened without blocking, so one without a reader is a failure (57)
 // at once; a reader gets the content as fast as it takes it, and one that
-// leaves the pipe full for 2 s fails the write (57). A folder, a block device
+// leaves the pipe full for kFifoStallMs (2 s) fails the write (57). A folder, a block device
 // or a socket is refused (75), and so is a regular file this user may not
 // write (a read-only list file), as an open for writing would be.
 //
@@ -62,6 +62,14 @@ namespace mirvando {
 
 class PosixFileSystem : public FileSystem {
  public:
+  /// How long a FIFO's reader may leave the pipe full before a write to it
+  /// fails.
+  static constexpr int kFifoStallMs = 2000;
+
+  /// `fifo_stall_ms` in place of kFifoStallMs, for tests that need no
+  /// seconds to see the stall.
+  explicit PosixFileSystem(int fifo_stall_ms = kFifoStallMs) : fifo_stall_ms_(fifo_stall_ms) {}
+
   std::string readFile(const std::string& path) override;
   std::unique_ptr<FileReader> openFile(const std::string& path) override;
   void replaceFileInParts(const std::string& path, ContentParts& parts) override;
@@ -74,6 +82,9 @@ class PosixFileSystem : public FileSystem {
   /// The temporary file that replaceFileInParts() writes before renaming it over
   /// `target` (the file a symbolic link chain ends at).
   static std::string temporaryPathFor(const std::string& target) { return target + ".tmp"; }
+
+ private:
+  int fifo_stall_ms_;
 };
 
 }  // namespace mirvando
