@@ -16,9 +16,10 @@
 // followed every link. A character device (/dev/null) is written in place. A
 // FIFO is opened without blocking, so one without a reader is a failure (57)
 // at once; a reader gets the content as fast as it takes it, and one that
-// leaves the pipe full for kFifoStallMs (2 s) fails the write (57). A folder, a block device
-// or a socket is refused (75), and so is a regular file this user may not
-// write (a read-only list file), as an open for writing would be.
+// leaves the pipe full for kFifoStallMs (2 s) fails the write (57). A
+// folder, a block device or a socket is refused (75), and so is a regular
+// file this user may not write (a read-only list file), as an open for
+// writing would be.
 //
 // A regular file, or a missing one, is replaced whole. The symbolic link
 // chain is followed by hand (at most 40 links, relative targets taken
