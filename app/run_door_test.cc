@@ -227,24 +227,53 @@ TEST_F(RunDoorTest, TheLockCoversReadingBackAndWritingButNeverTheShowing) {
   }
 }
 
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// While this caller reads the colour list, other nodes add their callers:
+// the plain list is written from the colour list as they left it, every row
+// of it, a full one (as many rows as the list keeps) included.
 TEST_F(RunDoorTest, PlainListFollowsTheColourListAsAnotherNodeLeftIt) {
-  settings[6] = "5";
-  fake.files.files[kHistory] = manyRows(2);
-  fake.ports.line.incoming = {'x'};
-  // While this caller reads the colour list, another node adds its caller.
-  fake.files.on_read[kHistory] = [this](int reads) {
-    if (reads == 2) {
-      std::string& list = fake.files.files[kHistory];
-      const std::size_t first_row = list.find("\xb6\r\n") + 3;
-      list.insert(first_row, "\xba \x1b[0;31m" + std::string(73, 'o') + " \x1b[0;36m\xba\r\n");
-    }
+  struct Case {
+    const char* Name;
+    std::string Added;  // a letter for each row another node added
+    const char* Head;
   };
-  EXPECT_EQ(0, run());
-  const std::string& plain = fake.files.files[kPlain];
-  EXPECT_NE(std::string::npos, plain.find(std::string(73, 'o')));
-  EXPECT_NE(std::string::npos, plain.find("Jane Caller"));
-  EXPECT_NE(std::string::npos, plain.find("These are the last 4 Callers"));
-  EXPECT_EQ(std::string::npos, plain.find('\x1b'));
+  const Case cases[] = {
+      {"one row added", "o", "These are the last 4 Callers"},
+      {"the list left full", "op", "These are the last 5 Callers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DoorCall call;
+    call.settings[6] = "5";
+    call.fake.files.files[kHistory] = manyRows(2);
+    call.fake.ports.line.incoming = {'x'};
+    call.fake.files.on_read[kHistory] = [&call, &c](int reads) {
+      if (reads == 2) {
+        std::string& list = call.fake.files.files[kHistory];
+        const std::size_t first_row = list.find("\xb6\r\n") + 3;
+        for (const char letter : c.Added) {
+          list.insert(first_row,
+                      "\xba \x1b[0;31m" + std::string(73, letter) + " \x1b[0;36m\xba\r\n");
+        }
+      }
+    };
+    EXPECT_EQ(0, call.run());
+    const std::string& plain = call.fake.files.files[kPlain];
+    for (const char letter : c.Added) {
+      EXPECT_EQ(1u, occurrences(plain, std::string(73, letter))) << letter;
+    }
+    EXPECT_EQ(1u, occurrences(plain, "Jane Caller"));
+    EXPECT_EQ(2u, occurrences(plain, std::string(73, 'r')));  // the two oldest rows
+    EXPECT_EQ(1u, occurrences(plain, c.Head));
+    EXPECT_EQ(std::string::npos, plain.find('\x1b'));
+  }
 }
 
 TEST_F(RunDoorTest, LockHeldTooLongIsTheSharingFailureAndTouchesNoListFile) {

@@ -30,6 +30,7 @@
 namespace mirvando::fuzz {
 namespace {
 
+// The next LF-ended line of the input's own head (the two level lists).
 std::string_view takeLine(std::string_view& text) {
   const std::size_t end = text.find('\n');
   const std::string_view line = text.substr(0, end);
@@ -71,15 +72,23 @@ void checkLines(const DropFile& drop_file, std::string_view text) {
   const std::string& graphics = drop_file.line(20);
   FUZZ_CHECK(drop_file.GraphicsMode == (graphics == "7E" ? std::string("GR") : graphics));
 
-  // Where only LF ends lines (no CR, no end-of-file byte), line n is the text
-  // between the (n-1)th and the nth LF, and nothing after line 29 is kept.
-  if (text.find_first_of("\r\x1a") != std::string_view::npos) {
-    return;
-  }
+  // Line n as the BBS wrote it: CR LF or LF alone ends a line, a CR alone
+  // is a byte of the line (a caller may type one into a name), a byte 26 at
+  // the start of a line ends the file and elsewhere is a byte of the line;
+  // nothing after line 29 is kept.
   std::string_view rest = text;
+  bool ended = false;
   for (int n = 1; n <= kDropFileReadLimit; ++n) {
-    const bool reached = !rest.empty();
-    const std::string_view expected = reached ? takeLine(rest) : std::string_view();
+    ended = ended || rest.empty() || rest.front() == '\x1a';
+    std::string_view expected;
+    if (!ended) {
+      const std::size_t lf = rest.find('\n');
+      expected = rest.substr(0, lf);
+      rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
+      if (lf != std::string_view::npos && !expected.empty() && expected.back() == '\r') {
+        expected.remove_suffix(1);
+      }
+    }
     FUZZ_CHECK(drop_file.line(n) == expected);
   }
 }

@@ -24,8 +24,6 @@ namespace {
 // As many links as the kernel itself follows before it gives up with ELOOP.
 constexpr int kMaxLinkHops = 40;
 
-// How long a FIFO's reader may leave the pipe full before the write fails.
-constexpr int kFifoStallMs = 2000;
 
 bool parentFolderExists(const std::string& path) {
   struct stat info {};
@@ -406,9 +404,9 @@ void writeDeviceInPlace(const std::string& path, ContentParts& parts) {
 
 // A FIFO is opened without waiting, so one that nobody reads fails at once.
 // A reader that is there gets the content as fast as it takes it, but one
-// that stops taking it for kFifoStallMs fails the write instead of holding
-// the door.
-void writeFifo(const std::string& path, ContentParts& parts) {
+// that stops taking it for `stall_ms` fails the write instead of holding the
+// door.
+void writeFifo(const std::string& path, ContentParts& parts, int stall_ms) {
   const int fd = openRetrying(path, O_WRONLY | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENXIO) {
@@ -434,10 +432,10 @@ void writeFifo(const std::string& path, ContentParts& parts) {
       throwWith(ErrorNumber::DeviceIoError, "replace", path, std::strerror(errno));
     }
     pollfd room{fifo.get(), POLLOUT, 0};
-    const int ready = ::poll(&room, 1, kFifoStallMs);
+    const int ready = ::poll(&room, 1, stall_ms);
     if (ready == 0) {
       throwWith(ErrorNumber::DeviceIoError, "replace", path,
-                "the FIFO's reader took nothing for " + std::to_string(kFifoStallMs) + " ms");
+                "the FIFO's reader took nothing for " + std::to_string(stall_ms) + " ms");
     }
     if (ready < 0 && errno != EINTR) {
       throwWith(ErrorNumber::DeviceIoError, "replace", path, std::strerror(errno));
@@ -548,7 +546,7 @@ void PosixFileSystem::replaceFileInParts(const std::string& path, ContentParts& 
       return;
     }
     if (S_ISFIFO(followed.st_mode)) {
-      writeFifo(path, content);
+      writeFifo(path, content, fifo_stall_ms_);
       return;
     }
     if (!S_ISREG(followed.st_mode)) {

@@ -18,9 +18,10 @@
 // followed every link. A character device (/dev/null) is written in place. A
 // FIFO is opened without blocking, so one without a reader is a failure (57)
 // at once; a reader gets the content as fast as it takes it, and one that
-// leaves the pipe full for 2 s fails the write (57). A folder, a block device
-// or a socket is refused (75), and so is a regular file this user may not
-// write (a read-only list file), as an open for writing would be.
+// leaves the pipe full for kFifoStallMs (2 s) fails the write (57). A
+// folder, a block device or a socket is refused (75), and so is a regular
+// file this user may not write (a read-only list file), as an open for
+// writing would be.
 //
 // A regular file, or a missing one, is replaced whole, its content taken a
 // part at a time. The symbolic link chain is followed by hand (at most 40
@@ -60,10 +61,17 @@ namespace mirvando {
 
 class PosixFileSystem : public FileSystem {
  public:
+  /// How long a FIFO's reader may leave the pipe full before a write to it
+  /// fails.
+  static constexpr int kFifoStallMs = 2000;
+
   /// `wait_timeout_ms`: the longest wait for another writer's temporary file
-  /// (MIRVANDO_LOCK_TIMEOUT, the rule of every wait on the list's files).
-  explicit PosixFileSystem(int wait_timeout_ms = kDefaultLockTimeoutSeconds * 1000)
-      : wait_timeout_ms_(wait_timeout_ms) {}
+  /// (MIRVANDO_LOCK_TIMEOUT, the rule of every wait on the list's files);
+  /// `fifo_stall_ms` in place of kFifoStallMs, for tests that need no
+  /// seconds to see the stall.
+  explicit PosixFileSystem(int wait_timeout_ms = kDefaultLockTimeoutSeconds * 1000,
+                           int fifo_stall_ms = kFifoStallMs)
+      : wait_timeout_ms_(wait_timeout_ms), fifo_stall_ms_(fifo_stall_ms) {}
 
   std::string readFile(const std::string& path) override;
   std::unique_ptr<FileReader> openFile(const std::string& path) override;
@@ -79,6 +87,7 @@ class PosixFileSystem : public FileSystem {
 
  private:
   int wait_timeout_ms_;
+  int fifo_stall_ms_;
 };
 
 // For the platform's own files (the list locks).

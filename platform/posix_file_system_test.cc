@@ -538,7 +538,7 @@ TEST_F(PosixFileSystemTest, ReplaceNeverWaitsOnAFifo) {
   end = runInChild(
       [&] {
         return raisedNumber(
-            [&] { PosixFileSystem().replaceFile(fifo, std::string(1 << 20, 'x')); });
+            [&] { PosixFileSystem(kDefaultLockTimeoutSeconds * 1000, 50).replaceFile(fifo, std::string(1 << 20, 'x')); });
       },
       10);
   ASSERT_EQ(0, end.Signal) << "the write waited on a full pipe";

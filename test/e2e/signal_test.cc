@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "test/e2e/door_checks.h"
+#include "test/e2e/process_state.h"
 
 namespace mirvando::e2e {
 namespace {
@@ -174,6 +176,38 @@ TEST(Signals, StopDuringTheCommandInterpreterStillRecordsTheCaller) {
     expectListFiles(h, defaultScreen({Row{rowColour(1, 35), adaBody()}}));
     EXPECT_EQ("", visible(result.Modem));
   }
+}
+
+// A line whose flow control holds every byte back: the door waits for room
+// on the line, and a stop must end that wait rather than wait on a caller
+// who will never take the bytes.
+TEST(Signals, StopEndsAWriteToTheCallerThatIsHeldBack) {
+  DoorHarness h;
+  setUpCall(h, LongList());
+  // A descriptor handed over as a BBS hands it, blocking: the door waits
+  // for room on the line (in poll) or in the write itself.
+  h.attachModemAsDescriptor(1, 5);
+  h.holdModemOutput();
+  const pid_t door = h.startBare();
+  const bool blocked = eventually([&] {
+    return sleepsIn(door, SYS_write) || sleepsIn(door, SYS_poll) || sleepsIn(door, SYS_ppoll);
+  });
+  kill(door, SIGTERM);
+  // Generous: a run that ends does so in milliseconds, one that does not
+  // would wait for ever.
+  int status = 0;
+  const bool ended = eventually([&] { return waitpid(door, &status, WNOHANG) == door; });
+  if (!ended) {
+    kill(door, SIGKILL);
+    waitpid(door, &status, 0);
+  }
+  ASSERT_TRUE(blocked) << "the door never blocked in a write to the caller";
+  ASSERT_TRUE(ended) << "the stop did not end the blocked write";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  // The list files are whole: the colour list with the new caller on top.
+  const std::vector<std::string> rows = rowLinesOf(h.readFile("LASTCALL.ANS").value_or(""));
+  EXPECT_EQ(LongList().Old.size() + 1, rows.size());
 }
 
 // A caller who sends nothing at a MORE prompt is let go after
