@@ -33,7 +33,7 @@ std::vector<std::string> argumentsOf(std::string_view input) {
 }
 
 bool sameLine(const CommandLine& a, const CommandLine& b) {
-  return a.Action == b.Action && a.Values == b.Values && a.Words == b.Words &&
+  return a.Action == b.Action && a.Values == b.Values && a.IgnoredWords == b.IgnoredWords &&
          a.Problem == b.Problem;
 }
 
@@ -59,8 +59,8 @@ void checkValues(const CommandLine& line) {
                                      });
     FUZZ_CHECK(option != options.end());
     FUZZ_CHECK(option->Value != OptionValue::None);
-    FUZZ_CHECK(option->Words.empty() || std::find(option->Words.begin(), option->Words.end(),
-                                                  value) != option->Words.end());
+    FUZZ_CHECK(option->AllowedValues.empty() || std::find(option->AllowedValues.begin(), option->AllowedValues.end(),
+                                                  value) != option->AllowedValues.end());
   }
 }
 
@@ -90,14 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const CommandLine line = parseCommandLine(arguments);
   FUZZ_CHECK(sameLine(line, parseCommandLine(arguments)));
   FUZZ_CHECK((line.Action == Command::UsageError) == !line.Problem.empty());
-  FUZZ_CHECK(inOrderWithin(line.Words, arguments));
+  FUZZ_CHECK(inOrderWithin(line.IgnoredWords, arguments));
   if (line.Action != Command::UsageError) {
     checkValues(line);
   }
   std::vector<std::string> words;
   if (onlyWords(arguments, words)) {
     FUZZ_CHECK(line.Action == Command::Run);
-    FUZZ_CHECK(line.Words == words);
+    FUZZ_CHECK(line.IgnoredWords == words);
     FUZZ_CHECK(line.Values.empty());
   }
   return 0;

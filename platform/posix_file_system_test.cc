@@ -755,7 +755,9 @@ TEST_F(PosixFileSystemTest, LockTimeoutRaises70NamingTheLockFile) {
   EXPECT_EQ(ErrorNumber::PermissionDenied, error.number());
   EXPECT_EQ("lock " + lock_path + ": held by another process for more than 300 ms",
             error.detail());
-  EXPECT_GE(waited, std::chrono::milliseconds(300));
+  // The lock's clock counts whole milliseconds: its wait may start up to
+  // one before the test's.
+  EXPECT_GE(waited, std::chrono::milliseconds(299));
   EXPECT_LT(waited, std::chrono::seconds(3));
 }
 

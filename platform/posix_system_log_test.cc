@@ -31,11 +31,14 @@ TEST(PosixSystemLog, WritesNothingToTheStandardStreamsAndNeverFails) {
     ::dup2(out[1], 1);
     ::dup2(out[1], 2);
     ::close(out[0]);
-    testing::ScratchFolder folder;
-    PosixSystemLog log("/dev/log", folder.file("Mirvando.log"));
-    log.error("error 53 (File not found) in section 200: read DOOR.SYS: No such file");
-    log.error("bytes \x01\x1b[2J\xcd and a % sign %s %n");
-    log.error(std::string(10000, 'x'));
+    {
+      // Gone before _exit, which runs no destructor.
+      testing::ScratchFolder folder;
+      PosixSystemLog log("/dev/log", folder.file("Mirvando.log"));
+      log.error("error 53 (File not found) in section 200: read DOOR.SYS: No such file");
+      log.error("bytes \x01\x1b[2J\xcd and a % sign %s %n");
+      log.error(std::string(10000, 'x'));
+    }
     ::_exit(0);
   }
   ::close(out[1]);
