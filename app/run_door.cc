@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/command_interpreter.h"
@@ -21,7 +22,6 @@
 #include "errors/error_trap.h"
 #include "link/door_link.h"
 #include "platform/caller_charset.h"
-#include "platform/com_variable.h"
 #include "platform/idle_timeout.h"
 #include "platform/platform.h"
 #include "screen/colour_codes.h"
@@ -182,18 +182,13 @@ void DoorRun::steps() {
 // the sysop's default screen steps aside, as for MIRVANDO_COM1=stdio: it may
 // be the caller's own terminal.
 DropFile DoorRun::readCallerFile(const std::string& path) {
-  const std::string text = platform_.files.readFile(path);
-  if (!isDoor32FileName(path)) {
-    return readDropFile(text);
-  }
-  const bool com1_set =
-      readComVariable(platform_.environment, 1).LineKind != ComVariable::Kind::Unset;
-  Door32Call call = readDoor32File(text, com1_set ? Com1Variable::Set : Com1Variable::Unset);
-  if (!com1_set && !call.LineWhenUnset.empty()) {
-    line_when_unset_ = call.LineWhenUnset;
+  CallerFile file = mirvando::readCallerFile(path, platform_.files.readFile(path),
+                                             com1VariableIn(platform_.environment));
+  if (!file.HandedOverLine.empty()) {
+    line_when_unset_ = file.HandedOverLine;
     platform_.terminal.callerLineHandedOver();
   }
-  return call.Drop;
+  return std::move(file.Drop);
 }
 
 CallerCharset DoorRun::callerCharset() {
