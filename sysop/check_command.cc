@@ -456,7 +456,7 @@ std::string DoorFolderCheck::localCallOutcome(const char* list) {
                    local_word + " is for a caller at the sysop's own keyboard: " +
                        remote_fix +
                        "; for a local call, run the door on the sysop's terminal without "
-                       "MIRVANDO_COMn=stdio or fd:N, and MIRVANDO_LOCAL unset or naming that "
+                       "MIRVANDO_COMn=stdio, fd:N or telnet:N, and MIRVANDO_LOCAL unset or naming that "
                        "terminal");
   return std::string("listed: recorded, but nobody sees the ") + list + " list: " + problem;
 }
