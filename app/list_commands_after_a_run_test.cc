@@ -34,6 +34,7 @@ class ListCommandsAfterARun : public ::testing::Test {
   }
 
   testing::FakePlatform fake_;
+  ListAccess access_{fake_.files, fake_.locks, 10000};
   std::map<int, std::string> settings_;
   CommandOutput output_;
 };
@@ -44,7 +45,7 @@ TEST_F(ListCommandsAfterARun, ExportReadsTheListTheDoorWrote) {
   const std::string colour = fake_.files.files["LASTCALL.ANS"];
   fake_.files.log.clear();
 
-  EXPECT_EQ(kCommandSucceeded, exportFromSettings(ExportFormat::Json, "", fake_.files, output_));
+  EXPECT_EQ(kCommandSucceeded, exportFromSettings(ExportFormat::Json, "", access_, output_));
   EXPECT_EQ("", output_.Error);
   ListSnapshot snapshot = readListSnapshot(colour);
   snapshot.Updated = fake_.files.every_file_modified;
@@ -63,23 +64,23 @@ TEST_F(ListCommandsAfterARun, ExportReadsTheListTheDoorWrote) {
 TEST_F(ListCommandsAfterARun, ShowReadsTheChosenListFile) {
   call("First Caller");
   EXPECT_EQ(kCommandSucceeded,
-            showFromSettings(ShowForm::Plain, TerminalText::CodePage437, fake_.files, output_));
+            showFromSettings(ShowForm::Plain, TerminalText::CodePage437, access_, output_));
   EXPECT_EQ(fake_.files.files["LASTCALL.TXT"], output_.Standard);
   output_ = {};
   EXPECT_EQ(kCommandSucceeded,
-            showFromSettings(ShowForm::Colour, TerminalText::CodePage437, fake_.files, output_));
+            showFromSettings(ShowForm::Colour, TerminalText::CodePage437, access_, output_));
   EXPECT_EQ(fake_.files.files["LASTCALL.ANS"], output_.Standard);
 }
 
 TEST_F(ListCommandsAfterARun, SettingsThatCannotBeReadOrUsedFail) {
   fake_.files.files.erase("Mirvando.cfg");
-  EXPECT_EQ(kCommandFailed, exportFromSettings(ExportFormat::Html, "", fake_.files, output_));
+  EXPECT_EQ(kCommandFailed, exportFromSettings(ExportFormat::Html, "", access_, output_));
   EXPECT_EQ("mirvando: cannot read Mirvando.cfg: No such file or directory\n", output_.Error);
 
   output_ = {};
   fake_.files.files["Mirvando.cfg"] = testing::numberedLines(settings_, 15);
   EXPECT_EQ(kCommandFailed,
-            showFromSettings(ShowForm::Colour, TerminalText::Utf8, fake_.files, output_));
+            showFromSettings(ShowForm::Colour, TerminalText::Utf8, access_, output_));
   EXPECT_EQ("mirvando: Mirvando.cfg cannot be used: Input past end of file\n", output_.Error);
   EXPECT_EQ("", output_.Standard);
 }

@@ -2,7 +2,6 @@
 
 #include <signal.h>
 #include <sys/stat.h>
-#include <syslog.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -23,12 +22,14 @@
 #include "sysop/list_commands.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_file_system.h"
+#include "platform/posix_list_locks.h"
 #include "platform/posix_local_terminal.h"
 #include "platform/posix_platform.h"
 #include "platform/posix_set_up_probe.h"
 #include "platform/com_variable.h"
 #include "platform/posix_stop_request.h"
 #include "platform/posix_system_log.h"
+#include "platform/seconds_variable.h"
 #include "screen/list_screen.h"
 
 namespace {
@@ -136,9 +137,11 @@ int refuseCommandLine(const mirvando::CommandLine& command,
 int runCheck(const mirvando::CommandLine& command) {
   mirvando::PosixEnvironment environment;
   mirvando::PosixFileSystem files;
+  mirvando::PosixSystemLog log;
+  mirvando::PosixListLocks locks(log);
   mirvando::PosixSetUpProbe probe;
   const mirvando::CheckReport report = mirvando::checkDoorFolder(
-      {files, environment, probe, optionValue(command, "--dropfile")});
+      {files, locks, environment, probe, optionValue(command, "--dropfile")});
   std::fwrite(report.Text.data(), 1, report.Text.size(), stdout);
   return report.ExitStatus;
 }
@@ -146,8 +149,17 @@ int runCheck(const mirvando::CommandLine& command) {
 // `--show` and `--export`: the list read under the shared side of the lock,
 // nothing recorded, nothing but the export's own file written.
 int runListCommand(const mirvando::CommandLine& command) {
-  mirvando::PosixFileSystem files;
+  mirvando::PosixEnvironment environment;
+  const mirvando::SecondsVariable timeout = mirvando::readLockTimeout(environment);
+  mirvando::PosixFileSystem files(mirvando::millisecondsOf(timeout));
+  mirvando::PosixSystemLog log;
+  mirvando::PosixListLocks locks(log);
+  const mirvando::ListAccess access{files, locks, mirvando::millisecondsOf(timeout)};
   mirvando::CommandOutput output;
+  if (!timeout.Valid) {
+    output.Error += "mirvando: " +
+                    mirvando::invalidSecondsNote(timeout, "for a node that writes the list") + "\n";
+  }
   int status = 0;
   const auto value = [&command](const char* name) {
     return optionValue(command, name).value_or("");
@@ -159,12 +171,12 @@ int runListCommand(const mirvando::CommandLine& command) {
                                                 : mirvando::TerminalText::CodePage437;
     const mirvando::ShowForm form =
         value("--show") == "plain" ? mirvando::ShowForm::Plain : mirvando::ShowForm::Colour;
-    status = mirvando::showFromSettings(form, terminal, files, output);
+    status = mirvando::showFromSettings(form, terminal, access, output);
   } else {
     const mirvando::ExportFormat format = value("--export") == "html"
                                               ? mirvando::ExportFormat::Html
                                               : mirvando::ExportFormat::Json;
-    status = mirvando::exportFromSettings(format, value("--output"), files, output);
+    status = mirvando::exportFromSettings(format, value("--output"), access, output);
   }
   std::fwrite(output.Standard.data(), 1, output.Standard.size(), stdout);
   std::fwrite(output.Error.data(), 1, output.Error.size(), stderr);
@@ -220,8 +232,7 @@ int main(int argc, char** argv) {
     // The run catches everything it raises; this is the last guard, so that
     // nothing ends the door with an abort and a raw exception text.
     // Standard error may be the caller's own line, so the system log is told.
-    openlog("mirvando", LOG_PID, LOG_USER);
-    syslog(LOG_ERR, "door ended: %s", error.what());
+    mirvando::PosixSystemLog().error(std::string("door ended: ") + error.what());
     return 255;
   }
 }

@@ -22,7 +22,8 @@
 #include "errors/error_trap.h"
 #include "link/door_link.h"
 #include "platform/caller_charset.h"
-#include "platform/idle_timeout.h"
+#include "platform/seconds_variable.h"
+#include "platform/text_head.h"
 #include "platform/platform.h"
 #include "screen/colour_codes.h"
 #include "screen/list_screen.h"
@@ -30,13 +31,6 @@
 
 namespace mirvando {
 namespace {
-
-// MIRVANDO_LOCK_TIMEOUT: how many whole seconds a run waits for another
-// node's hold on the list files (the rule of every seconds variable).
-int lockTimeoutMs(const Environment& environment) {
-  const long long seconds = readLockTimeout(environment).Seconds;
-  return static_cast<int>(std::min<long long>(seconds * 1000, std::numeric_limits<int>::max()));
-}
 
 // The run state of one call and the steps of the run in their fixed order.
 // Every way out of the run ends in one of the run-ending exceptions or in an
@@ -61,7 +55,6 @@ class DoorRun {
   void recordCaller();
   ShowRequest showRequest() const;
   void readOldList();
-  void lockList();
   void takeListLock();
   bool colourPassShowsList() const;
   void plainPass();
@@ -93,6 +86,9 @@ class DoorRun {
   DropFile drop_file_;
   // Where a DOOR32.SYS says the caller is, for when MIRVANDO_COM1 does not.
   std::string line_when_unset_;
+  // A DOOR32.SYS gives one baud rate for both speeds and puts a speed the
+  // port takes in the locked speed's place: the port always opens at that.
+  bool port_at_locked_speed_ = false;
   CallerCharset charset_ = CallerCharset::CodePage437;
   CallerRecord record_;
   History history_;
@@ -103,7 +99,7 @@ class DoorRun {
   ShowRequest show_request_;
   // One writer at a time over the list files: held from the reading back to
   // the end of the writing, never while a caller reads a page.
-  std::unique_ptr<FileLock> list_lock_;
+  std::unique_ptr<ListLock> list_lock_;
   bool lock_let_go_ = false;
   // The rows of the colour list as it stood when the plain pass began, when
   // another node may have written it since this run did.
@@ -140,7 +136,10 @@ void DoorRun::steps() {
 
   trap_.setSectionNumber(section::kSettings);
   trap_.armHandler(Handler::SettingsHandler);
-  settings_ = deriveSettings(readSettings(platform_.files.readFile(kSettingsFileName)));
+  // Only the lines a run uses are read, whatever lies beyond them.
+  settings_ = deriveSettings(readSettings(readTextHead(platform_.files, kSettingsFileName,
+                                                       kSettingsLineCount, LineEnds::CrLfLfOrCr,
+                                                       EndOfFileMark::EndsText)));
   if (options_.DropFilePath) {
     settings_.DropFilePath = *options_.DropFilePath;
   }
@@ -182,8 +181,12 @@ void DoorRun::steps() {
 // the sysop's default screen steps aside, as for MIRVANDO_COM1=stdio: it may
 // be the caller's own terminal.
 DropFile DoorRun::readCallerFile(const std::string& path) {
-  CallerFile file = mirvando::readCallerFile(path, platform_.files.readFile(path),
-                                             com1VariableIn(platform_.environment));
+  // Only the lines a run uses are read, whatever lies beyond them.
+  const std::string text = readTextHead(platform_.files, path, kDropFileReadLimit,
+                                        LineEnds::CrLfOrLf, EndOfFileMark::AtTheEnd);
+  CallerFile file =
+      mirvando::readCallerFile(path, text, com1VariableIn(platform_.environment));
+  port_at_locked_speed_ = file.PortAtLockedSpeed;
   if (!file.HandedOverLine.empty()) {
     line_when_unset_ = file.HandedOverLine;
     platform_.terminal.callerLineHandedOver();
@@ -221,20 +224,20 @@ ShowRequest DoorRun::showRequest() const {
   request.Link.Speed = drop_file_.line(2);
   request.Link.DataFormat = drop_file_.line(3);
   request.Link.LockedSpeed = drop_file_.line(5);
-  request.Link.UseLockedSpeed = settings_.UseLockedSpeed;
+  request.Link.UseLockedSpeed = settings_.UseLockedSpeed || port_at_locked_speed_;
   request.Link.LineWhenUnset = line_when_unset_;
   request.Link.Charset = charset_;
   return request;
 }
 
 void DoorRun::readOldList() {
-  lockList();
+  takeListLock();
   trap_.setSectionNumber(section::kHistoryRecovery);
   trap_.armHandler(Handler::HistoryHandler);
   bool composed = false;
   trap_.guard([this, &composed] {
     trap_.setSectionNumber(section::kListCompose);
-    readHistory(platform_.files.readFile(settings_.HistoryPath), list_length_, history_);
+    readHistory(*platform_.files.openFile(settings_.HistoryPath), list_length_, history_);
     composePass(ListPass::Colour);
     composed = true;
   });
@@ -245,18 +248,15 @@ void DoorRun::readOldList() {
   }
 }
 
-// Waiting too long for the lock is the sharing failure of the list files,
-// logged like a list file held by another node; it never reaches the history
-// recovery, which would empty both files.
-void DoorRun::lockList() {
+// A lock that cannot be had (waited for too long, or refused where the list
+// could be written) is the sharing failure of the list files, logged like a
+// list file held by another node; it never reaches the history recovery,
+// which would empty both files.
+void DoorRun::takeListLock() {
   trap_.setSectionNumber(section::kListWrite);
   trap_.armHandler(Handler::ErrorLogHandler);
-  takeListLock();
-}
-
-void DoorRun::takeListLock() {
-  list_lock_ = platform_.files.lockFile(platform_.files.lockPathFor(settings_.HistoryPath), LockKind::Exclusive,
-                                        lockTimeoutMs(platform_.environment));
+  list_lock_ = platform_.locks.lockList(settings_.HistoryPath, LockKind::Exclusive,
+                                        millisecondsOf(readLockTimeout(platform_.environment)));
 }
 
 bool DoorRun::colourPassShowsList() const {
@@ -271,15 +271,16 @@ bool DoorRun::colourPassShowsList() const {
 // this run's rows when it is still the file this run wrote (or cannot be read).
 void DoorRun::plainPass() {
   if (lock_let_go_) {
-    trap_.setSectionNumber(section::kListWrite);
     takeListLock();
   }
   // Read again only what another node may have changed.
   if (lock_let_go_ && platform_.files.stamp(settings_.HistoryPath) != colour_written_) {
     try {
       plain_history_.emplace();
-      readHistory(platform_.files.readFile(settings_.HistoryPath), list_length_ + 1,
-                  *plain_history_);
+      // The new row of the node that wrote it is in it: every row of the
+      // next list is read.
+      readListRows(*platform_.files.openFile(settings_.HistoryPath),
+                   static_cast<std::size_t>(list_length_), *plain_history_);
     } catch (const DoorError&) {
       plain_history_.reset();
     }
@@ -394,20 +395,21 @@ void DoorRun::tellSystemLog(const TrappedError& error, std::string_view outcome)
 }
 
 void DoorRun::dispatch(Handler handler, const TrappedError& error) {
+  // The handlers that end the run do not return; those that go on return.
   switch (handler) {
     case Handler::SettingsHandler:
-      settingsHandler(error);
+      return settingsHandler(error);
     case Handler::LevelListHandler:
       return;
     case Handler::DropFileHandler:
-      dropFileHandler(error);
+      return dropFileHandler(error);
     case Handler::HistoryHandler:
       historyHandler();
       return;
     case Handler::ErrorLogHandler:
-      errorLogHandler(error);
+      return errorLogHandler(error);
     case Handler::PortDefinitionHandler:
-      portDefinitionHandler(error);
+      return portDefinitionHandler(error);
     case Handler::ClosingHandler:
       trap_.armHandler(Handler::ClosingHandler);
       return;

@@ -221,44 +221,73 @@ TEST_F(RunDoorTest, TheLockCoversReadingBackAndWritingButNeverTheShowing) {
     call.fake.ports.line.incoming = {'x'};
     EXPECT_EQ(0, call.run());
     EXPECT_EQ(c.use, lockAndListUse(call.fake.files.log));
-    EXPECT_TRUE(call.fake.files.locks_held.empty() ||
-                call.fake.files.locks_held.begin()->second == 0);
+    EXPECT_TRUE(call.fake.locks.held.empty() ||
+                call.fake.locks.held.begin()->second == 0);
     EXPECT_EQ("", call.log());
   }
 }
 
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// While this caller reads the colour list, other nodes add their callers:
+// the plain list is written from the colour list as they left it, every row
+// of it, a full one (as many rows as the list keeps) included.
 TEST_F(RunDoorTest, PlainListFollowsTheColourListAsAnotherNodeLeftIt) {
-  settings[6] = "5";
-  fake.files.files[kHistory] = manyRows(2);
-  fake.ports.line.incoming = {'x'};
-  // While this caller reads the colour list, another node adds its caller.
-  fake.files.on_read[kHistory] = [this](int reads) {
-    if (reads == 2) {
-      std::string& list = fake.files.files[kHistory];
-      const std::size_t first_row = list.find("\xb6\r\n") + 3;
-      list.insert(first_row, "\xba \x1b[0;31m" + std::string(73, 'o') + " \x1b[0;36m\xba\r\n");
-    }
+  struct Case {
+    const char* Name;
+    std::string Added;  // a letter for each row another node added
+    const char* Head;
   };
-  EXPECT_EQ(0, run());
-  const std::string& plain = fake.files.files[kPlain];
-  EXPECT_NE(std::string::npos, plain.find(std::string(73, 'o')));
-  EXPECT_NE(std::string::npos, plain.find("Jane Caller"));
-  EXPECT_NE(std::string::npos, plain.find("These are the last 4 Callers"));
-  EXPECT_EQ(std::string::npos, plain.find('\x1b'));
+  const Case cases[] = {
+      {"one row added", "o", "These are the last 4 Callers"},
+      {"the list left full", "op", "These are the last 5 Callers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DoorCall call;
+    call.settings[6] = "5";
+    call.fake.files.files[kHistory] = manyRows(2);
+    call.fake.ports.line.incoming = {'x'};
+    call.fake.files.on_read[kHistory] = [&call, &c](int reads) {
+      if (reads == 2) {
+        std::string& list = call.fake.files.files[kHistory];
+        const std::size_t first_row = list.find("\xb6\r\n") + 3;
+        for (const char letter : c.Added) {
+          list.insert(first_row,
+                      "\xba \x1b[0;31m" + std::string(73, letter) + " \x1b[0;36m\xba\r\n");
+        }
+      }
+    };
+    EXPECT_EQ(0, call.run());
+    const std::string& plain = call.fake.files.files[kPlain];
+    for (const char letter : c.Added) {
+      EXPECT_EQ(1u, occurrences(plain, std::string(73, letter))) << letter;
+    }
+    EXPECT_EQ(1u, occurrences(plain, "Jane Caller"));
+    EXPECT_EQ(2u, occurrences(plain, std::string(73, 'r')));  // the two oldest rows
+    EXPECT_EQ(1u, occurrences(plain, c.Head));
+    EXPECT_EQ(std::string::npos, plain.find('\x1b'));
+  }
 }
 
 TEST_F(RunDoorTest, LockHeldTooLongIsTheSharingFailureAndTouchesNoListFile) {
   fake.files.files[kHistory] = manyRows(3);
   fake.files.files[kPlain] = "plain";
   const std::string history = fake.files.files[kHistory];
-  fake.files.lock_timeouts.insert("LASTCALL.ANS.lock");
+  fake.locks.timeouts.insert("LASTCALL.ANS.lock");
   fake.environment.entries.push_back("MIRVANDO_LOCK_TIMEOUT=3");
   EXPECT_EQ(0, run());
   EXPECT_EQ("Error  70 at line # 500 \r\n(Possibly in use on other Node ?)\r\n", log());
   EXPECT_EQ(history, fake.files.files[kHistory]);
   EXPECT_EQ("plain", fake.files.files[kPlain]);
-  ASSERT_EQ(1u, fake.files.lock_requests.size());
-  EXPECT_EQ(3000, fake.files.lock_requests[0].TimeoutMs);
+  ASSERT_EQ(1u, fake.locks.requests.size());
+  EXPECT_EQ(3000, fake.locks.requests[0].TimeoutMs);
   EXPECT_TRUE(fake.ports.opens.empty());
 }
 
@@ -269,15 +298,15 @@ TEST_F(RunDoorTest, LockTimeoutSettingFallsBackToTenSeconds) {
     call.settings[13] = "N";
     call.fake.environment.entries.push_back(std::string("MIRVANDO_LOCK_TIMEOUT=") + value);
     EXPECT_EQ(0, call.run());
-    ASSERT_FALSE(call.fake.files.lock_requests.empty());
-    EXPECT_EQ(10000, call.fake.files.lock_requests[0].TimeoutMs);
+    ASSERT_FALSE(call.fake.locks.requests.empty());
+    EXPECT_EQ(10000, call.fake.locks.requests[0].TimeoutMs);
   }
 }
 
 TEST_F(RunDoorTest, NoLockToBeHadStillRecordsTheCaller) {
   settings[13] = "N";
   fake.files.files[kHistory] = manyRows(3);
-  fake.files.locks_unavailable.insert("LASTCALL.ANS.lock");
+  fake.locks.unavailable.insert("LASTCALL.ANS.lock");
   EXPECT_EQ(0, run());
   EXPECT_NE(std::string::npos, fake.files.files[kHistory].find("Jane Caller"));
   EXPECT_NE(std::string::npos, fake.files.files[kPlain].find("Jane Caller"));
@@ -501,7 +530,7 @@ TEST_F(RunDoorTest, UntrappedErrorsEndWithStatus255AndNothingLogged) {
     int locks_held_at_key_wait = -1;
     t.fake.terminal.on_key_wait = [&t, &locks_held_at_key_wait] {
       locks_held_at_key_wait = 0;
-      for (const auto& [path, held] : t.fake.files.locks_held) {
+      for (const auto& [path, held] : t.fake.locks.held) {
         locks_held_at_key_wait += held;
       }
     };
@@ -555,6 +584,36 @@ TEST(RunDoorDoor32, ItsValuesAndItsLineReachTheRun) {
     const std::string& list = call.fake.files.files[kHistory];
     EXPECT_NE(std::string::npos, list.find("Handle                  \xb3                    \xb3"))
         << list;
+  }
+}
+
+// A DOOR32.SYS gives one rate for both speeds: the port opens at a speed it
+// takes whatever settings line 14 says, and the Baud column shows the rate.
+TEST(RunDoorDoor32, ThePortGetsASpeedItTakesAndTheListTheRate) {
+  struct Case {
+    const char* Rate;
+    const char* UseLockedSpeed;
+    unsigned PortSpeed;
+    const char* Baud;
+  };
+  const Case cases[] = {
+      {"115200", "N", 0, " 11.5"}, {"115200", "Y", 0, " 11.5"}, {"19200", "N", 19200, " 19.2"},
+      {"2400", "Y", 2400, " 2400"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Rate) + ", line 14 " + c.UseLockedSpeed);
+    DoorCall call;
+    call.settings[2] = "door32.sys";
+    call.settings[14] = c.UseLockedSpeed;
+    call.fake.files.files["door32.sys"] =
+        "2\n7\n" + std::string(c.Rate) + "\nBBS\n1\nReal Name\nHandle\n30\n60\n1\n3\n";
+    call.drop_missing = true;
+    EXPECT_EQ(0, call.run());
+    EXPECT_EQ("", call.log());
+    ASSERT_EQ(1u, call.fake.ports.opens.size());
+    EXPECT_EQ(c.PortSpeed, call.fake.ports.opens[0].Settings.Speed);
+    const std::string& list = call.fake.files.files[kHistory];
+    EXPECT_NE(std::string::npos, list.find(std::string("\xb3") + c.Baud + "\xb3")) << list;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "callers/door32_file.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "platform/com_variable.h"
@@ -10,6 +11,16 @@ namespace mirvando {
 namespace {
 
 using namespace door32_line;
+
+// The device string takes speeds up to this; boards write 115200 and more
+// for telnet callers.
+constexpr unsigned long kFastestPortSpeed = 65535;
+
+// A speed the device string takes and the port never sets (it has no line
+// rate): the line keeps the speed it has. A socket or pseudo-terminal has no
+// speed anyway, and a serial line the board handed over stays at the rate
+// the board set.
+constexpr const char* kSpeedTheLineKeeps = "0";
 
 // The DOOR.SYS lines they stand for.
 constexpr int kPortWordLine = 1;
@@ -64,6 +75,17 @@ CommType commTypeOf(std::string_view line) {
   return line == "2" ? CommType::Telnet : CommType::Local;
 }
 
+// Whether the baud rate, read as the port reads a speed (leading blanks
+// skipped), is a whole number above what the port takes.
+bool aboveThePortsSpeeds(std::string_view rate) {
+  rate = withoutLeadingBlanks(rate);
+  if (!isWholeNumber(rate)) {
+    return false;
+  }
+  rate.remove_prefix(std::min(rate.find_first_not_of('0'), rate.size()));
+  return rate.size() > 5 || (!rate.empty() && std::stoul(std::string(rate)) > kFastestPortSpeed);
+}
+
 // ASCII (0) gets the plain list; every other emulation, a number above 0, the
 // colour list.
 bool emulationHasGraphics(std::string_view line) {
@@ -106,8 +128,11 @@ Door32Call readDoor32File(std::string_view file_text, Com1Variable com1) {
   lines[kPortWordLine] = remote ? "COM1:" : "COM0:";
   call.LineWhenUnset = lineWhenUnset(type, trimmed(values.line(kCommHandle)));
 
-  lines[kSpeedLine] = values.line(kBaudRate);
-  lines[kLockedSpeedLine] = values.line(kBaudRate);
+  // The speed, shown in the Baud column, is the rate as written; the locked
+  // speed, where the port opens, is a speed the port takes.
+  const std::string& rate = values.line(kBaudRate);
+  lines[kSpeedLine] = rate;
+  lines[kLockedSpeedLine] = aboveThePortsSpeeds(rate) ? kSpeedTheLineKeeps : rate;
   lines[kDataFormatLine] = "8";
   lines[kNodeLine] = values.line(kNode);
   const std::string& handle = values.line(kHandle);
@@ -132,6 +157,7 @@ CallerFile readCallerFile(std::string_view path, std::string_view file_text, Com
   Door32Call call = readDoor32File(file_text, com1);
   file.Kind = DropFileKind::Door32Sys;
   file.Drop = std::move(call.Drop);
+  file.PortAtLockedSpeed = true;
   if (com1 == Com1Variable::Unset) {
     file.HandedOverLine = std::move(call.LineWhenUnset);
   }

@@ -13,6 +13,12 @@
 // format "8", the node, the name (the handle the board shows, the real name
 // when there is no handle: the list is public to every caller), no location,
 // the level, the graphics word from the emulation, no transfer counts.
+//
+// The one baud rate gives both speeds, so the port opens at the locked speed
+// (whatever settings line 14 says): the rate itself when the port takes it
+// (up to 65535), otherwise "0", which the port takes without setting any
+// speed, so the line keeps the one it has. The speed keeps the rate as
+// written for the Baud column (115200 shows as " 11.5").
 
 #include <string>
 #include <string_view>
@@ -57,6 +63,9 @@ struct CallerFile {
   /// MIRVANDO_COM1 (the form of LineWhenUnset); empty when MIRVANDO_COM1 is
   /// set, for a local call and for a DOOR.SYS.
   std::string HandedOverLine;
+  /// Whether the port opens at the locked speed whatever settings line 14
+  /// says: a DOOR32.SYS gives both speeds from its one rate.
+  bool PortAtLockedSpeed = false;
 };
 
 /// Reads the drop file at `path` whose text is `file_text`: a DOOR32.SYS by

@@ -37,30 +37,31 @@ TEST(Door32File, EachBoardsFileGivesTheCallerAndTheLine) {
     const char* Node;
     const char* Level;
     const char* Graphics;
+    const char* LockedSpeed;  // where the port opens
   };
   const Case cases[] = {
       {"Synchronet socket door",
        "2\r\n7\r\n38400\r\nSynchronet BBS 3.19\r\n12\r\nZoe Mueller\r\nZoe\r\n50\r\n58\r\n1\r\n3\r\n",
-       Com1Variable::Unset, "COM1:", "telnet:7", "Zoe", "3", "50", "GR"},
+       Com1Variable::Unset, "COM1:", "telnet:7", "Zoe", "3", "50", "GR", "38400"},
       {"Synchronet stdio door, MIRVANDO_COM1=stdio",
        "0\r\n-1\r\n38400\r\nSynchronet BBS 3.19\r\n12\r\nZoe Mueller\r\nZoe\r\n50\r\n58\r\n1\r\n2\r\n",
-       Com1Variable::Set, "COM1:", "", "Zoe", "2", "50", "GR"},
+       Com1Variable::Set, "COM1:", "", "Zoe", "2", "50", "GR", "38400"},
       {"ENiGMA½ over a pseudo-terminal",
        "2\n-1\n57600\nENiGMA-BBS 0.0.14\n4\nZoë Müller\nzoe\n30\n120\n1\n5\n",
-       Com1Variable::Unset, "COM1:", "stdio", "zoe", "5", "30", "GR"},
+       Com1Variable::Unset, "COM1:", "stdio", "zoe", "5", "30", "GR", "57600"},
       {"WWIV 5 on Unix, the socket on line 2",
        "0\r\n9\r\n38400\r\nWWIV 5.8\r\n1\r\nThe Sysop\r\nSYSOP\r\n255\r\n60\r\n1\r\n1\r\n",
-       Com1Variable::Set, "COM1:", "", "SYSOP", "1", "255", "GR"},
+       Com1Variable::Set, "COM1:", "", "SYSOP", "1", "255", "GR", "38400"},
       {"Maximus NG", "2\n5\n115200\nMaximus 3.03\n1\nGrace Hopper\n\n100\n60\n0\n2\n",
-       Com1Variable::Unset, "COM1:", "telnet:5", "Grace Hopper", "2", "100", "NG"},
+       Com1Variable::Unset, "COM1:", "telnet:5", "Grace Hopper", "2", "100", "NG", "0"},
       {"Mystic", "2\r\n13\r\n38400\r\nMystic BBS 1.12\r\n3\r\nAda\r\nAda L\r\n20\r\n60\r\n1\r\n4\r\n",
-       Com1Variable::Unset, "COM1:", "telnet:13", "Ada L", "4", "20", "GR"},
+       Com1Variable::Unset, "COM1:", "telnet:13", "Ada L", "4", "20", "GR", "38400"},
       {"a local call", "0\r\n0\r\n0\r\nBBS\r\n1\r\nSysop\r\nSysop\r\n255\r\n60\r\n1\r\n0\r\n",
-       Com1Variable::Unset, "COM0:", "", "Sysop", "0", "255", "GR"},
+       Com1Variable::Unset, "COM0:", "", "Sysop", "0", "255", "GR", "0"},
       {"a serial caller", "1\r\n4\r\n19200\r\nBBS\r\n1\r\nA\r\nB\r\n10\r\n60\r\n3\r\n1\r\n",
-       Com1Variable::Unset, "COM1:", "fd:4", "B", "1", "10", "GR"},
+       Com1Variable::Unset, "COM1:", "fd:4", "B", "1", "10", "GR", "19200"},
       {"an unknown comm type counts as local", "3\n4\n2400\nBBS\n1\nA\nB\n10\n60\n1\n1\n",
-       Com1Variable::Unset, "COM0:", "", "B", "1", "10", "GR"},
+       Com1Variable::Unset, "COM0:", "", "B", "1", "10", "GR", "2400"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Board);
@@ -74,7 +75,7 @@ TEST(Door32File, EachBoardsFileGivesTheCallerAndTheLine) {
     EXPECT_EQ(c.Level, drop.line(15));
     EXPECT_EQ(c.Graphics, drop.GraphicsMode);
     EXPECT_EQ("8", drop.line(3));
-    EXPECT_EQ(drop.line(2), drop.line(5));
+    EXPECT_EQ(c.LockedSpeed, drop.line(5));
     EXPECT_EQ("", drop.line(28));
     EXPECT_EQ("", drop.line(29));
   }
@@ -88,6 +89,31 @@ TEST(Door32File, SpeedNameAndGraphicsFromTheirLines) {
   EXPECT_EQ("Real Name", call.Drop.line(10));  // a blank handle is none
   EXPECT_EQ("GR", call.Drop.GraphicsMode);      // Max Graphics, like every emulation but ASCII
   EXPECT_EQ("stdio", call.LineWhenUnset);
+}
+
+// The Baud column shows the rate as written; the port opens at the locked
+// speed, which is the rate when the port takes it and otherwise "0", a speed
+// the port never sets.
+TEST(Door32File, TheLockedSpeedIsOneThePortTakes) {
+  struct Case {
+    const char* Rate;
+    const char* LockedSpeed;
+  };
+  const Case cases[] = {
+      {"38400", "38400"},   {" 9600", " 9600"},   {"65535", "65535"},  {"065535", "065535"},
+      {"65536", "0"},       {"115200", "0"},      {" 230400", "0"},   {"0000115200", "0"},
+      {"99999999999999999999999", "0"},           {"", ""},            {"0", "0"},
+      // No whole number, as the port reads a speed: the open names it, as for a
+      // DOOR.SYS.
+      {"fast", "fast"},     {"115200.0", "115200.0"},   {"115200 ", "115200 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("rate \"") + c.Rate + "\"");
+    const Door32Call call = readDoor32File(
+        std::string("2\n5\n") + c.Rate + "\nBBS\n1\nA\nB\n10\n60\n1\n1\n", Com1Variable::Unset);
+    EXPECT_EQ(c.Rate, call.Drop.line(2));
+    EXPECT_EQ(c.LockedSpeed, call.Drop.line(5));
+  }
 }
 
 TEST(Door32File, CommTypeAndEmulationAreWholeNumbers) {
@@ -146,6 +172,8 @@ TEST(Door32File, CallerFileIsReadByItsName) {
     EXPECT_EQ(c.Kind, file.Kind);
     EXPECT_EQ(c.Line, file.HandedOverLine);
     EXPECT_EQ(c.Name, file.Drop.line(10));
+    // One rate gives both speeds: the port opens at the one it can take.
+    EXPECT_EQ(c.Kind == DropFileKind::Door32Sys, file.PortAtLockedSpeed);
   }
   // A local call names no line.
   EXPECT_EQ("", readCallerFile("door32.sys", "0\n7\n", Com1Variable::Unset).HandedOverLine);

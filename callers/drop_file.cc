@@ -40,9 +40,10 @@ void parseLevelList(std::string_view settings_text, LevelList& slots) {
 DropFile readDropFile(std::string_view file_text) {
   DropFile drop_file;
   // The caller typed the texts of some lines, so only a real line end may end
-  // one: a CR or a byte 26 inside a name must not move the lines after it.
+  // one: a CR or a byte 26 inside a name, or a name that begins with a 26,
+  // must not move or drop the lines after it.
   const std::vector<std::string> lines = splitTextLines(
-      file_text, kDropFileReadLimit, LineEnds::CrLfOrLf, EndOfFileMark::AtLineStart);
+      file_text, kDropFileReadLimit, LineEnds::CrLfOrLf, EndOfFileMark::AtTheEnd);
   for (std::size_t n = 1; n <= lines.size(); ++n) {
     drop_file.DropLines[n] = lines[n - 1];
   }

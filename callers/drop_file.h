@@ -33,7 +33,7 @@ void parseLevelList(std::string_view settings_text, LevelList& slots);
 
 /// Splits the drop file's text into up to 29 lines and sets `GraphicsMode`.
 /// CR LF or LF alone end a line; a CR alone is part of the line's text, and
-/// a byte 26 ends the file only where it begins a line.
+/// a byte 26 ends the file only where nothing but line ends follow it.
 DropFile readDropFile(std::string_view file_text);
 
 enum class Screening { Exempt, Quiet, Listed };

@@ -118,6 +118,8 @@ TEST(DropFile, ControlBytesInsideALineNeverMoveTheLinesAfterIt) {
       {"byte 26 inside", "Ann\x1a Bee"},
       {"byte 26 at the end", "Ann\x1a"},
       {"CR then byte 26", "\r\x1a"},
+      {"byte 26 starting the line", "\x1a" "Evil"},
+      {"byte 26 alone", "\x1a"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -133,10 +135,13 @@ TEST(DropFile, ControlBytesInsideALineNeverMoveTheLinesAfterIt) {
   }
 }
 
-TEST(DropFile, EndOfFileByteStartingALineEndsTheFile) {
-  const DropFile drop = readDropFile("COM1:\r\n24\x1a" "00\r\n\x1a\r\n8N1\r\n");
-  EXPECT_EQ("24\x1a" "00", drop.line(2));
-  EXPECT_EQ("", drop.line(3));
+TEST(DropFile, EndOfFileByteEndsTheFileOnlyWhereNothingButLineEndsFollow) {
+  const DropFile ended = readDropFile("COM1:\r\n24\x1a" "00\r\n\x1a\r\n\r\n");
+  EXPECT_EQ("24\x1a" "00", ended.line(2));
+  EXPECT_EQ("", ended.line(3));
+  const DropFile went_on = readDropFile("COM1:\r\n\x1a\r\n8N1\r\n");
+  EXPECT_EQ("\x1a", went_on.line(2));
+  EXPECT_EQ("8N1", went_on.line(3));
 }
 
 std::string withGraphicsWord(const std::string& word) {

@@ -25,12 +25,70 @@ constexpr std::size_t kBodyLength = 73;
 
 // The list read back must hold every line it is read for; running past its
 // end is the fault that sends the run to the recovery.
-std::string_view nextLine(LineReader& reader) {
+template <typename Lines>
+std::string_view nextLine(Lines& reader) {
   if (reader.atEnd()) {
     throw DoorError(ErrorNumber::InputPastEndOfFile, "list file read past its end");
   }
   return reader.next();
 }
+
+// The lines of a list file read a part at a time, cut as LineReader cuts the
+// whole text (CR LF, LF alone or CR alone end a line). No more of the file
+// is held than the part read and the line being cut, of which the first
+// kLongestLine bytes are kept: far more than any list row.
+class StreamedLines {
+ public:
+  explicit StreamedLines(FileReader& reader) : reader_(reader) {}
+
+  bool atEnd() { return !available(); }
+
+  std::string_view next() {
+    line_.clear();
+    while (available()) {
+      const std::size_t end = part_.find_first_of("\r\n", at_);
+      const std::size_t stop = end == std::string_view::npos ? part_.size() : end;
+      keep(part_.substr(at_, stop - at_));
+      if (end == std::string_view::npos) {
+        at_ = part_.size();
+        continue;
+      }
+      at_ = end + 1;
+      if (part_[end] == '\r' && available() && part_[at_] == '\n') {
+        ++at_;
+      }
+      break;
+    }
+    return line_;
+  }
+
+ private:
+  static constexpr std::size_t kLongestLine = 1u << 20;
+
+  // Whether a byte is waiting at at_, reading the next part when needed.
+  bool available() {
+    while (at_ >= part_.size() && !ended_) {
+      at_ = 0;
+      if (!reader_.nextPart(part_)) {
+        part_ = {};
+        ended_ = true;
+      }
+    }
+    return at_ < part_.size();
+  }
+
+  void keep(std::string_view piece) {
+    if (line_.size() < kLongestLine) {
+      line_.append(piece.substr(0, kLongestLine - line_.size()));
+    }
+  }
+
+  FileReader& reader_;
+  std::string_view part_;
+  std::size_t at_ = 0;
+  bool ended_ = false;
+  std::string line_;
+};
 
 // Old lists may hold rows whose date column starts with two blanks; moving
 // the date and the separator after it one place left lines them up again.
@@ -59,19 +117,16 @@ int seedNumber(std::string_view prefix, std::size_t start, std::size_t length) {
   return static_cast<int>(std::nearbyint(numericValue(prefix.substr(start, length))));
 }
 
-// Cuts the row lines after the separator of `history.Text` into
-// `history.Rows`, stopping at the bottom border, at the end of the text or
-// once `most_rows` rows are held. Raises DoorError 62 as readHistory
-// describes; the rows keep what came before.
-void readRows(std::size_t most_rows, History& history) {
-  const std::string_view file_text = history.Text;
-  std::vector<OldRow>& rows = history.Rows;
-  // A row line is about 93 bytes: room for the rows the text can hold.
-  rows.reserve(std::min(most_rows, file_text.size() / 80 + 1));
-  LineReader reader(file_text);
+// Cuts the row lines after the separator into old rows, stopping at the
+// bottom border, at the end of the text or once `most_rows` rows are held;
+// `keep` takes each row from its frame byte on (a view valid until the next
+// line is read). Raises DoorError 62 as readHistory describes; the rows kept
+// so far stay kept.
+template <typename Lines, typename Keep>
+void readRows(Lines& reader, std::size_t most_rows, Keep keep) {
   while (!holdsByte(nextLine(reader), cp437::kSeparatorLeft)) {
   }
-
+  std::size_t rows = 0;
   while (!reader.atEnd()) {
     std::string_view line = nextLine(reader);
     // Empty lines between rows are skipped; the line after one is read
@@ -82,23 +137,80 @@ void readRows(std::size_t most_rows, History& history) {
     if (holdsByte(line, cp437::kBottomLeft)) {
       break;
     }
-    if (rows.size() == most_rows) {
+    if (rows == most_rows) {
       break;
     }
     const std::size_t frame = line.find(cp437::kDoubleVertical);
     if (frame == std::string_view::npos) {
       throw DoorError(ErrorNumber::InputPastEndOfFile, "list row without its frame byte");
     }
-    const std::string_view row = line.substr(frame);
-    OldRow old;
-    old.RowPrefix = row.substr(0, kPrefixLength);
-    if (row.size() > kPrefixLength) {
-      old.RowBody = row.substr(kPrefixLength, kBodyLength);
-    }
+    keep(line.substr(frame, kPrefixLength + kBodyLength));
+    ++rows;
+  }
+}
+
+// The old row of `row` (from its frame byte on, as readRows gives it).
+OldRow cutRow(std::string_view row) {
+  OldRow old;
+  old.RowPrefix = row.substr(0, kPrefixLength);
+  if (row.size() > kPrefixLength) {
+    old.RowBody = row.substr(kPrefixLength, kBodyLength);
+  }
+  return old;
+}
+
+// Reads the rows of `history.Text` into `history.Rows`, as views into it.
+void readRowsOfText(std::size_t most_rows, History& history) {
+  const std::string_view file_text = history.Text;
+  // A row line is about 93 bytes: room for the rows the text can hold.
+  history.Rows.reserve(std::min(most_rows, file_text.size() / 80 + 1));
+  LineReader reader(file_text);
+  readRows(reader, most_rows, [&history](std::string_view row) {
+    OldRow old = cutRow(row);
     if (needsRepair(old.RowBody)) {
       old.RowBody = history.Repaired.emplace_back(repairedRow(old.RowBody));
     }
-    rows.push_back(old);
+    history.Rows.push_back(old);
+  });
+}
+
+// Reads the rows of the file `reader` reads into `history.Rows`: each row
+// kept is copied into `history.Text`, and the views are made once the
+// reading has ended, also when it ends with a fault.
+void readRowsOfFile(FileReader& file, std::size_t most_rows, History& history) {
+  std::vector<std::size_t> ends;  // where each row ends in history.Text
+  const auto makeRows = [&history, &ends] {
+    std::size_t start = 0;
+    for (std::size_t end : ends) {
+      history.Rows.push_back(cutRow(std::string_view(history.Text).substr(start, end - start)));
+      start = end;
+    }
+  };
+  StreamedLines reader(file);
+  try {
+    readRows(reader, most_rows, [&history, &ends](std::string_view row) {
+      const std::size_t start = history.Text.size();
+      history.Text.append(row);
+      OldRow old = cutRow(std::string_view(history.Text).substr(start));
+      if (needsRepair(old.RowBody)) {
+        const std::string repaired = repairedRow(old.RowBody);
+        history.Text.replace(start + kPrefixLength, repaired.size(), repaired);
+      }
+      ends.push_back(history.Text.size());
+    });
+  } catch (...) {
+    makeRows();
+    throw;
+  }
+  makeRows();
+}
+
+void takeSeed(History& history) {
+  if (history.Rows.empty()) {
+    history.SeedIntensity = 0;
+    history.SeedColour = 0;
+  } else {
+    rowColourOf(history.Rows.front(), history.SeedIntensity, history.SeedColour);
   }
 }
 
@@ -121,19 +233,23 @@ int usableListLength(float list_length) {
 
 void readHistory(std::string file_text, int list_length, History& history) {
   startHistory(std::move(file_text), history);
-  readRows(static_cast<std::size_t>(list_length - 1), history);
+  readRowsOfText(static_cast<std::size_t>(list_length - 1), history);
+  takeSeed(history);
+}
 
-  if (history.Rows.empty()) {
-    history.SeedIntensity = 0;
-    history.SeedColour = 0;
-  } else {
-    rowColourOf(history.Rows.front(), history.SeedIntensity, history.SeedColour);
-  }
+void readHistory(FileReader& file, int list_length, History& history) {
+  readListRows(file, static_cast<std::size_t>(list_length - 1), history);
+  takeSeed(history);
+}
+
+void readListRows(FileReader& file, std::size_t most_rows, History& history) {
+  startHistory({}, history);
+  readRowsOfFile(file, most_rows, history);
 }
 
 void readAllHistoryRows(std::string file_text, History& history) {
   startHistory(std::move(file_text), history);
-  readRows(std::numeric_limits<std::size_t>::max(), history);
+  readRowsOfText(std::numeric_limits<std::size_t>::max(), history);
 }
 
 void rowColourOf(const OldRow& row, int& intensity, int& colour) {

@@ -52,6 +52,16 @@ int usableListLength(float list_length);
 /// none).
 void readHistory(std::string file_text, int list_length, History& history);
 
+/// The same, read from the file a part at a time and only as far as the
+/// reading needs: what lies past the rows kept is never read. The rows kept
+/// are copied into `history.Text`.
+void readHistory(FileReader& file, int list_length, History& history);
+
+/// The rows of the colour list `file` reads, at most `most_rows` of them,
+/// read and faulting as readHistory does but without taking a seed: a list
+/// another node has written, read back to be written again as it stands.
+void readListRows(FileReader& file, std::size_t most_rows, History& history);
+
 /// Every row of the colour list's text into `history`, newest first, however
 /// many it holds: the rows a caller is shown, where readHistory keeps only
 /// those that stay in the next list. Rows are cut and repaired as readHistory

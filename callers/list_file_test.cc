@@ -9,6 +9,7 @@
 #include "callers/caller_record.h"
 #include "errors/door_error.h"
 #include "screen/list_screen.h"
+#include "test/fakes/fake_platform.h"
 
 namespace mirvando {
 namespace {
@@ -157,7 +158,7 @@ TEST(RowColour, CyclesColoursAndFlipsIntensityAfter37) {
       {2, 35, 2, 36}, {2, 37, 0, 31}, {9, 40, 0, 31},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.seed_intensity << ";" << c.seed_colour);
+    SCOPED_TRACE(::testing::Message() << c.seed_intensity << ";" << c.seed_colour);
     int intensity = -1;
     int colour = -1;
     nextRowColour(c.seed_intensity, c.seed_colour, intensity, colour);
@@ -373,6 +374,70 @@ TEST_F(ReadHistory, ReadingAgainStartsAfresh) {
   EXPECT_EQ(body(kCyd), history_.Rows[0].RowBody);
   EXPECT_EQ(0, history_.SeedIntensity);
   EXPECT_EQ(31, history_.SeedColour);
+}
+
+// What readHistory makes of a text, to compare: the rows, the seed and the
+// fault, if any.
+struct ReadBack {
+  std::vector<std::pair<std::string, std::string>> Rows;
+  int SeedIntensity = 0;
+  int SeedColour = 0;
+  int Fault = 0;
+  bool operator==(const ReadBack&) const = default;
+};
+
+template <typename Read>
+ReadBack readBack(Read read) {
+  History history;
+  ReadBack got;
+  try {
+    read(history);
+  } catch (const DoorError& error) {
+    got.Fault = static_cast<int>(error.number());
+  }
+  for (const OldRow& row : history.Rows) {
+    got.Rows.emplace_back(row.RowPrefix, row.RowBody);
+  }
+  got.SeedIntensity = history.SeedIntensity;
+  got.SeedColour = history.SeedColour;
+  return got;
+}
+
+// The list read from its file a part at a time gives what the whole text
+// gives, however the parts fall, faults and repairs included.
+TEST_F(ReadHistory, ReadingTheFileInPartsGivesWhatTheWholeTextGives) {
+  std::string shifted = body(kBob);
+  shifted.replace(46, 7, "  Sep.5");
+  std::string no_border = listText({ada_, bob_});
+  no_border = no_border.substr(0, no_border.find('\xc8')) + "\r\n";
+  const std::string texts[] = {
+      listText({ada_, bob_, cyd_}),
+      listText({"", ada_, "", "junk " + bob_}, "\n"),
+      withLineEnds(listText({ada_, bob_}), "\r"),
+      listText({colourRow(E + "[1;37m", kAda), colourRow(E + "[1;33m", kBob).substr(0, 9) + shifted}),
+      listText({ada_ + "and a long tail of text", "\xba " + E}),
+      listText({ada_, "no frame here", bob_}),
+      listText({}),
+      no_border,
+      "a\r\nb\r\n",
+      "",
+  };
+  for (const std::string& text : texts) {
+    for (int list_length : {1, 2, 10}) {
+      const ReadBack whole =
+          readBack([&](History& history) { readHistory(text, list_length, history); });
+      for (std::size_t part_size : {1u, 2u, 7u, 64u, 0u}) {
+        SCOPED_TRACE(::testing::PrintToString(text) + " length " + std::to_string(list_length) +
+                     " parts of " + std::to_string(part_size));
+        testing::FakeFileSystem files;
+        files.files["list"] = text;
+        files.part_size = part_size;
+        EXPECT_EQ(whole, readBack([&](History& history) {
+                    readHistory(*files.openFile("list"), list_length, history);
+                  }));
+      }
+    }
+  }
 }
 
 // Showing or exporting the list needs every row a caller is shown, not only

@@ -9,6 +9,7 @@
 // Reading the drop file never fails; a number beyond a float (6) is the one
 // accepted failure of the level lists, the screening and the caller's row.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -20,12 +21,16 @@
 #include "callers/drop_file.h"
 #include "callers/list_file.h"
 #include "fuzz/fuzz_check.h"
+#include "link/device_string.h"
+#include "link/port_setup.h"
+#include "text/text_pieces.h"
 #include "screen/colour_codes.h"
 #include "text/numeric_value.h"
 
 namespace mirvando::fuzz {
 namespace {
 
+// The next LF-ended line of the input's own head (the two level lists).
 std::string_view takeLine(std::string_view& text) {
   const std::size_t end = text.find('\n');
   const std::string_view line = text.substr(0, end);
@@ -67,15 +72,23 @@ void checkLines(const DropFile& drop_file, std::string_view text) {
   const std::string& graphics = drop_file.line(20);
   FUZZ_CHECK(drop_file.GraphicsMode == (graphics == "7E" ? std::string("GR") : graphics));
 
-  // Where only LF ends lines (no CR, no end-of-file byte), line n is the text
-  // between the (n-1)th and the nth LF, and nothing after line 29 is kept.
-  if (text.find_first_of("\r\x1a") != std::string_view::npos) {
-    return;
-  }
+  // Line n as the BBS wrote it: CR LF or LF alone ends a line, a CR alone
+  // is a byte of the line (a caller may type one into a name), a byte 26 at
+  // the start of a line ends the file and elsewhere is a byte of the line;
+  // nothing after line 29 is kept.
   std::string_view rest = text;
+  bool ended = false;
   for (int n = 1; n <= kDropFileReadLimit; ++n) {
-    const bool reached = !rest.empty();
-    const std::string_view expected = reached ? takeLine(rest) : std::string_view();
+    ended = ended || rest.empty() || rest.front() == '\x1a';
+    std::string_view expected;
+    if (!ended) {
+      const std::size_t lf = rest.find('\n');
+      expected = rest.substr(0, lf);
+      rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
+      if (lf != std::string_view::npos && !expected.empty() && expected.back() == '\r') {
+        expected.remove_suffix(1);
+      }
+    }
     FUZZ_CHECK(drop_file.line(n) == expected);
   }
 }
@@ -115,6 +128,24 @@ void checkRecord(const DropFile& drop_file) {
   }
 }
 
+// A DOOR32.SYS rate the port reads as a whole number, however large, gives a
+// locked speed the device string takes; the speed keeps the rate.
+void checkPortSpeed(const DropFile& drop) {
+  const std::string_view rate = withoutLeadingBlanks(drop.line(2));
+  if (rate.empty() || rate.find_first_not_of("0123456789") != std::string_view::npos) {
+    return;
+  }
+  LinkRequest request;
+  request.Speed = drop.line(2);
+  request.LockedSpeed = drop.line(5);
+  request.UseLockedSpeed = true;
+  const PortSettings settings = parseDeviceString("COM1:" + portSpeedFor(request) + ",N,8,1");
+  const std::string_view digits = rate.substr(std::min(rate.find_first_not_of('0'), rate.size()));
+  const bool fits = digits.size() < 5 || (digits.size() == 5 && digits <= "65535");
+  const unsigned long expected = fits && !digits.empty() ? std::stoul(std::string(digits)) : 0;
+  FUZZ_CHECK(settings.Speed == expected);
+}
+
 // The same text read as a DOOR32.SYS: a port word the link knows, a line in
 // the form of MIRVANDO_COM1, and a graphics word the display knows.
 void checkDoor32(std::string_view text, const LevelList& exempt, const LevelList& quiet) {
@@ -128,6 +159,7 @@ void checkDoor32(std::string_view text, const LevelList& exempt, const LevelList
                call.LineWhenUnset.rfind("fd:", 0) == 0);
     FUZZ_CHECK(drop.line(3) == "8" && drop.line(11).empty());
     FUZZ_CHECK(drop.GraphicsMode == "GR" || drop.GraphicsMode == "NG");
+    checkPortSpeed(drop);
     checkScreening(drop, exempt, quiet);
     checkRecord(drop);
   }

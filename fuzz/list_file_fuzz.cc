@@ -231,11 +231,44 @@ void checkRowsKept(const History& history) {
   }
 }
 
+// A text handed over in parts of one size, as a file read a part at a time.
+class PartedText : public FileReader {
+ public:
+  PartedText(std::string_view text, std::size_t part_size) : text_(text), size_(part_size) {}
+  bool nextPart(std::string_view& part) override {
+    part = text_.substr(0, size_);
+    text_.remove_prefix(part.size());
+    return !part.empty();
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t size_;
+};
+
+// The list read from its file a part at a time gives what the whole text
+// gives: the rows, the seed, and the fault.
+void checkReadInParts(std::string_view text, int list_length, const History& whole,
+                      bool whole_succeeded) {
+  for (std::size_t part_size : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
+    History parted;
+    PartedText file(text, part_size);
+    const bool succeeded = succeeds({ErrorNumber::InputPastEndOfFile},
+                                    [&] { readHistory(file, list_length, parted); });
+    FUZZ_CHECK(succeeded == whole_succeeded);
+    FUZZ_CHECK(sameRows(parted.Rows, whole.Rows));
+    FUZZ_CHECK(parted.SeedIntensity == whole.SeedIntensity &&
+               parted.SeedColour == whole.SeedColour);
+  }
+}
+
 void checkReadBack(std::string_view text) {
   for (int list_length : {1, 15, kLongestList}) {
     History history;
-    if (!succeeds({ErrorNumber::InputPastEndOfFile},
-                  [&] { readHistory(std::string(text), list_length, history); })) {
+    const bool succeeded = succeeds({ErrorNumber::InputPastEndOfFile},
+                                    [&] { readHistory(std::string(text), list_length, history); });
+    checkReadInParts(text, list_length, history, succeeded);
+    if (!succeeded) {
       // The rows before the fault are kept for the recovery.
       FUZZ_CHECK(history.Rows.size() <= static_cast<std::size_t>(list_length - 1));
       continue;

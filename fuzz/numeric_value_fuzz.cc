@@ -4,7 +4,8 @@
 // Overflow (6) is its one failure. A value is always a finite float, never a
 // negative zero; a text that opens with plain digits has the value of those
 // digits as the nearest float; a sign in front negates what follows; blanks,
-// tabs and line feeds change nothing; "&" numbers are whole 32-bit numbers.
+// tabs and line feeds change nothing; "&" numbers are whole numbers, signed
+// 16-bit when they fit in 16 bits and signed 32-bit when they fit in 32.
 
 #include <charconv>
 #include <cmath>
@@ -86,17 +87,50 @@ void checkSkippedBytes(std::string_view text, const std::optional<float>& value)
   FUZZ_CHECK(!value || *value == *spaced_value);
 }
 
+// "&H", "&O" or "&" opening the text: the digits that follow (blanks, tabs
+// and line feeds skipped) as a whole number typed as BASIC types it, signed
+// 16-bit when it fits in 16 bits (&HFFFF is -1), else signed 32-bit
+// (&HFFFFFFFF is -1), else an overflow.
 void checkRadix(std::string_view text, const std::optional<float>& value) {
-  std::size_t first = 0;
-  while (first < text.size() && isSkipped(text[first])) {
-    ++first;
+  std::string kept;
+  for (const char c : text) {
+    if (!isSkipped(c)) {
+      kept.push_back(c);
+    }
   }
-  if (first == text.size() || text[first] != '&' || !value) {
+  if (kept.empty() || kept[0] != '&') {
     return;
   }
-  FUZZ_CHECK(*value == std::trunc(*value));
-  // A 32-bit number as a float: 2147483647 rounds up to 2^31.
-  FUZZ_CHECK(*value >= -2147483648.0f && *value <= 2147483648.0f);
+  int base = 8;
+  std::size_t first = 1;
+  if (kept.size() >= 2 && (kept[1] == 'H' || kept[1] == 'h')) {
+    base = 16;
+    first = 2;
+  } else if (kept.size() >= 2 && (kept[1] == 'O' || kept[1] == 'o')) {
+    first = 2;
+  }
+  const std::string_view digits_allowed =
+      base == 16 ? std::string_view("0123456789ABCDEFabcdef") : std::string_view("01234567");
+  std::size_t end = first;
+  while (end < kept.size() && digits_allowed.find(kept[end]) != std::string_view::npos) {
+    ++end;
+  }
+  std::uint64_t whole = 0;
+  if (end > first) {
+    const auto [stop, error] = std::from_chars(kept.data() + first, kept.data() + end, whole, base);
+    FUZZ_CHECK(stop == kept.data() + end || error == std::errc::result_out_of_range);
+    if (error == std::errc::result_out_of_range || whole > 0xFFFFFFFFu) {
+      FUZZ_CHECK(!value.has_value());
+      return;
+    }
+  }
+  double expected = static_cast<double>(whole);
+  if (whole <= 0xFFFFu) {
+    expected -= whole >= 0x8000u ? 65536.0 : 0.0;
+  } else {
+    expected -= whole >= 0x80000000u ? 4294967296.0 : 0.0;
+  }
+  FUZZ_CHECK(value.has_value() && *value == static_cast<float>(expected));
 }
 
 }  // namespace

@@ -8,17 +8,6 @@
 
 namespace mirvando {
 
-enum class LockKind {
-  Exclusive,  // one holder at a time: the run that reads and rewrites the list
-  Shared,     // many holders at once, none while an exclusive one is held
-};
-
-/// A lock taken with FileSystem::lockFile; destroying it releases the lock.
-class FileLock {
- public:
-  virtual ~FileLock() = default;
-};
-
 /// The content of a file handed over a part at a time, so that a long file
 /// need never be held whole: `next` sets `part` to the next part and returns
 /// true, or returns false once there is none left.
@@ -61,12 +50,13 @@ struct LocalMoment {
   bool operator==(const LocalMoment&) const = default;
 };
 
-/// Whole-file access to the door's folder. Every file the door touches is
-/// small, so each one is read or written in one piece; a failure raises a
-/// DoorError with the number of the cause (53 missing, 76 no such folder,
-/// 75 access denied or not a file, 61 disk full, ...) and a detail text that
-/// names the path. Paths are used exactly as given, relative ones against the
-/// current directory.
+/// The door's files: read whole or a part at a time, replaced whole (from
+/// content handed over in parts), appended to. A failure raises a DoorError
+/// with the number of the cause (53 missing, 76 no such folder, 75 access
+/// denied or not a file, 61 disk full, 64 a name holding byte 0, ...) and a
+/// detail text that names the path. Paths are used exactly as given,
+/// relative ones against the current directory. The locks that let nodes
+/// take turns on a list are ListLocks (platform/list_lock.h).
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -104,13 +94,6 @@ class FileSystem {
   /// processes never interleave.
   virtual void appendFile(const std::string& path, std::string_view content) = 0;
 
-  /// The lock file that guards a list file: beside the file the path names
-  /// once symbolic links are followed, with ".lock" added, so that every node
-  /// that names the same list file (by whatever path) takes the same lock, and
-  /// it stays valid however the list file itself is replaced. Here: the path
-  /// as given; the Linux file system follows the links.
-  virtual std::string lockPathFor(const std::string& list_path) { return list_path + ".lock"; }
-
   /// The stamp of the file `path` names (through links), or nothing when
   /// there is none.
   virtual std::optional<FileStamp> stamp(const std::string& path) = 0;
@@ -118,17 +101,6 @@ class FileSystem {
   /// When the file `path` names (through links) was last changed, on the
   /// local clock; nothing when there is no file.
   virtual std::optional<LocalMoment> modifiedAt(const std::string& path) = 0;
-
-  /// Takes an advisory lock on the file `lock_path` (created empty when
-  /// missing, never removed), waiting up to `timeout_ms` for other holders to
-  /// let go. Past the timeout it raises 70, the sharing failure. When the
-  /// lock file cannot be made or locked at all (its folder is missing,
-  /// read-only or closed to this user; the file system has no locks) it
-  /// returns nullptr: there is no lock to take, and the caller goes on
-  /// without one. The lock ends with the returned object, or with the
-  /// process; programs the door starts never hold it.
-  virtual std::unique_ptr<FileLock> lockFile(const std::string& lock_path, LockKind kind,
-                                             int timeout_ms) = 0;
 };
 
 /// Content that is one text, handed over as one part.

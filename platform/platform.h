@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/list_lock.h"
 #include "platform/local_terminal.h"
 #include "platform/process_environment.h"
 #include "platform/serial_port.h"
@@ -18,6 +19,7 @@ struct Platform {
   Environment& environment;
   ProcessSpawner& spawner;
   FileSystem& files;
+  ListLocks& locks;
   Clock& clock;
   Speaker& speaker;
   LocalTerminal& terminal;

@@ -28,11 +28,22 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/system_log.h"
+
 namespace mirvando::testing {
+
+/// A system log that keeps its lines, errors and notes alike, in order.
+class RecordedLog : public SystemLog {
+ public:
+  void error(std::string_view line) override { lines.emplace_back(line); }
+  void note(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
 
 /// A fresh folder under $TMPDIR (or /tmp), removed with everything in it
 /// afterwards.

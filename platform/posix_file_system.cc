@@ -24,12 +24,6 @@ namespace {
 // As many links as the kernel itself follows before it gives up with ELOOP.
 constexpr int kMaxLinkHops = 40;
 
-// A writer holds its temporary file only while it writes and flushes one
-// list, a matter of milliseconds; waiting longer means that writer is stuck.
-constexpr int kTemporaryFileTimeoutMs = 10000;
-
-// How long a FIFO's reader may leave the pipe full before the write fails.
-constexpr int kFifoStallMs = 2000;
 
 bool parentFolderExists(const std::string& path) {
   struct stat info {};
@@ -65,6 +59,15 @@ const char* kindOf(mode_t mode) {
     return "a socket";
   }
   return "of an unknown kind";
+}
+
+// A name holding byte 0 would stop short at it: "LIST\0.tmp" would be
+// the list itself. No file is named so.
+void refuseByteZero(const char* operation, const std::string& path) {
+  if (path.find('\0') != std::string::npos) {
+    throwWith(ErrorNumber::BadFileName, operation, path.substr(0, path.find('\0')),
+              "the name holds byte 0");
+  }
 }
 
 [[noreturn]] void throwNotARegularFile(const char* operation, const std::string& path,
@@ -160,7 +163,7 @@ mode_t currentUmask() {
   return mask;
 }
 
-enum class LockWait { Taken, TimedOut, Unavailable };
+}  // namespace
 
 // flock() polled with LOCK_NB, so that the wait has an end; the pauses start
 // short, since most holders let go within milliseconds, and grow so that a
@@ -190,6 +193,8 @@ LockWait waitForLock(int fd, int operation, long long deadline_ms) {
     pause_ms = std::min(pause_ms * 2, 20LL);
   }
 }
+
+namespace {
 
 // Where the chain of symbolic links that starts at `path` ends: the file to
 // replace, with its lstat() when it exists.
@@ -247,7 +252,9 @@ Target resolveTarget(const std::string& path) {
 // other writer touches it meanwhile.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(std::string path) : path_(std::move(path)) { take(); }
+  TemporaryFile(std::string path, int timeout_ms) : path_(std::move(path)), timeout_ms_(timeout_ms) {
+    take();
+  }
   ~TemporaryFile() {
     // Removed while still locked: a writer waiting for it then finds the
     // name gone, and starts over with a file of its own.
@@ -271,7 +278,7 @@ class TemporaryFile {
 
  private:
   void take() {
-    const long long deadline = monotonicMs() + kTemporaryFileTimeoutMs;
+    const long long deadline = monotonicMs() + std::max(timeout_ms_, 0);
     for (;;) {
       // O_NONBLOCK: a FIFO made under this name fails here instead of waiting.
       Descriptor file(
@@ -322,11 +329,11 @@ class TemporaryFile {
 
   [[noreturn]] void throwHeld() const {
     throwWith(ErrorNumber::PermissionDenied, "replace", path_,
-              "held by another writer for more than " + std::to_string(kTemporaryFileTimeoutMs) +
-                  " ms");
+              "held by another writer for more than " + std::to_string(timeout_ms_) + " ms");
   }
 
   std::string path_;
+  int timeout_ms_;
   int fd_ = -1;
   struct stat info_ {};
   bool renamed_ = false;
@@ -361,7 +368,7 @@ void flushFolder(const std::string& path) {
   }
 }
 
-void replaceThroughTemporary(const Target& target, ContentParts& parts) {
+void replaceThroughTemporary(const Target& target, ContentParts& parts, int timeout_ms) {
   if (!target.Exists && (target.Path.empty() || target.Path.back() == '/')) {
     throwForErrno(ENOENT, "replace", target.Path);
   }
@@ -370,7 +377,7 @@ void replaceThroughTemporary(const Target& target, ContentParts& parts) {
   if (target.Exists && ::faccessat(AT_FDCWD, target.Path.c_str(), W_OK, AT_EACCESS) != 0) {
     throwForErrno(errno, "replace", target.Path);
   }
-  TemporaryFile temporary(PosixFileSystem::temporaryPathFor(target.Path));
+  TemporaryFile temporary(PosixFileSystem::temporaryPathFor(target.Path), timeout_ms);
   if (const int error = writeParts(temporary.fd(), parts); error != 0) {
     throwForErrno(error, "replace", target.Path);
   }
@@ -397,9 +404,9 @@ void writeDeviceInPlace(const std::string& path, ContentParts& parts) {
 
 // A FIFO is opened without waiting, so one that nobody reads fails at once.
 // A reader that is there gets the content as fast as it takes it, but one
-// that stops taking it for kFifoStallMs fails the write instead of holding
-// the door.
-void writeFifo(const std::string& path, ContentParts& parts) {
+// that stops taking it for `stall_ms` fails the write instead of holding the
+// door.
+void writeFifo(const std::string& path, ContentParts& parts, int stall_ms) {
   const int fd = openRetrying(path, O_WRONLY | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENXIO) {
@@ -425,10 +432,10 @@ void writeFifo(const std::string& path, ContentParts& parts) {
       throwWith(ErrorNumber::DeviceIoError, "replace", path, std::strerror(errno));
     }
     pollfd room{fifo.get(), POLLOUT, 0};
-    const int ready = ::poll(&room, 1, kFifoStallMs);
+    const int ready = ::poll(&room, 1, stall_ms);
     if (ready == 0) {
       throwWith(ErrorNumber::DeviceIoError, "replace", path,
-                "the FIFO's reader took nothing for " + std::to_string(kFifoStallMs) + " ms");
+                "the FIFO's reader took nothing for " + std::to_string(stall_ms) + " ms");
     }
     if (ready < 0 && errno != EINTR) {
       throwWith(ErrorNumber::DeviceIoError, "replace", path, std::strerror(errno));
@@ -436,26 +443,11 @@ void writeFifo(const std::string& path, ContentParts& parts) {
   }
 }
 
-class PosixFileLock : public FileLock {
- public:
-  explicit PosixFileLock(int fd) : fd_(fd) {}
-  // Unlocked first: a child forked but not yet exec'd shares the
-  // descriptor, and closing alone would leave the lock to it.
-  ~PosixFileLock() override {
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
-  }
-  PosixFileLock(const PosixFileLock&) = delete;
-  PosixFileLock& operator=(const PosixFileLock&) = delete;
-
- private:
-  int fd_;
-};
-
 // A regular file opened for reading. Looked at before it is opened: opening
 // a device can have effects of its own (a serial port raises its lines) and
 // a FIFO's open can wait.
 Descriptor openRegularFile(const std::string& path, struct stat& info) {
+  refuseByteZero("read", path);
   if (::stat(path.c_str(), &info) != 0) {
     throwForErrno(errno, "read", path);
   }
@@ -543,6 +535,7 @@ std::string PosixFileSystem::readFile(const std::string& path) {
 }
 
 void PosixFileSystem::replaceFileInParts(const std::string& path, ContentParts& content) {
+  refuseByteZero("replace", path);
   // What the path leads to once the kernel has followed every link, special
   // ones such as /dev/stdout included: devices and FIFOs are written through
   // the path as given.
@@ -553,7 +546,7 @@ void PosixFileSystem::replaceFileInParts(const std::string& path, ContentParts& 
       return;
     }
     if (S_ISFIFO(followed.st_mode)) {
-      writeFifo(path, content);
+      writeFifo(path, content, fifo_stall_ms_);
       return;
     }
     if (!S_ISREG(followed.st_mode)) {
@@ -566,20 +559,21 @@ void PosixFileSystem::replaceFileInParts(const std::string& path, ContentParts& 
   if (target.Exists && !S_ISREG(target.Info.st_mode)) {
     throwNotARegularFile("replace", target.Path, target.Info.st_mode);
   }
-  replaceThroughTemporary(target, content);
+  replaceThroughTemporary(target, content, wait_timeout_ms_);
 }
 
 std::string PosixFileSystem::replacedFileFor(const std::string& path) {
-  return resolveTarget(path).Path;
+  return linkChainEnd(path);
 }
 
-std::string PosixFileSystem::lockPathFor(const std::string& list_path) {
-  return resolveTarget(list_path).Path + ".lock";
+std::string linkChainEnd(const std::string& path) {
+  refuseByteZero("replace", path);
+  return resolveTarget(path).Path;
 }
 
 std::optional<FileStamp> PosixFileSystem::stamp(const std::string& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
+  if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &info) != 0) {
     return std::nullopt;
   }
   FileStamp stamp;
@@ -607,6 +601,7 @@ std::optional<LocalMoment> PosixFileSystem::modifiedAt(const std::string& path) 
 }
 
 void PosixFileSystem::appendFile(const std::string& path, std::string_view content) {
+  refuseByteZero("append", path);
   Descriptor file(
       openOrThrow(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY, "append"));
   if (!content.empty()) {
@@ -626,31 +621,6 @@ void PosixFileSystem::appendFile(const std::string& path, std::string_view conte
   if (const int close_error = file.closeChecked(); close_error != 0) {
     throwForErrno(close_error, "close", path);
   }
-}
-
-std::unique_ptr<FileLock> PosixFileSystem::lockFile(const std::string& lock_path, LockKind kind,
-                                                    int timeout_ms) {
-  const long long deadline = monotonicMs() + std::max(timeout_ms, 0);
-  int fd = openRetrying(lock_path, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-    // flock() asks for no write access: a lock file the sysop made
-    // read-only still serves.
-    fd = openRetrying(lock_path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-  }
-  if (fd < 0) {
-    return nullptr;
-  }
-  Descriptor file(fd);
-  switch (waitForLock(file.get(), kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH, deadline)) {
-    case LockWait::Taken:
-      return std::make_unique<PosixFileLock>(file.release());
-    case LockWait::Unavailable:
-      return nullptr;
-    case LockWait::TimedOut:
-      break;
-  }
-  throwWith(ErrorNumber::PermissionDenied, "lock", lock_path,
-            "held by another process for more than " + std::to_string(timeout_ms) + " ms");
 }
 
 }  // namespace mirvando

@@ -28,6 +28,7 @@
 
 #include "errors/door_error.h"
 #include "platform/platform_test_support.h"
+#include "platform/posix_list_locks.h"
 
 namespace mirvando {
 namespace {
@@ -138,17 +139,18 @@ void pauseMicroseconds(long microseconds) {
 }
 
 // A child that takes the lock, says so, and keeps it until it is killed.
-pid_t holdLockInChild(const std::string& lock_path, LockKind kind) {
+pid_t holdLockInChild(const std::string& list_path, LockKind kind) {
   int ends[2];
   EXPECT_EQ(0, ::pipe(ends));
   std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(ends[0]);
-    PosixFileSystem own;
-    std::unique_ptr<FileLock> lock;
+    testing::RecordedLog log;
+    PosixListLocks own(log);
+    std::unique_ptr<ListLock> lock;
     try {
-      lock = own.lockFile(lock_path, kind, 2000);
+      lock = own.lockList(list_path, kind, 2000);
     } catch (...) {
     }
     const char taken = lock ? 'y' : 'n';
@@ -171,9 +173,10 @@ void killAndReap(pid_t child) {
 }
 
 // "taken", "none" (no lock to take) or the number raised.
-std::string lockOutcome(const std::string& lock_path, LockKind kind, int timeout_ms) {
+std::string lockOutcome(const std::string& list_path, LockKind kind, int timeout_ms) {
   try {
-    return PosixFileSystem().lockFile(lock_path, kind, timeout_ms) ? "taken" : "none";
+    testing::RecordedLog log;
+    return PosixListLocks(log).lockList(list_path, kind, timeout_ms) ? "taken" : "none";
   } catch (const DoorError& error) {
     return std::to_string(static_cast<int>(error.number()));
   }
@@ -200,6 +203,8 @@ class PosixFileSystemTest : public ::testing::Test {
 
   ScratchFolder folder_;
   PosixFileSystem files_;
+  testing::RecordedLog log_;
+  PosixListLocks locks_{log_};
 };
 
 TEST_F(PosixFileSystemTest, ReplaceThenReadGivesEveryByteBack) {
@@ -533,7 +538,7 @@ TEST_F(PosixFileSystemTest, ReplaceNeverWaitsOnAFifo) {
   end = runInChild(
       [&] {
         return raisedNumber(
-            [&] { PosixFileSystem().replaceFile(fifo, std::string(1 << 20, 'x')); });
+            [&] { PosixFileSystem(kDefaultLockTimeoutSeconds * 1000, 50).replaceFile(fifo, std::string(1 << 20, 'x')); });
       },
       10);
   ASSERT_EQ(0, end.Signal) << "the write waited on a full pipe";
@@ -712,39 +717,39 @@ TEST_F(PosixFileSystemTest, ReadersSeeAWholeVersionWhileSeveralWritersReplace) {
 }
 
 TEST_F(PosixFileSystemTest, ExclusiveLockKeepsOutEveryOtherLockUntilItEnds) {
-  const std::string lock_path = files_.lockPathFor(folder_.file("HistoryFile.ans"));
-  const pid_t holder = holdLockInChild(lock_path, LockKind::Exclusive);
-  EXPECT_EQ("70", lockOutcome(lock_path, LockKind::Exclusive, 50));
-  EXPECT_EQ("70", lockOutcome(lock_path, LockKind::Shared, 50));
+  const std::string list_path = folder_.file("HistoryFile.ans");
+  const pid_t holder = holdLockInChild(list_path, LockKind::Exclusive);
+  EXPECT_EQ("70", lockOutcome(list_path, LockKind::Exclusive, 50));
+  EXPECT_EQ("70", lockOutcome(list_path, LockKind::Shared, 50));
   killAndReap(holder);
 
   // Ended by the scope object: another process takes it at once.
-  std::unique_ptr<FileLock> lock = files_.lockFile(lock_path, LockKind::Exclusive, 0);
+  std::unique_ptr<ListLock> lock = locks_.lockList(list_path, LockKind::Exclusive, 0);
   ASSERT_NE(nullptr, lock);
   EXPECT_EQ(70, runInChild([&] {
-              return std::atoi(lockOutcome(lock_path, LockKind::Exclusive, 20).c_str());
+              return std::atoi(lockOutcome(list_path, LockKind::Exclusive, 20).c_str());
             }).ExitStatus);
   lock.reset();
   EXPECT_EQ(0, runInChild([&] {
-              return lockOutcome(lock_path, LockKind::Exclusive, 0) == "taken" ? 0 : 1;
+              return lockOutcome(list_path, LockKind::Exclusive, 0) == "taken" ? 0 : 1;
             }).ExitStatus);
 }
 
 TEST_F(PosixFileSystemTest, SharedLocksAdmitEachOtherButNoExclusiveOne) {
-  const std::string lock_path = folder_.file("list.lock");
-  const pid_t holder = holdLockInChild(lock_path, LockKind::Shared);
-  EXPECT_EQ("taken", lockOutcome(lock_path, LockKind::Shared, 0));
-  EXPECT_EQ("70", lockOutcome(lock_path, LockKind::Exclusive, 50));
+  const std::string list_path = folder_.file("list");
+  const pid_t holder = holdLockInChild(list_path, LockKind::Shared);
+  EXPECT_EQ("taken", lockOutcome(list_path, LockKind::Shared, 0));
+  EXPECT_EQ("70", lockOutcome(list_path, LockKind::Exclusive, 50));
   killAndReap(holder);
-  EXPECT_EQ("taken", lockOutcome(lock_path, LockKind::Exclusive, 0));
+  EXPECT_EQ("taken", lockOutcome(list_path, LockKind::Exclusive, 0));
 }
 
 TEST_F(PosixFileSystemTest, LockTimeoutRaises70NamingTheLockFile) {
   const std::string lock_path = folder_.file("list.lock");
-  const pid_t holder = holdLockInChild(lock_path, LockKind::Exclusive);
+  const pid_t holder = holdLockInChild(folder_.file("list"), LockKind::Exclusive);
   const auto start = std::chrono::steady_clock::now();
   const DoorError error =
-      raisedError([&] { files_.lockFile(lock_path, LockKind::Exclusive, 300); });
+      raisedError([&] { locks_.lockList(folder_.file("list"), LockKind::Exclusive, 300); });
   const auto waited = std::chrono::steady_clock::now() - start;
   killAndReap(holder);
   EXPECT_EQ(ErrorNumber::PermissionDenied, error.number());
@@ -756,8 +761,9 @@ TEST_F(PosixFileSystemTest, LockTimeoutRaises70NamingTheLockFile) {
 
 // A waiting run goes on as soon as the holder lets go, not at its timeout.
 TEST_F(PosixFileSystemTest, LockWaitEndsWhenTheHolderLetsGo) {
-  const std::string lock_path = folder_.file("list.lock");
-  const pid_t holder = holdLockInChild(lock_path, LockKind::Exclusive);
+  const std::string list_path = folder_.file("list");
+  const std::string lock_path = locks_.lockPathFor(list_path);
+  const pid_t holder = holdLockInChild(list_path, LockKind::Exclusive);
   std::fflush(nullptr);
   const pid_t killer = ::fork();
   if (killer == 0) {
@@ -768,7 +774,7 @@ TEST_F(PosixFileSystemTest, LockWaitEndsWhenTheHolderLetsGo) {
     ::_exit(0);
   }
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_NE(nullptr, files_.lockFile(lock_path, LockKind::Exclusive, 20000));
+  EXPECT_NE(nullptr, locks_.lockList(list_path, LockKind::Exclusive, 20000));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   waitFor(killer);
   waitFor(holder);
@@ -777,7 +783,7 @@ TEST_F(PosixFileSystemTest, LockWaitEndsWhenTheHolderLetsGo) {
 // The door dies holding the lock (SIGKILL) while a program it started runs
 // on: the lock ends with the door, and the program never held it.
 TEST_F(PosixFileSystemTest, LockEndsWithItsHolderNotWithProgramsItStarted) {
-  const std::string lock_path = folder_.file("list.lock");
+  const std::string list_path = folder_.file("list");
   int ends[2];
   ASSERT_EQ(0, ::pipe(ends));
   std::fflush(nullptr);
@@ -785,8 +791,9 @@ TEST_F(PosixFileSystemTest, LockEndsWithItsHolderNotWithProgramsItStarted) {
   ASSERT_GE(holder, 0);
   if (holder == 0) {
     ::close(ends[0]);
-    PosixFileSystem own;
-    std::unique_ptr<FileLock> lock = own.lockFile(lock_path, LockKind::Exclusive, 2000);
+    testing::RecordedLog log;
+    PosixListLocks own(log);
+    std::unique_ptr<ListLock> lock = own.lockList(list_path, LockKind::Exclusive, 2000);
     // The program's start is known from the end of a close-on-exec pipe.
     int started[2];
     if (!lock || ::pipe2(started, O_CLOEXEC) != 0) {
@@ -809,10 +816,10 @@ TEST_F(PosixFileSystemTest, LockEndsWithItsHolderNotWithProgramsItStarted) {
   pid_t program = -1;
   ASSERT_EQ(static_cast<ssize_t>(sizeof program), ::read(ends[0], &program, sizeof program));
   ::close(ends[0]);
-  EXPECT_EQ("70", lockOutcome(lock_path, LockKind::Exclusive, 0));
+  EXPECT_EQ("70", lockOutcome(list_path, LockKind::Exclusive, 0));
   killAndReap(holder);
   EXPECT_EQ(0, ::kill(program, 0)) << "the program should still run";
-  EXPECT_EQ("taken", lockOutcome(lock_path, LockKind::Exclusive, 500));
+  EXPECT_EQ("taken", lockOutcome(list_path, LockKind::Exclusive, 500));
   ::kill(program, SIGKILL);
 }
 
@@ -820,7 +827,8 @@ TEST_F(PosixFileSystemTest, LockFileIsMadeWhenMissingAndKept) {
   const mode_t old_mask = ::umask(022);
   const std::string lock_path = folder_.file("HistoryFile.ans.lock");
   {
-    std::unique_ptr<FileLock> lock = files_.lockFile(lock_path, LockKind::Exclusive, 0);
+    std::unique_ptr<ListLock> lock =
+        locks_.lockList(folder_.file("HistoryFile.ans"), LockKind::Exclusive, 0);
     EXPECT_NE(nullptr, lock);
   }
   ::umask(old_mask);
@@ -833,8 +841,8 @@ TEST_F(PosixFileSystemTest, LockFileIsMadeWhenMissingAndKept) {
 // Where no lock file can be made there is no lock to take, and the caller
 // goes on without one: nullptr, not an error.
 TEST_F(PosixFileSystemTest, LockFileThatCannotBeMadeGivesNoLock) {
-  EXPECT_EQ("none", lockOutcome(folder_.file("no-such-folder/list.lock"), LockKind::Exclusive, 0));
-  EXPECT_EQ("none", lockOutcome(folder_.file("no-such-folder/list.lock"), LockKind::Shared, 0));
+  EXPECT_EQ("none", lockOutcome(folder_.file("no-such-folder/list"), LockKind::Exclusive, 0));
+  EXPECT_EQ("none", lockOutcome(folder_.file("no-such-folder/list"), LockKind::Shared, 0));
   EXPECT_TRUE(namesIn(folder_.path()).empty());
   if (::geteuid() == 0) {
     GTEST_SKIP() << "permissions do not stop root";
@@ -845,8 +853,8 @@ TEST_F(PosixFileSystemTest, LockFileThatCannotBeMadeGivesNoLock) {
   files_.replaceFile(locked_folder + "/kept.lock", "");
   ASSERT_EQ(0, ::chmod((locked_folder + "/kept.lock").c_str(), 0444));
   ASSERT_EQ(0, ::chmod(locked_folder.c_str(), 0555));
-  EXPECT_EQ("none", lockOutcome(locked_folder + "/new.lock", LockKind::Exclusive, 0));
-  EXPECT_EQ("taken", lockOutcome(locked_folder + "/kept.lock", LockKind::Exclusive, 0));
+  EXPECT_EQ("none", lockOutcome(locked_folder + "/new", LockKind::Exclusive, 0));
+  EXPECT_EQ("taken", lockOutcome(locked_folder + "/kept", LockKind::Exclusive, 0));
 }
 
 }  // namespace
@@ -970,9 +978,80 @@ TEST_F(PosixFileSystemTest, LockPathIsBesideTheFileTheLinksLeadTo) {
   const std::string shared = folder_.file("LASTCALL.ANS");
   files_.replaceFile(shared, "list\r\n");
   ASSERT_EQ(0, ::symlink(shared.c_str(), folder_.file("node1.ans").c_str()));
-  EXPECT_EQ(shared + ".lock", files_.lockPathFor(shared));
-  EXPECT_EQ(shared + ".lock", files_.lockPathFor(folder_.file("node1.ans")));
-  EXPECT_EQ(folder_.file("new.ans.lock"), files_.lockPathFor(folder_.file("new.ans")));
+  EXPECT_EQ(shared + ".lock", locks_.lockPathFor(shared));
+  EXPECT_EQ(shared + ".lock", locks_.lockPathFor(folder_.file("node1.ans")));
+  EXPECT_EQ(folder_.file("new.ans.lock"), locks_.lockPathFor(folder_.file("new.ans")));
+}
+
+}  // namespace
+}  // namespace mirvando
+
+namespace mirvando {
+namespace {
+
+// Whoever may write the list may take its lock: the lock file gets the
+// list's permission bits whatever the umask, and so does one this user made
+// before under another umask.
+TEST_F(PosixFileSystemTest, LockFileTakesThePermissionBitsOfItsList) {
+  const std::string list = folder_.file("LASTCALL.ANS");
+  files_.replaceFile(list, "list\r\n");
+  ASSERT_EQ(0, ::chmod(list.c_str(), 0664));
+  const mode_t old_mask = ::umask(077);
+  EXPECT_NE(nullptr, locks_.lockList(list, LockKind::Exclusive, 0));
+  EXPECT_EQ(0664u, lstatOf(list + ".lock").st_mode & 07777);
+  ASSERT_EQ(0, ::chmod(list.c_str(), 0666));
+  ASSERT_EQ(0, ::chmod((list + ".lock").c_str(), 0600));
+  EXPECT_NE(nullptr, locks_.lockList(list, LockKind::Shared, 0));
+  ::umask(old_mask);
+  EXPECT_EQ(0666u, lstatOf(list + ".lock").st_mode & 07777);
+}
+
+// A lock that cannot be had where the list could be written is the sharing
+// failure, with the path and the system's reason; the check is told the same.
+TEST_F(PosixFileSystemTest, LockThatCannotBeOpenedWhereTheListCanBeWrittenRaises70) {
+  const std::string list = folder_.file("LASTCALL.ANS");
+  ASSERT_EQ(0, ::mkdir((list + ".lock").c_str(), 0755));
+  const DoorError error = raisedError([&] { locks_.lockList(list, LockKind::Exclusive, 0); });
+  EXPECT_EQ(ErrorNumber::PermissionDenied, error.number());
+  EXPECT_EQ("lock " + list + ".lock: Is a directory", error.detail());
+  const LockStanding standing = locks_.standing(list);
+  EXPECT_EQ(LockStanding::State::Refused, standing.Kind);
+  EXPECT_EQ(list + ".lock", standing.LockPath);
+  EXPECT_EQ("Is a directory", standing.Reason);
+}
+
+TEST_F(PosixFileSystemTest, LockStandingFollowsTheRulesOfTheLock) {
+  const std::string list = folder_.file("LASTCALL.ANS");
+  LockStanding standing = locks_.standing(list);
+  EXPECT_EQ(LockStanding::State::Usable, standing.Kind);
+  EXPECT_EQ("missing, the first run makes it", standing.Shown);
+  EXPECT_TRUE(namesIn(folder_.path()).empty()) << "the check makes no file";
+  EXPECT_EQ(LockStanding::State::CannotMake,
+            locks_.standing(folder_.file("no-such-folder/list")).Kind);
+  const std::unique_ptr<ListLock> held = locks_.lockList(list, LockKind::Exclusive, 0);
+  standing = locks_.standing(list);
+  EXPECT_EQ(LockStanding::State::Usable, standing.Kind) << "held by a run is no fault";
+  EXPECT_EQ("a file", standing.Shown);
+}
+
+// A name cut short at byte 0 would be another file: the list itself.
+TEST_F(PosixFileSystemTest, NamesHoldingByteZeroAreRefused) {
+  const std::string list = folder_.file("LASTCALL.ANS");
+  files_.replaceFile(list, "list\r\n");
+  const std::string cut = list + std::string(1, '\0') + "x";
+  const std::vector<std::function<void()>> uses = {
+      [&] { files_.readFile(cut); },
+      [&] { files_.openFile(cut); },
+      [&] { files_.replaceFile(cut, "other"); },
+      [&] { files_.appendFile(cut, "other"); },
+      [&] { locks_.lockList(cut, LockKind::Exclusive, 0); },
+  };
+  for (std::size_t i = 0; i < uses.size(); ++i) {
+    SCOPED_TRACE("use " + std::to_string(i));
+    EXPECT_EQ(ErrorNumber::BadFileName, raisedError(uses[i]).number());
+  }
+  EXPECT_EQ("list\r\n", files_.readFile(list));
+  EXPECT_EQ(std::vector<std::string>{"LASTCALL.ANS"}, namesIn(folder_.path()));
 }
 
 }  // namespace

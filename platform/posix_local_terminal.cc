@@ -8,7 +8,6 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <syslog.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -266,8 +265,8 @@ bool keyboardAlive(const PosixLocalTerminal::State& state) {
 
 bool localeIsUtf8() { return environmentLocaleIsUtf8(); }
 
-PosixLocalTerminal::PosixLocalTerminal(const Environment& environment)
-    : state_(std::make_unique<State>()) {
+PosixLocalTerminal::PosixLocalTerminal(const Environment& environment, SystemLog& log)
+    : log_(log), state_(std::make_unique<State>()) {
   const LocalScreenChoice choice = chooseLocalScreen(environment);
   if (choice.Device.empty()) {
     return;
@@ -347,16 +346,7 @@ void PosixLocalTerminal::message(std::string_view line) {
       return;
     }
   }
-  writeToSyslog(line);
-}
-
-void PosixLocalTerminal::writeToSyslog(std::string_view line) {
-  static const bool opened = [] {
-    ::openlog("mirvando", LOG_PID, LOG_USER);
-    return true;
-  }();
-  (void)opened;
-  ::syslog(LOG_NOTICE, "%.*s", static_cast<int>(line.size()), line.data());
+  log_.note(line);
 }
 
 void PosixLocalTerminal::bell() {

@@ -8,8 +8,9 @@
 // /dev/tty, except that there is no screen when a MIRVANDO_COMn variable
 // holds "stdio" or "fd:N" (the process's terminal is then the caller's line)
 // or names the very device /dev/tty is. A device that cannot be opened also
-// means no screen: writes are dropped, messages go to syslog (ident
-// "mirvando"), key waits return at once and pauses take no time.
+// means no screen: writes are dropped, messages go to the system log (the
+// SystemLog given, which finds them a place when there is no log daemon), key
+// waits return at once and pauses take no time.
 //
 // The terminal's settings are saved and it is put in keyboard mode:
 // non-canonical, no echo, no signal keys (Ctrl-C is a key, so no signal can
@@ -37,6 +38,7 @@
 #include "platform/local_terminal.h"
 #include "platform/posix_line_watcher.h"
 #include "platform/process_environment.h"
+#include "platform/system_log.h"
 
 namespace mirvando {
 
@@ -46,7 +48,8 @@ bool localeIsUtf8();
 
 class PosixLocalTerminal : public LocalTerminal, public LineWatcher {
  public:
-  explicit PosixLocalTerminal(const Environment& environment);
+  /// `log` takes the messages when there is no screen.
+  PosixLocalTerminal(const Environment& environment, SystemLog& log);
   ~PosixLocalTerminal() override;
   PosixLocalTerminal(const PosixLocalTerminal&) = delete;
   PosixLocalTerminal& operator=(const PosixLocalTerminal&) = delete;
@@ -80,9 +83,9 @@ class PosixLocalTerminal : public LocalTerminal, public LineWatcher {
 
  private:
   void flushOutput();
-  void writeToSyslog(std::string_view line);
   void letScreenGo();
 
+  SystemLog& log_;
   std::unique_ptr<State> state_;
   bool screen_named_ = false;  // MIRVANDO_LOCAL named the device
 };

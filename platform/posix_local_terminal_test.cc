@@ -22,6 +22,7 @@ namespace mirvando {
 namespace {
 
 using testing::PseudoTerminal;
+using testing::RecordedLog;
 using testing::ScopedEnvironment;
 using testing::StandardStreamsSwap;
 using testing::Watchdog;
@@ -44,7 +45,7 @@ class LocalTerminalTest : public ::testing::Test {
 
   PosixLocalTerminal& terminal() {
     if (!terminal_) {
-      terminal_ = std::make_unique<PosixLocalTerminal>(environment_);
+      terminal_ = std::make_unique<PosixLocalTerminal>(environment_, log_);
     }
     return *terminal_;
   }
@@ -65,6 +66,7 @@ class LocalTerminalTest : public ::testing::Test {
   ScopedEnvironment scoped_;
   PseudoTerminal pty_;
   PosixEnvironment environment_;
+  RecordedLog log_;
   std::unique_ptr<PosixLocalTerminal> terminal_;
 };
 
@@ -281,16 +283,18 @@ class NoScreenTest : public ::testing::Test {
   Watchdog watchdog_;
   ScopedEnvironment scoped_;
   PosixEnvironment environment_;
+  RecordedLog log_;
 };
 
 TEST_F(NoScreenTest, NoneMeansNoScreenAndKeyWaitsReturnAtOnce) {
   scoped_.set("MIRVANDO_LOCAL", "none");
-  PosixLocalTerminal terminal(environment_);
+  PosixLocalTerminal terminal(environment_, log_);
   EXPECT_FALSE(terminal.hasScreen());
   terminal.write("dropped");
   terminal.clear();
   terminal.bell();
   EXPECT_NO_THROW(terminal.message("goes to the system log"));
+  EXPECT_EQ(std::vector<std::string>{"goes to the system log"}, log_.lines);
   EXPECT_EQ("", terminal.pollKey());
   EXPECT_EQ("", terminal.waitKey());
   EXPECT_FALSE(terminal.standardStreamsAreConsole());
@@ -308,13 +312,13 @@ TEST_F(NoScreenTest, CallerOnStandardStreamsOrInheritedDescriptorMeansNoScreen) 
     SCOPED_TRACE(c.Value);
     ScopedEnvironment one;
     one.set(c.Variable, c.Value);
-    EXPECT_FALSE(PosixLocalTerminal(environment_).hasScreen());
+    EXPECT_FALSE(PosixLocalTerminal(environment_, log_).hasScreen());
   }
 }
 
 TEST_F(NoScreenTest, DeviceThatCannotBeOpenedMeansNoScreen) {
   scoped_.set("MIRVANDO_LOCAL", "/dev/mirvando-no-such-terminal");
-  PosixLocalTerminal terminal(environment_);
+  PosixLocalTerminal terminal(environment_, log_);
   EXPECT_FALSE(terminal.hasScreen());
   EXPECT_EQ("", terminal.waitKey());
 }
@@ -346,11 +350,12 @@ class ControllingTerminalTest : public ::testing::Test {
   ScopedEnvironment scoped_;
   PseudoTerminal pty_;
   PosixEnvironment environment_;
+  RecordedLog log_;
 };
 
 TEST_F(ControllingTerminalTest, DefaultScreenIsTheControllingTerminal) {
   const int result = inChild([this] {
-    PosixLocalTerminal terminal(environment_);
+    PosixLocalTerminal terminal(environment_, log_);
     if (!terminal.hasScreen()) {
       return 1;
     }
@@ -368,7 +373,7 @@ TEST_F(ControllingTerminalTest, DefaultScreenIsTheControllingTerminal) {
 TEST_F(ControllingTerminalTest, NoDefaultScreenWhenAModemVariableNamesTheSameDevice) {
   scoped_.set("MIRVANDO_COM2", pty_.slavePath());
   const int result = inChild([this] {
-    PosixLocalTerminal terminal(environment_);
+    PosixLocalTerminal terminal(environment_, log_);
     return terminal.hasScreen() ? 1 : 0;
   });
   EXPECT_EQ(0, result);

@@ -1,13 +1,14 @@
 #include "platform/posix_modem_line.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <syslog.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include "platform/posix_stop_request.h"
@@ -36,9 +37,30 @@ unsigned statusRegister(int bits) {
   return value;
 }
 
+// One write() that never waits: a descriptor the BBS handed over blocking
+// (standard output on a pseudo-terminal, a pipe) is made non-blocking for
+// this one call and given its flags back at once, so that the open file
+// description it shares with the BBS stays as it was found. -1 with EAGAIN
+// when the line takes nothing now.
+ssize_t writeWithoutWaiting(int fd, std::string_view bytes) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  const bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
+  if (blocking && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+    return ::write(fd, bytes.data(), bytes.size());
+  }
+  const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+  const int error = errno;
+  if (blocking) {
+    ::fcntl(fd, F_SETFL, flags);
+  }
+  errno = error;
+  return written;
+}
+
 }  // namespace
 
-PosixModemLine::PosixModemLine(LineDescriptors descriptors) : descriptors_(descriptors) {}
+PosixModemLine::PosixModemLine(LineDescriptors descriptors, SystemLog& log)
+    : descriptors_(descriptors), log_(log) {}
 
 PosixModemLine::~PosixModemLine() { shutDown(); }
 
@@ -63,11 +85,11 @@ void PosixModemLine::flush() {
   // as gone, as an idle one does: the node is not held by a full line.
   long long stalled_since = -1;
   while (!rest.empty() && !gone()) {
-    // A socket is never waited on inside send(): the wait is the poll below,
-    // which a stop request ends.
+    // The line is never waited on inside send() or write(): the wait is the
+    // poll below, which the idle timeout and a stop request end.
     const ssize_t written = descriptors_.IsSocket
                                 ? ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
-                                : ::write(fd, rest.data(), rest.size());
+                                : writeWithoutWaiting(fd, rest);
     if (written > 0) {
       rest.remove_prefix(static_cast<std::size_t>(written));
       stalled_since = -1;
@@ -79,9 +101,8 @@ void PosixModemLine::flush() {
         stalled_since = now;
       } else if (idle_timeout_seconds_ > 0 &&
                  now - stalled_since >= idle_timeout_seconds_ * 1000LL) {
-        ::openlog("mirvando", LOG_PID, LOG_USER);
-        ::syslog(LOG_NOTICE, "the caller took no byte for %d s: the line counts as lost",
-                 idle_timeout_seconds_);
+        log_.note("the caller took no byte for " + std::to_string(idle_timeout_seconds_) +
+                  " s: the line counts as lost");
         hung_up_ = true;
         break;
       }
@@ -112,9 +133,8 @@ int PosixModemLine::readByte() {
     if (deadline != 0) {
       const long long left = deadline - monotonicMs();
       if (left <= 0) {
-        ::openlog("mirvando", LOG_PID, LOG_USER);
-        ::syslog(LOG_NOTICE, "no key from the caller for %d s: the line counts as lost",
-                 idle_timeout_seconds_);
+        log_.note("no key from the caller for " + std::to_string(idle_timeout_seconds_) +
+                  " s: the line counts as lost");
         hung_up_ = true;
         break;
       }

@@ -5,7 +5,9 @@
 // platform's own .cc files include this header.
 //
 // How this works: write() only appends to a buffer; flush() sends it all,
-// waiting with poll() while the descriptor is full. A write that fails
+// waiting with poll() while the descriptor is full; no write() itself ever
+// waits (a blocking descriptor the BBS handed over is made non-blocking for
+// each call and given its flags back at once). A write that fails
 // because the other side has gone (EPIPE, EIO, ECONNRESET, ...) marks the
 // line as hung up and drops the bytes instead of raising: the lost caller is
 // found by the carrier test, as on a modem line whose carrier dropped.
@@ -32,6 +34,7 @@
 #include <vector>
 
 #include "platform/serial_port.h"
+#include "platform/system_log.h"
 
 namespace mirvando {
 
@@ -44,7 +47,8 @@ struct LineDescriptors {
 
 class PosixModemLine : public ModemLine {
  public:
-  explicit PosixModemLine(LineDescriptors descriptors);
+  /// `log` is told why a line counts as lost.
+  PosixModemLine(LineDescriptors descriptors, SystemLog& log);
   ~PosixModemLine() override;
   PosixModemLine(const PosixModemLine&) = delete;
   PosixModemLine& operator=(const PosixModemLine&) = delete;
@@ -78,6 +82,7 @@ class PosixModemLine : public ModemLine {
   void shutDown() noexcept;
 
   LineDescriptors descriptors_;
+  SystemLog& log_;
   std::vector<SavedSettings> restore_;
   std::string pending_;
   bool has_modem_lines_ = false;

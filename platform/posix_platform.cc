@@ -1,10 +1,28 @@
 #include "platform/posix_platform.h"
 
+#include "platform/seconds_variable.h"
+
 namespace mirvando {
+namespace {
+
+// The variable's seconds; one that is no whole number is noted.
+SecondsVariable noted(SecondsVariable variable, SystemLog& log, const std::string& waiting_for) {
+  if (!variable.Valid) {
+    log.note(invalidSecondsNote(variable, waiting_for));
+  }
+  return variable;
+}
+
+}  // namespace
 
 PosixPlatform::PosixPlatform()
-    : terminal_(environment_),
-      ports_(environment_, terminal_),
-      platform_{environment_, spawner_, files_, clock_, speaker_, terminal_, ports_, log_} {}
+    : files_(millisecondsOf(noted(readLockTimeout(environment_), log_,
+                                  "for another node's hold on the list files"))),
+      locks_(log_),
+      terminal_(environment_, log_),
+      ports_(environment_, terminal_, log_,
+             noted(readIdleTimeout(environment_), log_, "for a caller's key").Seconds),
+      platform_{environment_, spawner_, files_, locks_, clock_,
+                speaker_,     terminal_, ports_, log_} {}
 
 }  // namespace mirvando

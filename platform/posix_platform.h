@@ -2,14 +2,19 @@
 #define MIRVANDO_PLATFORM_POSIX_PLATFORM_H_
 
 // The real platform: one of each Linux object, built in dependency order
-// (the serial ports know the local terminal, so that a modem device that is
-// the sysop's own terminal takes it over). Building it never fails: a
-// missing /dev/tty means no local screen, a missing speaker silence.
+// (the system log first, which the others tell; the serial ports know the
+// local terminal, so that a modem device that is the sysop's own terminal
+// takes it over). The variables of whole seconds are read here, once: the
+// idle timeout for the serial ports, the lock timeout for every wait on the
+// list's files; one that is not a whole number is noted in the system log.
+// Building it never fails: a missing /dev/tty means no local screen, a
+// missing speaker silence.
 
 #include "platform/platform.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_file_system.h"
+#include "platform/posix_list_locks.h"
 #include "platform/posix_local_terminal.h"
 #include "platform/posix_serial_ports.h"
 #include "platform/posix_speaker.h"
@@ -29,12 +34,13 @@ class PosixPlatform {
  private:
   PosixEnvironment environment_;
   PosixSpawner spawner_;
+  PosixSystemLog log_;
   PosixFileSystem files_;
+  PosixListLocks locks_;
   PosixClock clock_;
   PosixSpeaker speaker_;
   PosixLocalTerminal terminal_;
   PosixSerialPorts ports_;
-  PosixSystemLog log_;
   Platform platform_;
 };
 

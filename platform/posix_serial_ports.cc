@@ -5,7 +5,6 @@
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <syslog.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,7 +18,6 @@
 
 #include "errors/door_error.h"
 #include "platform/com_variable.h"
-#include "platform/idle_timeout.h"
 #include "platform/posix_modem_line.h"
 #include "platform/posix_stop_request.h"
 #include "platform/posix_time.h"
@@ -352,6 +350,8 @@ termios lineSettings(const termios& original, const PortSettings& settings,
   if (settings.StopBits == 2) {
     line.c_cflag |= CSTOPB;
   }
+  // A speed with no line rate (14400; 0, never B0) leaves the line at the
+  // speed it has.
   if (std::optional<speed_t> speed = standardSpeed(settings.Speed)) {
     ::cfsetispeed(&line, *speed);
     ::cfsetospeed(&line, *speed);
@@ -361,18 +361,12 @@ termios lineSettings(const termios& original, const PortSettings& settings,
   return line;
 }
 
-PosixSerialPorts::PosixSerialPorts(const Environment& environment, LineWatcher& watcher)
-    : environment_(environment), watcher_(watcher) {
-  const IdleTimeout idle = readIdleTimeout(environment);
-  idle_timeout_seconds_ = idle.Seconds;
-  if (!idle.Valid) {
-    ::openlog("mirvando", LOG_PID, LOG_USER);
-    ::syslog(LOG_NOTICE,
-             "MIRVANDO_IDLE_TIMEOUT=\"%s\" is not a whole number of seconds; waiting %d s for a "
-             "caller's key",
-             idle.Value.c_str(), idle.Seconds);
-  }
-}
+PosixSerialPorts::PosixSerialPorts(const Environment& environment, LineWatcher& watcher,
+                                   SystemLog& log, int idle_timeout_seconds)
+    : environment_(environment),
+      watcher_(watcher),
+      log_(log),
+      idle_timeout_seconds_(idle_timeout_seconds) {}
 
 std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSettings& settings,
                                                   std::uint16_t control_address) {
@@ -382,7 +376,7 @@ std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSet
   const LineDescriptors descriptors = openDescriptors(choice);
   // From here on the line owns the descriptors and gives back any settings
   // it changed, also when the set-up below fails.
-  auto line = std::make_unique<PosixModemLine>(descriptors);
+  auto line = std::make_unique<PosixModemLine>(descriptors, log_);
   const LineOwnership ownership = choice.kind == PortChoice::Kind::Device
                                       ? LineOwnership::OpenedHere
                                       : LineOwnership::Inherited;

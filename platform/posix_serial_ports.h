@@ -16,10 +16,10 @@
 // The handshake waits together end at the open's own timeout as well; a
 // stop request (posix_stop_request.h) ends them at once.
 //
-// MIRVANDO_IDLE_TIMEOUT is read once, when the ports are made (see
-// idle_timeout.h); every line they open gives up a wait for the caller's key
-// after that many seconds. A value that is no whole number is noted in the
-// system log and the default of 300 s applies.
+// The idle timeout (MIRVANDO_IDLE_TIMEOUT, seconds_variable.h) is given when
+// the ports are made: every line they open gives up a wait for the caller
+// (a key, or room for the bytes sent) after that many seconds, noted in the
+// system log given.
 //
 // A terminal line is set up once, as one value applied with tcsetattr: raw
 // (no translation, echo or signals; VMIN=1, VTIME=0), CLOCAL (the door reads
@@ -38,6 +38,7 @@
 #include "platform/posix_line_watcher.h"
 #include "platform/process_environment.h"
 #include "platform/serial_port.h"
+#include "platform/system_log.h"
 
 struct termios;
 
@@ -60,8 +61,11 @@ std::string defaultModemDevice(int port_number, std::uint16_t control_address);
 
 class PosixSerialPorts : public SerialPorts {
  public:
-  /// `watcher` is told of every descriptor opened for a line.
-  PosixSerialPorts(const Environment& environment, LineWatcher& watcher);
+  /// `watcher` is told of every descriptor opened for a line; `log` gets
+  /// the lines' notes; `idle_timeout_seconds` (0: none) ends a wait for the
+  /// caller.
+  PosixSerialPorts(const Environment& environment, LineWatcher& watcher, SystemLog& log,
+                   int idle_timeout_seconds);
 
   std::unique_ptr<ModemLine> open(int port_number, const PortSettings& settings,
                                   std::uint16_t control_address) override;
@@ -76,7 +80,8 @@ class PosixSerialPorts : public SerialPorts {
 
   const Environment& environment_;
   LineWatcher& watcher_;
-  int idle_timeout_seconds_ = 0;
+  SystemLog& log_;
+  int idle_timeout_seconds_;
   std::string line_when_unset_[5];  // by port number
 };
 

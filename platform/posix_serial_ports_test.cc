@@ -1,4 +1,5 @@
 #include "platform/posix_serial_ports.h"
+#include "platform/seconds_variable.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -24,6 +26,7 @@ namespace mirvando {
 namespace {
 
 using testing::PseudoTerminal;
+using testing::RecordedLog;
 using testing::ScopedEnvironment;
 using testing::StandardStreamsSwap;
 using testing::Watchdog;
@@ -66,8 +69,9 @@ class SerialPortsTest : public ::testing::Test {
 
   PosixSerialPorts& ports() {
     if (!ports_) {
-      terminal_ = std::make_unique<PosixLocalTerminal>(environment_);
-      ports_ = std::make_unique<PosixSerialPorts>(environment_, *terminal_);
+      terminal_ = std::make_unique<PosixLocalTerminal>(environment_, log_);
+      ports_ = std::make_unique<PosixSerialPorts>(environment_, *terminal_, log_,
+                                                  readIdleTimeout(environment_).Seconds);
     }
     return *ports_;
   }
@@ -88,6 +92,7 @@ class SerialPortsTest : public ::testing::Test {
   Watchdog watchdog_;
   ScopedEnvironment scoped_;
   PosixEnvironment environment_;
+  RecordedLog log_;
   std::unique_ptr<PosixLocalTerminal> terminal_;
   std::unique_ptr<PosixSerialPorts> ports_;
 };
@@ -132,18 +137,24 @@ TEST_F(PtyLineTest, LineIsRawWithCarrierIgnoredAndHangUpOnClose) {
   EXPECT_EQ(static_cast<speed_t>(B9600), ::cfgetospeed(&applied));
 }
 
+// 0 is the speed a DOOR32.SYS rate above 65535 opens at: it must never become
+// B0, which hangs the line up.
 TEST_F(PtyLineTest, NonStandardSpeedKeepsTheSpeedTheLineHad) {
-  termios before{};
-  ASSERT_EQ(0, ::tcgetattr(pty_.slave(), &before));
-  ::cfsetispeed(&before, B2400);
-  ::cfsetospeed(&before, B2400);
-  ASSERT_EQ(0, ::tcsetattr(pty_.slave(), TCSANOW, &before));
-  PortSettings settings = rawEightBits();
-  settings.Speed = 14400;
-  auto line = openCom1(settings);
-  termios applied{};
-  ASSERT_EQ(0, ::tcgetattr(pty_.slave(), &applied));
-  EXPECT_EQ(static_cast<speed_t>(B2400), ::cfgetospeed(&applied));
+  for (unsigned speed : {14400u, 0u}) {
+    SCOPED_TRACE(speed);
+    termios before{};
+    ASSERT_EQ(0, ::tcgetattr(pty_.slave(), &before));
+    ::cfsetispeed(&before, B2400);
+    ::cfsetospeed(&before, B2400);
+    ASSERT_EQ(0, ::tcsetattr(pty_.slave(), TCSANOW, &before));
+    PortSettings settings = rawEightBits();
+    settings.Speed = speed;
+    auto line = openCom1(settings);
+    termios applied{};
+    ASSERT_EQ(0, ::tcgetattr(pty_.slave(), &applied));
+    EXPECT_EQ(static_cast<speed_t>(B2400), ::cfgetospeed(&applied));
+    EXPECT_EQ(static_cast<speed_t>(B2400), ::cfgetispeed(&applied));
+  }
 }
 
 TEST_F(PtyLineTest, ReadByteGivesEachKeyByteAsSent) {
@@ -457,6 +468,39 @@ TEST_F(SocketLineTest, DropFilesLineServesWhenTheVariableIsUnset) {
   raw->flush();
   EXPECT_EQ("Ada\xff", PseudoTerminal::readWithTimeout(caller(), 4, 2000));
   raw->close();
+}
+
+// The same on a pseudo-terminal handed over as the BBS opened it, blocking:
+// the door never waits inside a write, and the descriptor's flags, which
+// the BBS shares, are as they were found.
+TEST_F(SerialPortsTest, CallerWhoReadsNothingOnABlockingTerminalCountsAsGone) {
+  struct Case {
+    const char* Name;
+    bool Stdio;
+  };
+  for (const Case& c : {Case{"fd:N", false}, Case{"stdio", true}}) {
+    SCOPED_TRACE(c.Name);
+    PseudoTerminal pty;
+    const int flags = ::fcntl(pty.slave(), F_GETFL);
+    ASSERT_EQ(0, flags & O_NONBLOCK);
+    scoped_.set("MIRVANDO_IDLE_TIMEOUT", "1");
+    std::optional<StandardStreamsSwap> swap;
+    if (c.Stdio) {
+      scoped_.set("MIRVANDO_COM1", "stdio");
+      swap.emplace(pty.slave(), pty.slave());
+    } else {
+      scoped_.set("MIRVANDO_COM1", "fd:" + std::to_string(pty.slave()));
+    }
+    ports_.reset();
+    auto line = openCom1();
+    line->write(std::string(8 << 20, 'x'));  // far more than the terminal holds
+    const auto started = std::chrono::steady_clock::now();
+    line->flush();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_EQ(0x00u, line->modemStatus());
+    EXPECT_EQ(flags, ::fcntl(pty.slave(), F_GETFL));
+    EXPECT_NO_THROW(line->close());
+  }
 }
 
 TEST_F(SerialPortsTest, InheritedTerminalGetsItsSettingsBackOnClose) {

@@ -1,23 +1,47 @@
 #ifndef MIRVANDO_PLATFORM_POSIX_SYSTEM_LOG_H_
 #define MIRVANDO_PLATFORM_POSIX_SYSTEM_LOG_H_
 
-// The system log on Linux: syslog(3), ident "mirvando", facility LOG_USER,
+// The system log on Linux: each line is sent to the daemon's socket
+// (/dev/log) as syslog(3) would send it, ident "mirvando", facility LOG_USER,
 // with the process id, so that the lines of several nodes can be told apart.
-// syslog() reports nothing back: with no daemon listening on /dev/log the
-// line is dropped and the door goes on.
+// This is the one place that writes to the system log.
+//
+// syslog() reports nothing back: with no daemon listening on /dev/log
+// (containers, minimal systems) the line would be dropped. So the door sends
+// the line itself, and where there is no socket, or it takes nothing, the
+// line is appended to Mirvando.log in the door's folder instead, as "date
+// time text" (the local clock, "2026-12-24 13:45:07 ..."), one line each with
+// any line end in the text made a blank, in one write so that the lines of
+// several processes never mix. When that file cannot be written either the
+// line is lost: writing never fails the run.
 
+#include <string>
 #include <string_view>
 
 #include "platform/system_log.h"
 
 namespace mirvando {
 
-/// Whether a log daemon listens on /dev/log, the socket syslog() writes to.
+/// Whether a log daemon listens on /dev/log, the socket the system log is sent to.
 bool systemLogListening();
 
 class PosixSystemLog : public SystemLog {
  public:
+  /// `socket_path`: the system log's socket; `fallback_path`: the file for
+  /// the lines it does not take.
+  explicit PosixSystemLog(std::string socket_path = "/dev/log",
+                          std::string fallback_path = kMessageLogFileName)
+      : socket_path_(std::move(socket_path)), fallback_path_(std::move(fallback_path)) {}
+
   void error(std::string_view line) override;
+  void note(std::string_view line) override;
+
+ private:
+  void record(int priority, std::string_view line);
+  void appendToFallback(std::string_view line) const;
+
+  std::string socket_path_;
+  std::string fallback_path_;
 };
 
 }  // namespace mirvando

@@ -193,6 +193,13 @@ SettingsReading readSettingsValues(const SettingsLines& lines) {
   settings.DropFilePath = lines[2];
   settings.PlainListPath = lines[3];
   settings.HistoryPath = lines[4];
+  // The system would take such a name as cut short at the byte 0: the list's
+  // lock or temporary file would be the list itself.
+  for (int line : {2, 3, 4}) {
+    if (lines[static_cast<std::size_t>(line)].find('\0') != std::string::npos) {
+      derivation.fault(line, ErrorNumber::BadFileName, "the name holds byte 0, which no file name can");
+    }
+  }
   settings.ExemptLevelText = lines[5];
   settings.ListLength = derivation.number(6);
   settings.ColumnAChoice = derivation.number(7);

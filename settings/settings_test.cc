@@ -291,6 +291,23 @@ TEST_F(SettingsFile, FaultsAreAllCollectedAndTheFirstIsRaised) {
   }
 }
 
+TEST_F(SettingsFile, PathHoldingByteZeroIsABadFileName) {
+  const auto good = lines;
+  for (int line : {2, 3, 4}) {
+    SCOPED_TRACE("line " + std::to_string(line));
+    lines = good;
+    lines[static_cast<std::size_t>(line - 1)] = std::string("Hist.ans\0.x", 11);
+    const SettingsReading reading = readSettingsValues(readSettings(text()));
+    ASSERT_EQ(1u, reading.Faults.size());
+    EXPECT_EQ(line, reading.Faults[0].Line);
+    EXPECT_EQ(ErrorNumber::BadFileName, reading.Faults[0].Number);
+    EXPECT_EQ("Mirvando.cfg line " + std::to_string(line) + " (" +
+                  std::string(settingsFieldName(line)) +
+                  "): the name holds byte 0, which no file name can",
+              reading.Faults[0].detail());
+  }
+}
+
 TEST_F(SettingsFile, GoodSettingsHaveNoFaults) {
   const SettingsReading reading = readSettingsValues(readSettings(text()));
   EXPECT_TRUE(reading.Faults.empty());

@@ -15,6 +15,7 @@
 #include "errors/error_log.h"
 #include "link/port_setup.h"
 #include "platform/file_system.h"
+#include "platform/list_lock.h"
 #include "platform/local_screen_choice.h"
 #include "platform/set_up_probe.h"
 #include "text/numeric_value.h"
@@ -283,27 +284,31 @@ void DoorFolderCheck::explainLock() {
   if (reading_.Values.HistoryPath.empty()) {
     return;
   }
-  const std::string path = system_.files.lockPathFor(reading_.Values.HistoryPath);
+  // The lock code the run uses tells how the lock stands, by its own rules.
+  const LockStanding standing = system_.locks.standing(reading_.Values.HistoryPath);
+  const std::string& path = standing.LockPath;
   const std::string folder = folderOf(path);
-  const PathState state = system_.probe.pathState(path);
-  const PathState folder_state = system_.probe.pathState(folder);
-  const bool can_make = folder_state.Type == PathState::Kind::Folder && folder_state.Writable;
-  std::string shown;
-  bool usable = true;
-  if (state.Type == PathState::Kind::Missing) {
-    shown = can_make ? "missing, the first run makes it" : "missing, and cannot be made";
-    usable = can_make;
-  } else {
-    shown = describePath(state);
-    usable = state.Type == PathState::Kind::File && state.Readable && state.Writable;
-  }
-  report_.line("  list lock    " + quoted(path) + ": " + shown);
-  if (!usable && !colour_folder_failed_) {
-    report_.surprise("the list lock " + quoted(path) + " cannot be taken",
-                     "runs go on without it, so when two nodes record a caller at the same "
-                     "moment one of the two rows can be lost",
-                     "let the user the BBS runs the door as write in " + quoted(folder) +
-                         " and the lock file");
+  const std::string reason = standing.Reason.empty() ? "" : " (" + standing.Reason + ")";
+  report_.line("  list lock    " + quoted(path) + ": " + standing.Shown + reason);
+  switch (standing.Kind) {
+    case LockStanding::State::Usable:
+    case LockStanding::State::CannotMake:  // the list's own failure is named above
+      break;
+    case LockStanding::State::NoLocks:
+      report_.surprise("the file system of " + quoted(folder) + " takes no locks",
+                       "runs go on without the list lock, so when two nodes record a caller at "
+                       "the same moment one of the two rows can be lost",
+                       "keep the list files on a file system with locks (NFS with its lock "
+                       "service, a local disk)");
+      break;
+    case LockStanding::State::Refused:
+      if (!colour_folder_failed_) {
+        report_.failsRun("the list lock " + quoted(path) + " cannot be taken" + reason,
+                         "a run logs error 70 in Mirvando.Err and records nobody",
+                         "let the user the BBS runs the door as write in " + quoted(folder) +
+                             " and the lock file, or remove whatever is in its place");
+      }
+      break;
   }
 }
 
@@ -378,7 +383,9 @@ void DoorFolderCheck::explainCaller() {
   report_.line("  level " + quoted(drop.line(15)) + " (reads as " + numberText(level) +
                "), graphics word " + quoted(drop.line(20)) + ", port word " +
                quoted(drop.line(1)) + ", speed " + quoted(drop.line(2)) +
-               (settings.UseLockedSpeed ? ", locked speed " + quoted(drop.line(5)) : ""));
+               (settings.UseLockedSpeed || caller_->PortAtLockedSpeed
+                    ? ", locked speed " + quoted(drop.line(5))
+                    : ""));
 
   const LevelReading exempt = readLevels(settings.ExemptLevelText);
   const LevelReading quiet = readLevels(settings.QuietLevelText);

@@ -11,7 +11,8 @@
 // charset the caller gets, and the caller the drop file describes with how
 // that caller would be screened. Whatever
 // would fail a run, or surprise the sysop, is named with the reason and the
-// fix. The check only looks: it reads files, but creates, writes, locks and
+// fix. The check only looks: it reads files (and tries the list lock without
+// waiting, letting it go at once), but creates, writes, holds locks on and
 // opens for writing none.
 
 #include <optional>
@@ -22,6 +23,7 @@ namespace mirvando {
 
 class Environment;
 class FileSystem;
+class ListLocks;
 class SetUpProbe;
 
 /// Something the check found.
@@ -47,9 +49,10 @@ inline constexpr int kCheckFailedExitStatus = 1;
 
 /// What the check needs of the system. Of the file system only what looks
 /// is used: `readFile` (on regular files only) and the paths a run would
-/// use (`replacedFileFor`, `lockPathFor`).
+/// use (`replacedFileFor`); the list lock is asked how it stands.
 struct CheckSystem {
   FileSystem& files;
+  ListLocks& locks;
   const Environment& environment;
   const SetUpProbe& probe;
   /// --dropfile: the drop file to look at in place of settings line 2.

@@ -37,7 +37,7 @@ struct DoorFolder {
     if (drop_count > 0) {
       files.files["DOOR.SYS"] = testing::numberedLines(drop, drop_count);
     }
-    return checkDoorFolder({files, environment, probe});
+    return checkDoorFolder({files, locks, environment, probe});
   }
 
   std::map<int, std::string> settings = {
@@ -53,6 +53,7 @@ struct DoorFolder {
                                      {11, "Springfield"}, {15, "30"},   {20, "GR"}};
   int drop_count = 29;
   testing::FakeFileSystem files;
+  testing::FakeListLocks locks{files.log};
   testing::FakeEnvironment environment;
   testing::FakeSetUpProbe probe{files};
 };
@@ -258,11 +259,17 @@ const FaultCase kFaultCases[] = {
      "line 5 (ExemptLevelText) \"10 sysop 255\" gives only level 10"},
     {"a level too large", [](Fix& t) { t.settings[16] = "20 1E40"; }, kSurprise,
      "line 16 (QuietLevelText) holds a level too large to keep"},
-    {"lock file not writable",
+    {"lock refused where the list can be written",
      [](Fix& t) {
-       t.probe.paths["lists/LASTCALL.ANS.lock"] = state(PathState::Kind::File, true, false);
+       t.locks.standing_given = {LockStanding::State::Refused, "", "cannot be opened",
+                                 "Permission denied"};
      },
-     kSurprise, "the list lock \"lists/LASTCALL.ANS.lock\" cannot be taken"},
+     kFails, "the list lock \"lists/LASTCALL.ANS.lock\" cannot be taken (Permission denied)"},
+    {"file system without locks",
+     [](Fix& t) {
+       t.locks.standing_given = {LockStanding::State::NoLocks, "", "a file", "No locks available"};
+     },
+     kSurprise, "the file system of \"lists\" takes no locks"},
     {"list length not a whole number cuts the list",
      [](Fix& t) {
        listOf(t, 3);
@@ -322,9 +329,9 @@ const FaultCase kFaultCases[] = {
      "MIRVANDO_LOCK_TIMEOUT is \"-1\", not a whole number of seconds, so a run takes 10 s"},
     {"no system log", [](Fix& t) { t.probe.system_log = false; }, kSurprise,
      "there is no system log: the door's messages go to \"/srv/bbs/door/Mirvando.log\""},
-    {"DOOR32.SYS baud rate above 65535",
-     [](Fix& t) { door32(t, "2\n7\n115200\nBBS\n1\nJane Q.\nJane\n30\n58\n1\n3\n"); },
-     kFails, "the device string \"COM1:115200,N,8,1,CS,DS,CD\" cannot be used (error 64)"},
+    {"DOOR32.SYS baud rate that is no number",
+     [](Fix& t) { door32(t, "2\n7\nfast\nBBS\n1\nJane Q.\nJane\n30\n58\n1\n3\n"); },
+     kFails, "the device string \"COM1:fast,N,8,1,CS,DS,CD\" cannot be used (error 64)"},
     {"DOOR32.SYS serial handle that is no number",
      [](Fix& t) { door32(t, "1\nCOM1\n9600\nBBS\n1\nJane Q.\nJane\n30\n58\n1\n3\n"); },
      kFails, "the drop file's line \"fd:COM1\" (DOOR32.SYS lines 1 and 2) names no descriptor"},
@@ -416,6 +423,9 @@ TEST_F(DoorFolderCheckTest, SettingsAndVariablesARunTakesAsMeantPass) {
       // The board hands the line a DOOR32.SYS names to each call: no
       // MIRVANDO_COM1 is needed, and no descriptor need be open here.
       {"a socket door's DOOR32.SYS", [](Fix& t) { door32(t); }},
+      // The port opens at the rate it takes, and the line keeps its own.
+      {"a DOOR32.SYS baud rate above what a port takes",
+       [](Fix& t) { door32(t, "2\n7\n115200\nBBS\n1\nJane Q.\nJane\n30\n58\n1\n3\n"); }},
       {"a stdio door's DOOR32.SYS",
        [](Fix& t) { door32(t, "2\n-1\n38400\nBBS\n1\nJane Q.\nJane\n30\n58\n1\n3\n"); }},
       {"comm type 0 for a remote caller, with MIRVANDO_COM1 set",
@@ -524,7 +534,12 @@ TEST_F(DoorFolderCheckTest, Door32FileIsExplainedAsARunReadsIt) {
                  "emulation \"1\" (10)",
                  "  caller's line telnet:7 (DOOR32.SYS lines 1 and 2, as MIRVANDO_COM1 is not set)",
                  "  name \"Jane\", from \"\"",
-                 "    UseLockedSpeed = no: the port opens at the connection speed, DOOR32.SYS line 3"});
+                 "    UseLockedSpeed = no: whatever it says, the port opens at the locked speed, "
+                 "DOOR32.SYS line 3",
+                 "  level \"30\" (reads as 30), graphics word \"GR\", port word \"COM1:\", speed "
+                 "\"38400\", locked speed \"38400\"",
+                 "  device string \"COM1:38400,N,8,1,CS,DS,CD\": 38400 bps, parity N, 8 data bits, "
+                 "1 stop bit"});
     EXPECT_EQ((std::vector<std::string>{"read Mirvando.cfg", "read node3/door32.sys"}),
               t.files.log);
   }
@@ -552,12 +567,13 @@ TEST_F(DoorFolderCheckTest, Door32FileIsExplainedAsARunReadsIt) {
     return std::string();
   };
   DoorFolder fast;
-  door32(fast, "2\n7\n115200\nBBS\n1\nJane Q.\nJane\nUser\n58\n1\n3\n");
+  door32(fast, "2\n7\n115200 bps\nBBS\n1\nJane Q.\nJane\nUser\n58\n1\n3\n");
   fast.settings[5] = "255";
   const std::string speed_fix = fix(fast, "the device string");
-  EXPECT_NE(std::string::npos, speed_fix.find("the speed 115200 in DOOR32.SYS line 3 is above"))
+  EXPECT_NE(std::string::npos,
+            speed_fix.find("have the BBS write the baud rate in DOOR32.SYS line 3 as plain digits"))
       << speed_fix;
-  EXPECT_NE(std::string::npos, speed_fix.find("line 14 does not help")) << speed_fix;
+  EXPECT_EQ(std::string::npos, speed_fix.find("line 14")) << speed_fix;
   EXPECT_NE(std::string::npos, fix(fast, "the caller's level").find("in DOOR32.SYS line 8"));
   // A copy of a DOOR32.SYS under another name would be read as a DOOR.SYS.
   DoorFolder gone;
@@ -645,14 +661,14 @@ TEST_F(DoorFolderCheckTest, DropFileOptionIsTheDropFileLookedAt) {
       {{1, "COM1:"}, {2, "38400"}, {3, "8"}, {10, "Saved Caller"}, {15, "30"}, {20, "GR"}}, 29);
   files.files["Mirvando.cfg"] = testing::numberedLines(settings, settings_count);
   const CheckReport saved =
-      checkDoorFolder({files, environment, probe, std::string("saved/DOOR.SYS")});
+      checkDoorFolder({files, locks, environment, probe, std::string("saved/DOOR.SYS")});
   EXPECT_NE(std::string::npos, saved.Text.find("  drop file    \"saved/DOOR.SYS\" (--dropfile): "))
       << saved.Text;
   EXPECT_NE(std::string::npos, saved.Text.find("  name \"Saved Caller\""));
   EXPECT_EQ(std::string::npos, saved.Text.find("DropFilePath) is empty"));
 
   const CheckReport missing =
-      checkDoorFolder({files, environment, probe, std::string("node9/DOOR.SYS")});
+      checkDoorFolder({files, locks, environment, probe, std::string("node9/DOOR.SYS")});
   EXPECT_NE(std::string::npos, missing.Text.find("the drop file \"node9/DOOR.SYS\" is missing"));
   EXPECT_EQ(kCheckFailedExitStatus, missing.ExitStatus);
 }

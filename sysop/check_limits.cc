@@ -1,6 +1,6 @@
 #include "sysop/check_limits.h"
 
-#include "platform/idle_timeout.h"
+#include "platform/seconds_variable.h"
 #include "platform/local_screen_choice.h"
 #include "platform/system_log.h"
 

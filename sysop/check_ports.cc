@@ -206,7 +206,8 @@ void checkDeviceString(ReportWriter& report, const PortView& view, const Setting
   request.Speed = caller.line(2);
   request.LockedSpeed = caller.line(5);
   request.DataFormat = caller.line(3);
-  request.UseLockedSpeed = settings.UseLockedSpeed;
+  // As the run: a DOOR32.SYS opens the port at its locked speed always.
+  request.UseLockedSpeed = settings.UseLockedSpeed || file.PortAtLockedSpeed;
   const std::string speed = portSpeedFor(request);
   const std::string device_string =
       std::string(view.Port.Name) + ":" + speed + lineSettingsFor(request.DataFormat, "");
@@ -223,24 +224,25 @@ void checkDeviceString(ReportWriter& report, const PortView& view, const Setting
     } catch (const DoorError&) {
       value = kLargestSpeed + 1.0f;
     }
-    const std::string line = dropLineName(file.Kind, settings.UseLockedSpeed ? 5 : 2);
-    // Line 14 helps only where the locked speed has a line of its own.
-    const std::string other_speed =
-        sourceLineFor(file.Kind, 2) == sourceLineFor(file.Kind, 5)
-            ? std::string(", or have the door's wrapper script write a copy with a lower one "
-                          "(that line is both speeds, so line 14 does not help)")
-            : ", or set line 14 to Y and have the BBS write a locked speed up to 65535 in " +
-                  dropLineName(file.Kind, 5);
+    const std::string line = dropLineName(file.Kind, request.UseLockedSpeed ? 5 : 2);
+    std::string fix;
+    if (sourceLineFor(file.Kind, 2) == sourceLineFor(file.Kind, 5)) {
+      // One rate gives both speeds, and a rate the port cannot take is
+      // already left out: only its form can be at fault.
+      fix = "have the BBS write the baud rate in " + line +
+            " as plain digits (a rate above 65535 is taken too: the line keeps the speed it has)";
+    } else if (value > kLargestSpeed) {
+      fix = "the speed " + speed + " in " + line +
+            " is above 65535, the most the port takes: have the BBS write a lower speed there "
+            "(on a telnet or ssh line any speed does, such as 38400), or set line 14 to Y and "
+            "have the BBS write a locked speed up to 65535 in " +
+            dropLineName(file.Kind, 5);
+    } else {
+      fix = line + " must hold the speed as plain digits";
+    }
     report.line("  device string " + quoted(device_string) + ": cannot be used");
-    report.failsRun(
-        "the device string " + quoted(device_string) + " cannot be used (error 64)",
-        kCallerSeesNothing,
-        value > kLargestSpeed
-            ? "the speed " + speed + " in " + line +
-                  " is above 65535, the most the port takes: have the BBS write a lower "
-                  "speed there (on a telnet or ssh line any speed does, such as 38400)" +
-                  other_speed
-            : line + " must hold the speed as plain digits");
+    report.failsRun("the device string " + quoted(device_string) + " cannot be used (error 64)",
+                    kCallerSeesNothing, fix);
   }
 }
 

@@ -123,6 +123,11 @@ std::string lineValueText(int n, const Settings& s, const LevelReading& exempt,
              (s.ShowToCaller ? ": the list is shown to the caller"
                              : ": callers are recorded but never shown the list");
     case 14:
+      if (caller.PortAtLockedSpeed) {
+        // The drop file gives both speeds in one line.
+        return yesNo(s.UseLockedSpeed) + ": whatever it says, the port opens at the locked "
+               "speed, " + dropLineName(caller.Kind, 5);
+      }
       return yesNo(s.UseLockedSpeed) + ": the port opens at the " +
              (s.UseLockedSpeed ? "locked speed, " + dropLineName(caller.Kind, 5)
                                : "connection speed, " + dropLineName(caller.Kind, 2));

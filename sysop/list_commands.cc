@@ -8,6 +8,7 @@
 #include "export/list_json.h"
 #include "export/list_snapshot.h"
 #include "platform/file_system.h"
+#include "platform/list_lock.h"
 #include "settings/settings.h"
 #include "text/visible_text.h"
 
@@ -15,23 +16,21 @@ namespace mirvando {
 
 namespace {
 
-// How long the sysop's command waits for a node that is writing the list.
-constexpr int kSharedLockTimeoutMs = 10000;
 
 // The file's text, or nothing when it does not exist. It is read under the
 // shared side of the list lock, so that no node is halfway through its
 // writing; where no lock can be had the file is read all the same (it is
 // only ever replaced whole). `modified`, when given, gets the time the file
 // was written, taken under the same hold.
-std::optional<std::string> readIfPresent(FileSystem& files, const std::string& path,
+std::optional<std::string> readIfPresent(const ListAccess& access, const std::string& path,
                                          const std::string& history_path,
                                          std::optional<LocalMoment>* modified = nullptr) {
-  const std::unique_ptr<FileLock> lock =
-      files.lockFile(files.lockPathFor(history_path), LockKind::Shared, kSharedLockTimeoutMs);
+  const std::unique_ptr<ListLock> lock =
+      access.locks.lockList(history_path, LockKind::Shared, access.LockTimeoutMs);
   try {
-    std::string text = files.readFile(path);
+    std::string text = access.files.readFile(path);
     if (modified != nullptr) {
-      *modified = files.modifiedAt(path);
+      *modified = access.files.modifiedAt(path);
     }
     return text;
   } catch (const DoorError& error) {
@@ -78,7 +77,8 @@ bool namesSameFile(FileSystem& files, const std::string& output, const std::stri
   return output_file && output_file == files.stamp(list);
 }
 
-int runExport(const ExportRequest& request, FileSystem& files, CommandOutput& output) {
+int runExport(const ExportRequest& request, const ListAccess& access, CommandOutput& output) {
+  FileSystem& files = access.files;
   if (!request.OutputPath.empty() &&
       (namesSameFile(files, request.OutputPath, request.HistoryPath) ||
        namesSameFile(files, request.OutputPath, request.PlainListPath))) {
@@ -89,7 +89,7 @@ int runExport(const ExportRequest& request, FileSystem& files, CommandOutput& ou
   std::optional<std::string> text;
   std::optional<LocalMoment> updated;
   try {
-    text = readIfPresent(files, request.HistoryPath, request.HistoryPath, &updated);
+    text = readIfPresent(access, request.HistoryPath, request.HistoryPath, &updated);
   } catch (const DoorError& error) {
     return failed(output, "cannot read " + quoted(request.HistoryPath) + ": " + reasonText(error));
   }
@@ -122,12 +122,12 @@ int runExport(const ExportRequest& request, FileSystem& files, CommandOutput& ou
   return kCommandSucceeded;
 }
 
-int runShow(const ListViewRequest& request, FileSystem& files, CommandOutput& output) {
+int runShow(const ListViewRequest& request, const ListAccess& access, CommandOutput& output) {
   const std::string& path =
       request.Form == ShowForm::Colour ? request.HistoryPath : request.PlainListPath;
   std::optional<std::string> text;
   try {
-    text = readIfPresent(files, path, request.HistoryPath);
+    text = readIfPresent(access, path, request.HistoryPath);
   } catch (const DoorError& error) {
     return failed(output, "cannot read " + quoted(path) + ": " + reasonText(error));
   }
@@ -139,9 +139,9 @@ int runShow(const ListViewRequest& request, FileSystem& files, CommandOutput& ou
   return kCommandSucceeded;
 }
 
-int exportFromSettings(ExportFormat format, const std::string& output_path, FileSystem& files,
-                       CommandOutput& output) {
-  const std::optional<Settings> settings = folderSettings(files, output);
+int exportFromSettings(ExportFormat format, const std::string& output_path,
+                       const ListAccess& access, CommandOutput& output) {
+  const std::optional<Settings> settings = folderSettings(access.files, output);
   if (!settings) {
     return kCommandFailed;
   }
@@ -150,12 +150,12 @@ int exportFromSettings(ExportFormat format, const std::string& output_path, File
   request.HistoryPath = settings->HistoryPath;
   request.PlainListPath = settings->PlainListPath;
   request.OutputPath = output_path;
-  return runExport(request, files, output);
+  return runExport(request, access, output);
 }
 
-int showFromSettings(ShowForm form, TerminalText terminal, FileSystem& files,
+int showFromSettings(ShowForm form, TerminalText terminal, const ListAccess& access,
                      CommandOutput& output) {
-  const std::optional<Settings> settings = folderSettings(files, output);
+  const std::optional<Settings> settings = folderSettings(access.files, output);
   if (!settings) {
     return kCommandFailed;
   }
@@ -164,7 +164,7 @@ int showFromSettings(ShowForm form, TerminalText terminal, FileSystem& files,
   request.HistoryPath = settings->HistoryPath;
   request.PlainListPath = settings->PlainListPath;
   request.Terminal = terminal;
-  return runShow(request, files, output);
+  return runShow(request, access, output);
 }
 
 }  // namespace mirvando

@@ -17,6 +17,15 @@
 namespace mirvando {
 
 class FileSystem;
+class ListLocks;
+
+/// The files the commands read and write, and the list lock they read
+/// under, waited for as long as a run waits (MIRVANDO_LOCK_TIMEOUT).
+struct ListAccess {
+  FileSystem& files;
+  ListLocks& locks;
+  int LockTimeoutMs;
+};
 
 /// Exit statuses of the commands.
 inline constexpr int kCommandSucceeded = 0;
@@ -45,7 +54,7 @@ struct ExportRequest {
 /// the list is damaged, cannot be read, or the output path names one of the
 /// two list files, or when the output file cannot be written. The list files
 /// are never written.
-int runExport(const ExportRequest& request, FileSystem& files, CommandOutput& output);
+int runExport(const ExportRequest& request, const ListAccess& access, CommandOutput& output);
 
 enum class ShowForm { Colour, Plain };
 
@@ -60,18 +69,19 @@ struct ListViewRequest {
 /// The chosen list file for the sysop's terminal (export/list_view.h). A
 /// missing file prints nothing but a note and succeeds; any other failure
 /// to read it returns kCommandFailed with a message.
-int runShow(const ListViewRequest& request, FileSystem& files, CommandOutput& output);
+int runShow(const ListViewRequest& request, const ListAccess& access, CommandOutput& output);
 
 /// `--export json|html [--output FILE]`: runExport on the colour list named
 /// by settings line 4. An `output_path` of "" prints the document. Returns
 /// kCommandFailed with a message when Mirvando.cfg cannot be read or used.
-int exportFromSettings(ExportFormat format, const std::string& output_path, FileSystem& files,
+int exportFromSettings(ExportFormat format, const std::string& output_path,
+                       const ListAccess& access,
                        CommandOutput& output);
 
 /// `--show [colour|plain]`: runShow on the list file named by settings line 4
 /// (colour) or 3 (plain). Returns kCommandFailed with a message when
 /// Mirvando.cfg cannot be read or used.
-int showFromSettings(ShowForm form, TerminalText terminal, FileSystem& files,
+int showFromSettings(ShowForm form, TerminalText terminal, const ListAccess& access,
                      CommandOutput& output);
 
 }  // namespace mirvando

@@ -53,6 +53,8 @@ class ListCommands : public ::testing::Test {
   }
 
   testing::FakeFileSystem files_;
+  testing::FakeListLocks locks_{files_.log};
+  ListAccess access_{files_, locks_, 10000};
   std::string colour_;
   std::string plain_;
   CommandOutput output_;
@@ -67,7 +69,7 @@ TEST_F(ListCommands, ExportGoesToStandardOutput) {
     SCOPED_TRACE(format == ExportFormat::Json ? "json" : "html");
     output_ = {};
     files_.log.clear();
-    EXPECT_EQ(kCommandSucceeded, runExport(exportRequest(format), files_, output_));
+    EXPECT_EQ(kCommandSucceeded, runExport(exportRequest(format), access_, output_));
     EXPECT_EQ(rendered(format, expected), output_.Standard);
     EXPECT_EQ("", output_.Error);
     EXPECT_EQ((std::vector<std::string>{std::string("lock ") + kHistory + ".lock shared",
@@ -94,7 +96,7 @@ TEST_F(ListCommands, MissingOrEmptyListExportsAnEmptyList) {
         files_.files[kHistory] = c.text;
       }
       output_ = {};
-      EXPECT_EQ(kCommandSucceeded, runExport(exportRequest(format), files_, output_));
+      EXPECT_EQ(kCommandSucceeded, runExport(exportRequest(format), access_, output_));
       EXPECT_EQ(rendered(format, ListSnapshot{}), output_.Standard);
       EXPECT_EQ("", output_.Error);
       EXPECT_EQ(c.present, files_.exists(kHistory));
@@ -117,7 +119,7 @@ TEST_F(ListCommands, DamagedListFailsWithAMessageAndIsLeftAsItIs) {
       files_.files[kHistory] = damaged;
       output_ = {};
       EXPECT_EQ(kCommandFailed,
-                runExport(exportRequest(ExportFormat::Html, output_path), files_, output_));
+                runExport(exportRequest(ExportFormat::Html, output_path), access_, output_));
       EXPECT_EQ("", output_.Standard);
       EXPECT_EQ(0u, output_.Error.find("mirvando: the list of callers in \"lists/Mirvando.Ans\" "
                                        "is damaged ("));
@@ -130,7 +132,7 @@ TEST_F(ListCommands, DamagedListFailsWithAMessageAndIsLeftAsItIs) {
 
 TEST_F(ListCommands, UnreadableListFails) {
   files_.read_errors[kHistory] = ErrorNumber::PathFileAccessError;
-  EXPECT_EQ(kCommandFailed, runExport(exportRequest(ExportFormat::Json), files_, output_));
+  EXPECT_EQ(kCommandFailed, runExport(exportRequest(ExportFormat::Json), access_, output_));
   EXPECT_EQ("mirvando: cannot read \"lists/Mirvando.Ans\": Permission denied\n",
             output_.Error);
   EXPECT_EQ("", output_.Standard);
@@ -138,7 +140,7 @@ TEST_F(ListCommands, UnreadableListFails) {
 
 TEST_F(ListCommands, OutputFileGetsTheDocumentInOneReplacement) {
   EXPECT_EQ(kCommandSucceeded,
-            runExport(exportRequest(ExportFormat::Html, "web/last.html"), files_, output_));
+            runExport(exportRequest(ExportFormat::Html, "web/last.html"), access_, output_));
   EXPECT_EQ("", output_.Standard);
   EXPECT_EQ("", output_.Error);
   ListSnapshot expected = readListSnapshot(colour_);
@@ -155,7 +157,7 @@ TEST_F(ListCommands, OutputFileGetsTheDocumentInOneReplacement) {
 TEST_F(ListCommands, OutputFileThatCannotBeWrittenFails) {
   files_.write_errors["web/last.json"] = ErrorNumber::DiskFull;
   EXPECT_EQ(kCommandFailed,
-            runExport(exportRequest(ExportFormat::Json, "web/last.json"), files_, output_));
+            runExport(exportRequest(ExportFormat::Json, "web/last.json"), access_, output_));
   EXPECT_EQ("mirvando: cannot write \"web/last.json\": No space left on device\n", output_.Error);
   EXPECT_EQ("", output_.Standard);
 }
@@ -165,7 +167,7 @@ TEST_F(ListCommands, OutputNamingAListFileIsRefused) {
     SCOPED_TRACE(path);
     output_ = {};
     files_.log.clear();
-    EXPECT_EQ(kCommandFailed, runExport(exportRequest(ExportFormat::Json, path), files_, output_));
+    EXPECT_EQ(kCommandFailed, runExport(exportRequest(ExportFormat::Json, path), access_, output_));
     EXPECT_NE(std::string::npos, output_.Error.find("names a list file"));
     EXPECT_TRUE(files_.log.empty());
     expectListsUntouched();
@@ -189,17 +191,31 @@ TEST_F(ListCommands, ShowPrintsTheChosenListForTheTerminal) {
                                       << static_cast<int>(c.terminal));
     output_ = {};
     const ListViewRequest request{c.form, kHistory, kPlain, c.terminal};
-    EXPECT_EQ(kCommandSucceeded, runShow(request, files_, output_));
+    EXPECT_EQ(kCommandSucceeded, runShow(request, access_, output_));
     EXPECT_EQ(c.expected, output_.Standard);
     EXPECT_EQ("", output_.Error);
   }
   expectListsUntouched();
 }
 
+// The sysop's command waits for a node's hold as long as a run would.
+TEST_F(ListCommands, ListIsReadUnderTheSharedLockWithTheRunsTimeout) {
+  const ListAccess access{files_, locks_, 3000};
+  const ListViewRequest request{ShowForm::Plain, kHistory, kPlain, TerminalText::Utf8};
+  EXPECT_EQ(kCommandSucceeded, runShow(request, access, output_));
+  EXPECT_EQ(kCommandSucceeded, runExport(exportRequest(ExportFormat::Json), access, output_));
+  ASSERT_EQ(2u, locks_.requests.size());
+  for (const testing::FakeListLocks::Request& lock : locks_.requests) {
+    EXPECT_EQ(std::string(kHistory) + ".lock", lock.Path);
+    EXPECT_EQ(LockKind::Shared, lock.Kind);
+    EXPECT_EQ(3000, lock.TimeoutMs);
+  }
+}
+
 TEST_F(ListCommands, ShowWithoutAListSaysSo) {
   files_.files.erase(kPlain);
   const ListViewRequest request{ShowForm::Plain, kHistory, kPlain, TerminalText::Utf8};
-  EXPECT_EQ(kCommandSucceeded, runShow(request, files_, output_));
+  EXPECT_EQ(kCommandSucceeded, runShow(request, access_, output_));
   EXPECT_EQ("", output_.Standard);
   EXPECT_EQ("mirvando: no list yet: \"lists/Mirvando.Asc\" does not exist\n", output_.Error);
 }
@@ -207,7 +223,7 @@ TEST_F(ListCommands, ShowWithoutAListSaysSo) {
 TEST_F(ListCommands, ShowOfAnUnreadableListFails) {
   files_.read_errors[kHistory] = ErrorNumber::PermissionDenied;
   const ListViewRequest request{ShowForm::Colour, kHistory, kPlain, TerminalText::Utf8};
-  EXPECT_EQ(kCommandFailed, runShow(request, files_, output_));
+  EXPECT_EQ(kCommandFailed, runShow(request, access_, output_));
   EXPECT_EQ("", output_.Standard);
   EXPECT_EQ("mirvando: cannot read \"lists/Mirvando.Ans\": Permission denied\n", output_.Error);
 }

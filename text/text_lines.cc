@@ -8,6 +8,20 @@ std::string_view withoutEndOfFile(std::string_view text) {
   return text.substr(0, text.find(kEndOfFileByte));
 }
 
+namespace {
+
+// The text without an end-of-file mark that only line ends follow: DOS tools
+// end a file with a byte 26, sometimes a block of them, and a line end may
+// come after it. A 26 anything else follows is a byte of its line.
+std::string_view withoutTrailingEndOfFile(std::string_view text) {
+  const std::size_t last_other = text.find_last_not_of("\r\n\x1a");
+  const std::size_t tail = last_other == std::string_view::npos ? 0 : last_other + 1;
+  const std::size_t mark = text.find(kEndOfFileByte, tail);
+  return mark == std::string_view::npos ? text : text.substr(0, mark);
+}
+
+}  // namespace
+
 std::string_view LineReader::next() {
   const std::size_t start = position_;
   if (ends_ == LineEnds::CrLfOrLf) {
@@ -79,15 +93,13 @@ std::vector<std::string> splitTextLines(std::string_view file_text, std::size_t 
                                         LineEnds ends, EndOfFileMark mark) {
   if (mark == EndOfFileMark::EndsText) {
     file_text = withoutEndOfFile(file_text);
+  } else if (mark == EndOfFileMark::AtTheEnd) {
+    file_text = withoutTrailingEndOfFile(file_text);
   }
   std::vector<std::string> lines;
   LineReader reader(file_text, ends);
   while (!reader.atEnd() && lines.size() < max_lines) {
-    const std::string_view line = reader.next();
-    if (mark == EndOfFileMark::AtLineStart && !line.empty() && line.front() == kEndOfFileByte) {
-      break;
-    }
-    lines.emplace_back(line);
+    lines.emplace_back(reader.next());
   }
   return lines;
 }

@@ -1,9 +1,8 @@
 #ifndef MIRVANDO_TEXT_TEXT_LINES_H_
 #define MIRVANDO_TEXT_TEXT_LINES_H_
 
-// The door reads its small text files (settings, drop file, port definition
-// files, the list read back) as whole texts and walks them a line at a time
-// here. Files written by DOS tools end lines with CR LF, but a sysop editing
+// The door walks its text files (settings, drop file, port definition
+// files, the list read back) a line at a time here. Files written by DOS tools end lines with CR LF, but a sysop editing
 // on Linux may leave LF alone, and some old editors write CR alone. A byte 26
 // (Ctrl-Z) is the DOS end-of-file mark: it and whatever follows are not part
 // of the file.
@@ -27,7 +26,8 @@ enum class LineEnds {
 /// What a byte 26 means in a text.
 enum class EndOfFileMark {
   EndsText,     // the byte and whatever follows are not part of the text
-  AtLineStart,  // ends the text where it begins a line; elsewhere a byte of the line
+  AtTheEnd,     // ends the text where nothing but line ends (and more 26s) follow it;
+                // elsewhere a byte of its line
   Ignored,      // a byte like any other
 };
 

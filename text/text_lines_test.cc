@@ -56,7 +56,7 @@ namespace mirvando {
 namespace {
 
 // A text whose lines hold what others typed: only CR LF and LF end a line,
-// and the end-of-file byte counts only where a line begins.
+// and the end-of-file byte counts only where nothing but line ends follow it.
 TEST(TextLines, TypedTextKeepsBareCarriageReturnsAndInnerEndOfFileBytes) {
   struct Case {
     const char* name;
@@ -68,14 +68,19 @@ TEST(TextLines, TypedTextKeepsBareCarriageReturnsAndInnerEndOfFileBytes) {
       {"a bare CR is text", "on\re\r\ntwo\r", {"on\re", "two\r"}},
       {"CR CR LF keeps one CR", "one\r\r\ntwo", {"one\r", "two"}},
       {"inner byte 26 is text", "na\x1ame\r\nnext", {"na\x1ame", "next"}},
-      {"byte 26 starting a line ends the text", "one\r\n\x1a\r\nlost", {"one"}},
-      {"byte 26 starting the text", "\x1aone", {}},
+      {"byte 26 starting a line is text", "one\r\n\x1a\r\nkept", {"one", "\x1a", "kept"}},
+      {"byte 26 starting the text", "\x1aone", {"\x1aone"}},
+      {"byte 26 then line ends ends the text", "one\r\n\x1a\r\n\n", {"one"}},
+      {"a block of 26s at the end", "one\r\n\x1a\x1a\x1a", {"one"}},
+      {"byte 26 ending the last line", "one\r\ntwo\x1a\r\n", {"one", "two"}},
+      {"only the trailing 26 ends it", "a\x1a" "b\r\n\x1a", {"a\x1a" "b"}},
+      {"byte 26 alone", "\x1a", {}},
       {"empty lines count", "\n\nx", {"", "", "x"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.expected, splitTextLines(c.text, 100, LineEnds::CrLfOrLf,
-                                         EndOfFileMark::AtLineStart));
+                                         EndOfFileMark::AtTheEnd));
   }
 }
 

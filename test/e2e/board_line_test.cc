@@ -173,6 +173,51 @@ TEST(Door32, EachBoardsFilePutsTheListOnTheCallersLine) {
   }
 }
 
+// Boards write 115200 and more for telnet callers, and a DOOR32.SYS gives the
+// one rate for both speeds: the list still reaches the caller, with the rate
+// in the Baud column.
+TEST(Door32, ARateAboveWhatThePortTakesStillShowsTheList) {
+  struct Case {
+    const char* Line;
+    std::string Text;  // %d: the socket's descriptor
+    bool OnStdio;
+  };
+  const Case cases[] = {
+      {"telnet socket", "2\n%d\n115200\nMaximus 3.03\n1\nGrace Hopper\n\n100\n60\n1\n2\n", false},
+      {"pseudo-terminal", "2\n-1\n230400\nENiGMA-BBS\n4\nGrace Hopper\ngrace\n30\n120\n1\n5\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Line);
+    DoorHarness h;
+    ConfigFile config = defaultConfig();
+    config.line(2) = "door32.sys";
+    h.writeFile("Mirvando.cfg", config.text());
+    std::string text = c.Text;
+    if (const std::size_t at = text.find("%d"); at != std::string::npos) {
+      text.replace(at, 2, std::to_string(kSocketFd));
+    }
+    h.writeFile("door32.sys", text);
+    if (!c.OnStdio) {
+      h.attachModemAsSocket(SocketKind::Pair, kSocketFd);
+    }
+    const Stream line = c.OnStdio ? Stream::Local : Stream::Modem;
+    h.answer(line, kEndPrompt, "x");
+    RunResult result = h.run();
+    EXPECT_FALSE(result.TimedOut) << describe(result);
+    EXPECT_EQ(0, result.ExitStatus) << describe(result);
+    EXPECT_FALSE(h.readFile("Mirvando.Err").has_value());
+
+    ShowPlan plan;
+    plan.File = h.readFile("LASTCALL.ANS").value_or("");
+    const std::vector<std::string> rows = rowLinesOf(plan.File);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NE(std::string::npos, rows[0].find(c.OnStdio ? " 23.0" : " 11.5")) << visible(rows[0]);
+    const std::string& caller = c.OnStdio ? result.Local : result.Modem;
+    EXPECT_EQ(visible(caller), visible("\r" + expectedShow(plan).Modem + "\r" + kClosingTexts));
+  }
+}
+
 // A caller in a UTF-8 terminal on a telnet socket: what arrives is UTF-8, the
 // frame included, and the name the board wrote in UTF-8 shows as written.
 TEST(CallerCharset, Utf8CallerReadsTheListAsUtf8) {

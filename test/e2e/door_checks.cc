@@ -1,10 +1,43 @@
 #include "test/e2e/door_checks.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
 namespace mirvando::e2e {
+
+bool systemLogListens() {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "/dev/log");
+  for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
+    const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+    const bool connected =
+        fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    if (connected) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> withSysopLog(std::vector<std::string> names, bool wrote_to_log) {
+  if (wrote_to_log && !systemLogListens()) {
+    names.push_back("Mirvando.log");
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 std::string adaBody() {
   return rowBody("Ada Lovelace", "London, UK", " Dec.23", " 1:45p", " 38.4", "  1 ");

@@ -22,6 +22,15 @@ ConfigFile quietDisplayConfig();
 // `graphics` in line 20.
 DropFileText remoteCaller(const std::string& port_word, const std::string& graphics = "GR");
 
+// Whether a system log daemon takes the door's lines here (a socket at
+// /dev/log); where none does, they go to Mirvando.log in the door's folder.
+bool systemLogListens();
+
+// The names a run leaves in the door's folder, sorted, with Mirvando.log
+// where the door's lines for the sysop go there: `wrote_to_log` says
+// whether the run had any.
+std::vector<std::string> withSysopLog(std::vector<std::string> names, bool wrote_to_log = true);
+
 // Writes Mirvando.cfg and DOOR.SYS into the scratch folder.
 void setUpDoor(const DoorHarness& h, const ConfigFile& config, const DropFileText& drop,
                std::string_view eol = "\r\n");

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -277,6 +278,12 @@ void DoorHarness::attachModemAsSocket(SocketKind kind, int fd) {
   modem_descriptor_ = fd;
 }
 
+void DoorHarness::holdModemOutput() const {
+  if (tcflow(modem_.Slave, TCOOFF) != 0) {
+    fail("tcflow");
+  }
+}
+
 void DoorHarness::setEnv(std::string_view name, std::string_view value) {
   for (auto& [n, v] : env_) {
     if (n == name) {
@@ -306,6 +313,14 @@ void DoorHarness::signalWhenSeen(Stream seen, std::string text, int signal_numbe
   steps_.push_back(Step{seen, std::move(text), false, Stream::Modem, "", signal_number});
 }
 
+void DoorHarness::placeModemDescriptor() const {
+  if (modem_descriptor_ == modem_.Slave) {
+    fcntl(modem_.Slave, F_SETFD, 0);  // already in place: only keep it across exec
+  } else if (modem_descriptor_ >= 0) {
+    dup2(modem_.Slave, modem_descriptor_);  // the copy is kept across exec
+  }
+}
+
 pid_t DoorHarness::startDoor() const {
   std::vector<std::string> words = {kFaketime, clock_, MIRVANDO_BINARY};
   words.insert(words.end(), arguments_.begin(), arguments_.end());
@@ -322,11 +337,7 @@ pid_t DoorHarness::startDoor() const {
     if (tty > 2) {
       close(tty);
     }
-    if (modem_descriptor_ == modem_.Slave) {
-      fcntl(modem_.Slave, F_SETFD, 0);  // already in place: only keep it across exec
-    } else if (modem_descriptor_ >= 0) {
-      dup2(modem_.Slave, modem_descriptor_);  // the copy is kept across exec
-    }
+    placeModemDescriptor();
     setBbsDispositions();
     removeStaleFaketimeNames();
   });
@@ -340,15 +351,28 @@ pid_t DoorHarness::startBare(long file_size_limit) const {
     env.emplace_back("MIRVANDO_LOCAL", "none");
   }
   const Exec exec({MIRVANDO_BINARY}, doorEnvironment(env));
-  return startInSession(exec, dir_, [file_size_limit] {
+  return startInSession(exec, dir_, [this, file_size_limit] {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
+    placeModemDescriptor();
     if (file_size_limit > 0) {
       const rlimit limit{static_cast<rlim_t>(file_size_limit),
                          static_cast<rlim_t>(file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (bare_address_space_ > 0) {
+      const rlimit limit{static_cast<rlim_t>(bare_address_space_),
+                         static_cast<rlim_t>(bare_address_space_)};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    if (bare_user_ != static_cast<uid_t>(-1)) {
+      umask(bare_umask_);
+      const gid_t group = static_cast<gid_t>(bare_user_);
+      if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(bare_user_) != 0) {
+        _exit(125);
+      }
     }
   });
 }

@@ -91,6 +91,10 @@ class DoorHarness {
   // it). A socket pair, or a TCP connection over the loopback interface.
   enum class SocketKind { Pair, LoopbackTcp };
   void attachModemAsSocket(SocketKind kind, int fd);
+
+  // Suspends the output of the modem line (tcflow TCOOFF), as flow control
+  // holding the door back does: the door's next write to the line blocks.
+  void holdModemOutput() const;
   // Adds or replaces one variable of the door's environment (which otherwise
   // holds PATH, TZ=UTC, LANG=C, LC_ALL=C and the sanitizer options).
   void setEnv(std::string_view name, std::string_view value);
@@ -126,14 +130,26 @@ class DoorHarness {
 
   // Starts the door in the scratch folder with no terminal, no script and no
   // faketime, and does not wait for it: for runs killed from outside. Its
-  // standard streams are /dev/null and there is no local screen. A limit
-  // above 0 caps the size of the files it may write (RLIMIT_FSIZE).
+  // standard streams are /dev/null (a modem descriptor attached is in place)
+  // and there is no local screen. A limit above 0 caps the size of the files
+  // it may write (RLIMIT_FSIZE).
   pid_t startBare(long file_size_limit = 0) const;
+  // Bare runs as this user and group id, with this umask (the test must run
+  // as root), as a BBS whose nodes run as users of their own starts them.
+  void runBareAs(uid_t id, mode_t umask_bits) {
+    bare_user_ = id;
+    bare_umask_ = umask_bits;
+  }
+  // Bare runs with at most this much address space (RLIMIT_AS).
+  void limitBareAddressSpace(long bytes) { bare_address_space_ = bytes; }
 
   // Runs the door once in the scratch folder.
   RunResult run(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
  private:
+  uid_t bare_user_ = static_cast<uid_t>(-1);
+  mode_t bare_umask_ = 022;
+  long bare_address_space_ = 0;
   struct Step {
     Stream Seen;
     std::string Text;
@@ -160,6 +176,9 @@ class DoorHarness {
   // Forks the door under faketime, with the local pty as its controlling
   // terminal and the modem descriptor in place; gives its process id.
   pid_t startDoor() const;
+  // In the child: the modem slave as the descriptor attachModemAsDescriptor
+  // named, kept across exec.
+  void placeModemDescriptor() const;
   // Takes every step whose text has been seen, in order.
   void takeDueSteps(pid_t pid, RunResult& result, Collecting& collecting);
   // Reads what both masters hold; true when anything came.

@@ -133,10 +133,13 @@ TEST(Export, DamagedListFailsAndIsLeftAsItIs) {
 // list, old or new, never a half-written one.
 TEST(Export, ListRewrittenMeanwhileIsExportedWhole) {
   DoorHarness h;
-  recordCalls(h, 40);
+  // A full list (the settings keep 15 rows), so that every call rewrites
+  // all of it.
+  setUpDoor(h, quietDisplayConfig(), defaultDropFile());
+  h.writeFile("LASTCALL.ANS", historyFile(sampleRows(15)));
   std::atomic<bool> calls_done{false};
   std::thread calls([&] {
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < 6; ++i) {
       h.run();
     }
     calls_done = true;

@@ -2,8 +2,11 @@
 // list for everybody after.
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,70 +26,110 @@ std::vector<std::string> bodiesOf(const std::string& file, std::size_t body_star
   return bodies;
 }
 
-bool holdsControlByte(const std::string& text) {
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127 || byte == 200) {
-      return true;
-    }
+// The bytes that would act on a terminal or break the list read back (0 to
+// 31, 127 and the bottom frame corner 200): never in a row.
+const std::string kNeverInARow(
+    "\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"
+    "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f"
+    "\x7f\xc8",
+    34);
+
+struct HostileText {
+  const char* Id;     // the case's name in the test's name
+  std::string Text;   // the caller's name and location
+  std::string Shown;  // as the row holds them
+};
+
+void PrintTo(const HostileText& text, std::ostream* out) { *out << text.Id; }
+
+class HostileCallerText : public ::testing::TestWithParam<HostileText> {};
+
+TEST_P(HostileCallerText, NeitherBreaksTheListNorReachesATerminal) {
+  const HostileText& c = GetParam();
+  DoorHarness h;
+  ConfigFile config = defaultConfig();
+  config.line(8) = "2";  // column B shows the caller's level
+  config.line(13) = "N";
+  const std::vector<Row> old = sampleRows(5);
+  h.writeFile("LASTCALL.ANS", historyFile(old));
+
+  DropFileText hostile = defaultDropFile();
+  hostile.line(10) = c.Text;
+  hostile.line(11) = c.Text;
+  hostile.line(15) = "42";
+  setUpDoor(h, config, hostile);
+  RunResult first = h.run();
+  ASSERT_EQ(0, first.ExitStatus) << describe(first);
+  // Two more, ordinary calls read the list back after it.
+  setUpDoor(h, config, defaultDropFile());
+  for (int call = 0; call < 2; ++call) {
+    RunResult later = h.run();
+    ASSERT_EQ(0, later.ExitStatus) << describe(later);
   }
-  return false;
+
+  const std::string colour = h.readFile("LASTCALL.ANS").value_or("");
+  const std::string plain = h.readFile("LASTCALL.TXT").value_or("");
+  const std::vector<std::string> colour_bodies = bodiesOf(colour, 9);
+  const std::vector<std::string> plain_bodies = bodiesOf(plain, 2);
+  ASSERT_EQ(old.size() + 3, colour_bodies.size());
+  EXPECT_EQ(colour_bodies, plain_bodies);
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    EXPECT_EQ(visible(old[i].Body), visible(colour_bodies[3 + i]));
+  }
+  // The level comes from its own line.
+  EXPECT_EQ(visible(rowBody(c.Shown, c.Shown, " Dec.23", " 1:45p", " 38.4", " 42 ")),
+            visible(colour_bodies[2]));
+  for (const std::string& body : colour_bodies) {
+    EXPECT_EQ(std::string::npos, body.find_first_of(kNeverInARow)) << visible(body);
+  }
 }
 
-TEST(HostileInput, CallerTextNeitherBreaksTheListNorReachesATerminal) {
-  struct Case {
-    const char* Name;
-    std::string Text;  // the caller's name and location
-  };
-  const Case cases[] = {
-      {"screen clearing and colour", "\x1b[2J\x1b[5;31mBlink\x1b[0m"},
-      {"cursor moves", "\x1b[H\x1b[10;10HHere\x1b[s\x1b[u"},
-      {"NUL", std::string("Nul\0l", 5)},
-      {"bell and backspace", "Bell\x07\x08\x08"},
-      {"bare CR", "Car\rriage"},
-      {"end-of-file byte", "End\x1aof"},
-      {"DEL", "Del\x7f"},
-      {"bottom frame corner (Latin-1 E grave)", "\xc8velyne"},
-      {"byte 255", "Ends\xff"},
-      {"a line of a megabyte", std::string(1 << 20, 'M')},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
+INSTANTIATE_TEST_SUITE_P(
+    HostileInput, HostileCallerText,
+    ::testing::Values(
+        HostileText{"ScreenClearingAndColour", "\x1b[2J\x1b[5;31mBlink\x1b[0m",
+                    "?[2J?[5;31mBlink?[0m"},
+        HostileText{"CursorMoves", "\x1b[H\x1b[10;10HHere\x1b[s\x1b[u",
+                    "?[H?[10;10HHere?[s?[u"},
+        HostileText{"Nul", std::string("Nul\0l", 5), "Nul?l"},
+        HostileText{"BellAndBackspace", "Bell\x07\x08\x08", "Bell???"},
+        HostileText{"BareCr", "Car\rriage", "Car?riage"},
+        HostileText{"EndOfFileByte", "End\x1aof", "End?of"},
+        HostileText{"EndOfFileByteStartingTheLine", "\x1a" "Evil", "?Evil"},
+        HostileText{"Del", "Del\x7f", "Del?"},
+        // The bottom frame corner, a Latin-1 E grave to the caller.
+        HostileText{"BottomFrameCorner", "\xc8velyne", "?velyne"},
+        HostileText{"Byte255", "Ends\xff", "Ends\xff"},
+        HostileText{"LineOfAMegabyte", std::string(1 << 20, 'M'), std::string(1 << 20, 'M')}),
+    [](const ::testing::TestParamInfo<HostileText>& param) { return std::string(param.param.Id); });
+
+// Gigabytes past what a run reads of its input files cost it nothing: each
+// file is a normal one that goes on as a sparse 4 GiB, and the run, held to
+// 64 MiB of address space, records its caller as usual.
+TEST(HostileInput, GigabytesBeyondWhatARunReadsCostNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+#endif
+#endif
+  for (const char* file : {"Mirvando.cfg", "DOOR.SYS", "LASTCALL.ANS"}) {
+    SCOPED_TRACE(file);
     DoorHarness h;
-    ConfigFile config = defaultConfig();
-    config.line(8) = "2";  // column B shows the caller's level
-    config.line(13) = "N";
-    const std::vector<Row> old = sampleRows(5);
-    h.writeFile("LASTCALL.ANS", historyFile(old));
-
-    DropFileText hostile = defaultDropFile();
-    hostile.line(10) = c.Text;
-    hostile.line(11) = c.Text;
-    hostile.line(15) = "42";
-    setUpDoor(h, config, hostile);
-    RunResult first = h.run();
-    ASSERT_EQ(0, first.ExitStatus) << describe(first);
-    // Two more, ordinary calls read the list back after it.
-    setUpDoor(h, config, defaultDropFile());
-    for (int call = 0; call < 2; ++call) {
-      RunResult later = h.run();
-      ASSERT_EQ(0, later.ExitStatus) << describe(later);
-    }
-
+    setUpDoor(h, quietDisplayConfig(), defaultDropFile());
+    h.writeFile("LASTCALL.ANS", historyFile(sampleRows(3)));
+    ASSERT_EQ(0, truncate(h.path(file).c_str(), 4LL << 30));
+    h.limitBareAddressSpace(64L << 20);
+    int status = 0;
+    waitpid(h.startBare(), &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_FALSE(h.exists("Mirvando.Err"));
     const std::string colour = h.readFile("LASTCALL.ANS").value_or("");
-    const std::string plain = h.readFile("LASTCALL.TXT").value_or("");
-    const std::vector<std::string> colour_bodies = bodiesOf(colour, 9);
-    const std::vector<std::string> plain_bodies = bodiesOf(plain, 2);
-    ASSERT_EQ(old.size() + 3, colour_bodies.size());
-    EXPECT_EQ(colour_bodies, plain_bodies);
-    for (std::size_t i = 0; i < old.size(); ++i) {
-      EXPECT_EQ(visible(old[i].Body), visible(colour_bodies[3 + i]));
-    }
-    const std::string& recorded = colour_bodies[2];
-    EXPECT_EQ(" 42 ", recorded.substr(69, 4));  // the level, from its own line
-    for (const std::string& body : colour_bodies) {
-      EXPECT_FALSE(holdsControlByte(body)) << visible(body);
-    }
+    const std::vector<std::string> bodies = bodiesOf(colour, 9);
+    ASSERT_EQ(4u, bodies.size());
+    EXPECT_EQ(adaBody().substr(0, 45), bodies[0].substr(0, 45));  // name and location
   }
 }
 

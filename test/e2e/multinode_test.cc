@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -261,9 +262,8 @@ TEST(MultiNode, RunOverAFileSizeLimitLeavesTheOldListAndLogsTheFailure) {
   EXPECT_EQ(old_colour, h.readFile("LASTCALL.ANS").value_or(""));
   EXPECT_EQ("Error  61 at line # 500 \r\n(Possibly in use on other Node ?)\r\n",
             h.readFile("Mirvando.Err").value_or(""));
-  EXPECT_EQ(h.listDir(), (std::vector<std::string>{"DOOR.SYS", "LASTCALL.ANS",
-                                                   "LASTCALL.ANS.lock", "Mirvando.Err",
-                                                   "Mirvando.cfg"}));
+  EXPECT_EQ(h.listDir(), withSysopLog({"DOOR.SYS", "LASTCALL.ANS", "LASTCALL.ANS.lock",
+                                       "Mirvando.Err", "Mirvando.cfg"}));
 }
 
 }  // namespace
@@ -319,6 +319,151 @@ TEST(MultiNode, StopWhileWaitingForTheLockStillRecordsTheCaller) {
   const std::vector<Row> rows = rowsOf(h.readFile("LASTCALL.ANS").value_or(""));
   ASSERT_EQ(1u, rows.size());
   EXPECT_EQ(adaBody().substr(0, 45), rows[0].Body.substr(0, 45));  // name and location
+}
+
+}  // namespace
+}  // namespace mirvando::e2e
+
+namespace mirvando::e2e {
+namespace {
+
+// Ends of bare runs, by their exit status; -1 for one a signal ended.
+std::vector<int> waitForAll(const std::vector<pid_t>& pids) {
+  std::vector<int> statuses;
+  for (pid_t pid : pids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    statuses.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  }
+  return statuses;
+}
+
+// Nodes that run as users of their own, each with umask 077, over list files
+// every one of them may write: whichever makes the lock file first, the
+// others can take it too, and no row is lost.
+TEST(MultiNode, NodesOfDifferentUsersTakeTurnsAndKeepEveryCaller) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "running the nodes as other users needs root";
+  }
+  DoorHarness shared;
+  ASSERT_EQ(0, chmod(shared.dir().c_str(), 0777));
+  shared.writeFile("LASTCALL.ANS", historyFile({}));
+  shared.writeFile("LASTCALL.TXT", "\r\n");
+  for (const char* list : {"LASTCALL.ANS", "LASTCALL.TXT"}) {
+    ASSERT_EQ(0, chmod(shared.path(list).c_str(), 0666));
+  }
+  std::vector<std::unique_ptr<DoorHarness>> nodes;
+  std::vector<pid_t> pids;
+  for (int node = 1; node <= kNodes; ++node) {
+    nodes.push_back(std::make_unique<DoorHarness>());
+    DoorHarness& h = *nodes.back();
+    ASSERT_EQ(0, chmod(h.dir().c_str(), 0777));
+    setUpDoor(h, nodeConfig(shared, false), nodeCaller(node, false));
+    h.runBareAs(node % 2 == 0 ? 1002 : 1001, 077);
+  }
+  for (const auto& h : nodes) {
+    pids.push_back(h->startBare());
+  }
+  EXPECT_EQ(std::vector<int>(kNodes, 0), waitForAll(pids));
+  for (const auto& h : nodes) {
+    EXPECT_FALSE(h->exists("Mirvando.Err")) << h->readFile("Mirvando.Err").value_or("");
+  }
+  const std::vector<Row> rows = rowsOf(shared.readFile("LASTCALL.ANS").value_or(""));
+  EXPECT_EQ(static_cast<std::size_t>(kNodes), rows.size());
+  EXPECT_EQ(allNodeNames(), nodeNamesIn(rows));
+  struct stat lock {};
+  ASSERT_EQ(0, stat(shared.path("LASTCALL.ANS.lock").c_str(), &lock));
+  EXPECT_EQ(0666u, lock.st_mode & 0777);
+}
+
+// Something in the lock file's place that no node can lock (a folder): the
+// run records nobody and logs the sharing failure, never writing unguarded.
+TEST(MultiNode, LockThatCannotBeTakenRecordsNobodyAndLogsTheSharingFailure) {
+  DoorHarness h;
+  setUpDoor(h, quietDisplayConfig(), defaultDropFile());
+  const std::string old_colour = historyFile(sampleRows(3));
+  h.writeFile("LASTCALL.ANS", old_colour);
+  h.makeDir("LASTCALL.ANS.lock");
+  int status = 0;
+  waitpid(h.startBare(), &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(old_colour, h.readFile("LASTCALL.ANS").value_or(""));
+  EXPECT_FALSE(h.exists("LASTCALL.TXT"));
+  EXPECT_EQ("Error  70 at line # 500 \r\n(Possibly in use on other Node ?)\r\n",
+            h.readFile("Mirvando.Err").value_or(""));
+  if (!systemLogListens()) {
+    const std::string log = h.readFile("Mirvando.log").value_or("");
+    EXPECT_NE(std::string::npos, log.find("LASTCALL.ANS.lock: Is a directory")) << log;
+  }
+}
+
+}  // namespace
+}  // namespace mirvando::e2e
+
+namespace mirvando::e2e {
+namespace {
+
+// Every wait on the list's files follows MIRVANDO_LOCK_TIMEOUT: here a
+// writer that holds the colour list's temporary file, which a run waits for
+// no longer than the variable says.
+TEST(MultiNode, TemporaryFileHeldByAnotherWriterIsWaitedForAsLongAsTheLock) {
+  struct Case {
+    const char* Value;
+    const char* Waited;
+  };
+  const Case cases[] = {
+      {"1", "held by another writer for more than 1000 ms"},
+      {"0", "held by another writer for more than 0 ms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Value);
+    DoorHarness h;
+    setUpDoor(h, quietDisplayConfig(), defaultDropFile());
+    const std::string old_colour = historyFile(sampleRows(2));
+    h.writeFile("LASTCALL.ANS", old_colour);
+    h.setEnv("MIRVANDO_LOCK_TIMEOUT", c.Value);
+    const int held = open(h.path("LASTCALL.ANS.tmp").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, flock(held, LOCK_EX));
+    int status = 0;
+    waitpid(h.startBare(), &status, 0);
+    close(held);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(old_colour, h.readFile("LASTCALL.ANS").value_or(""));
+    EXPECT_EQ("Error  70 at line # 500 \r\n(Possibly in use on other Node ?)\r\n",
+              h.readFile("Mirvando.Err").value_or(""));
+    if (!systemLogListens()) {
+      const std::string log = h.readFile("Mirvando.log").value_or("");
+      EXPECT_NE(std::string::npos, log.find(c.Waited)) << log;
+    }
+  }
+}
+
+// A lock timeout that is no whole number is noted as an idle timeout's is,
+// and the default applies.
+TEST(MultiNode, LockTimeoutThatIsNoWholeNumberIsNoted) {
+  if (systemLogListens()) {
+    GTEST_SKIP() << "a log daemon listens on /dev/log: the note goes there";
+  }
+  DoorHarness h;
+  setUpDoor(h, quietDisplayConfig(), defaultDropFile());
+  h.setEnv("MIRVANDO_LOCK_TIMEOUT", "soon");
+  h.setEnv("MIRVANDO_IDLE_TIMEOUT", "later");
+  int status = 0;
+  waitpid(h.startBare(), &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(1u, rowsOf(h.readFile("LASTCALL.ANS").value_or("")).size());
+  const std::string log = h.readFile("Mirvando.log").value_or("");
+  for (const char* note :
+       {"MIRVANDO_LOCK_TIMEOUT=\"soon\" is not a whole number of seconds; waiting 10 s for "
+        "another node's hold on the list files",
+        "MIRVANDO_IDLE_TIMEOUT=\"later\" is not a whole number of seconds; waiting 300 s for a "
+        "caller's key"}) {
+    EXPECT_NE(std::string::npos, log.find(note)) << log;
+  }
 }
 
 }  // namespace

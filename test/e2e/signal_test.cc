@@ -5,14 +5,19 @@
 // caller or a node for nobody.
 
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "test/e2e/door_checks.h"
+#include "test/e2e/process_state.h"
 
 namespace mirvando::e2e {
 namespace {
@@ -173,6 +178,38 @@ TEST(Signals, StopDuringTheCommandInterpreterStillRecordsTheCaller) {
   }
 }
 
+// A line whose flow control holds every byte back: the door waits for room
+// on the line, and a stop must end that wait rather than wait on a caller
+// who will never take the bytes.
+TEST(Signals, StopEndsAWriteToTheCallerThatIsHeldBack) {
+  DoorHarness h;
+  setUpCall(h, LongList());
+  // A descriptor handed over as a BBS hands it, blocking: the door waits
+  // for room on the line (in poll) or in the write itself.
+  h.attachModemAsDescriptor(1, 5);
+  h.holdModemOutput();
+  const pid_t door = h.startBare();
+  const bool blocked = eventually([&] {
+    return sleepsIn(door, SYS_write) || sleepsIn(door, SYS_poll) || sleepsIn(door, SYS_ppoll);
+  });
+  kill(door, SIGTERM);
+  // Generous: a run that ends does so in milliseconds, one that does not
+  // would wait for ever.
+  int status = 0;
+  const bool ended = eventually([&] { return waitpid(door, &status, WNOHANG) == door; });
+  if (!ended) {
+    kill(door, SIGKILL);
+    waitpid(door, &status, 0);
+  }
+  ASSERT_TRUE(blocked) << "the door never blocked in a write to the caller";
+  ASSERT_TRUE(ended) << "the stop did not end the blocked write";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  // The list files are whole: the colour list with the new caller on top.
+  const std::vector<std::string> rows = rowLinesOf(h.readFile("LASTCALL.ANS").value_or(""));
+  EXPECT_EQ(LongList().Old.size() + 1, rows.size());
+}
+
 // A caller who sends nothing at a MORE prompt is let go after
 // MIRVANDO_IDLE_TIMEOUT seconds, as if the line had dropped.
 TEST(IdleCaller, CallerWhoSendsNothingAtAMorePromptIsReleased) {
@@ -220,6 +257,83 @@ TEST(EndPause, NoneWithoutALocalScreen) {
   EXPECT_LT(result.Elapsed, milliseconds(1000));
   expectListFiles(h, defaultScreen({Row{rowColour(1, 35), adaBody()}}));
   EXPECT_EQ("", visible(result.Local));
+}
+
+}  // namespace
+}  // namespace mirvando::e2e
+
+namespace mirvando::e2e {
+namespace {
+
+// The door on a pseudo-terminal as its standard streams (the caller's line,
+// as a telnet BBS runs it), started bare; `keys` wait in the line's input.
+// Gives the door's pid; `master` is the caller's end, never read.
+pid_t startOnTerminal(const DoorHarness& h, const std::string& keys, int& master) {
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "openpty";
+    return -1;
+  }
+  EXPECT_EQ(static_cast<ssize_t>(keys.size()), write(master, keys.data(), keys.size()));
+  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TZ=UTC", "LANG=C",
+                                  "LC_ALL=C", "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0",
+                                  "MIRVANDO_COM1=stdio", "MIRVANDO_IDLE_TIMEOUT=1"};
+  std::vector<char*> envp;
+  for (std::string& entry : env) {
+    envp.push_back(entry.data());
+  }
+  envp.push_back(nullptr);
+  std::string binary = MIRVANDO_BINARY;
+  char* argv[] = {binary.data(), nullptr};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (chdir(h.dir().c_str()) != 0) {
+      _exit(126);
+    }
+    execve(binary.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  close(slave);
+  return pid;
+}
+
+// The exit status of `pid`, or -1 when it is still running at the deadline
+// (it is then killed).
+int exitWithin(pid_t pid, seconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    usleep(10000);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A caller on a pseudo-terminal who answers every MORE prompt ahead but reads
+// nothing: once the terminal is full, no write waits past the idle timeout,
+// and the run ends as a lost carrier with the list whole.
+TEST(IdleCaller, CallerWhoReadsNothingOnAPseudoTerminalIsReleased) {
+  DoorHarness h;
+  LongList list(1500);
+  list.Config.line(6) = "2000";
+  setUpDoor(h, list.Config, remoteCaller("COM1:", "GR"));
+  h.writeFile("LASTCALL.ANS", historyFile(list.Old));
+  int master = -1;
+  const pid_t door = startOnTerminal(h, std::string(200, 'c'), master);
+  ASSERT_GT(door, 0);
+  EXPECT_EQ(0, exitWithin(door, seconds(40)));
+  close(master);
+  EXPECT_EQ(1501u, rowLinesOf(h.readFile("LASTCALL.ANS").value_or("")).size());
+  EXPECT_FALSE(h.exists("LASTCALL.ANS.tmp"));
+  EXPECT_FALSE(h.exists("Mirvando.Err"));
 }
 
 }  // namespace

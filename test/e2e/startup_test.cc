@@ -26,7 +26,7 @@ TEST(SettingsFile, UnusableSettingsShowTheSettingsMessageAndTouchNothing) {
   struct Case {
     const char* Name;
     int Line;            // the line changed, 0 for none
-    const char* Value;
+    std::string Value;
     bool Write;          // whether Mirvando.cfg is written at all
     bool DropLastLine;   // write only 15 lines
     bool AsFolder;       // Mirvando.cfg is a folder
@@ -38,6 +38,10 @@ TEST(SettingsFile, UnusableSettingsShowTheSettingsMessageAndTouchNothing) {
       {"BBS type 17", 15, "17", true, false, false},
       {"row tables above 16383", 6, "16381", true, false, false},
       {"row tables below 1", 6, "-5", true, false, false},
+      {"byte 0 in the plain list's name", 3, std::string("LASTCALL.TXT\0.ANS", 17), true, false,
+       false},
+      {"byte 0 in the colour list's name", 4, std::string("LASTCALL.ANS\0", 13), true, false,
+       false},
       {"a folder of that name", 0, "", false, false, true},
   };
   for (const Case& c : cases) {
@@ -70,9 +74,38 @@ TEST(SettingsFile, UnusableSettingsShowTheSettingsMessageAndTouchNothing) {
     EXPECT_EQ(visible(result.Local), visible(kSettingsMessage));
     EXPECT_EQ(visible(result.Modem), "");
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(h.listDir(), names);
+    EXPECT_EQ(h.listDir(), withSysopLog(names));
     EXPECT_TRUE(result.LocalCookedAfter);
   }
+}
+
+// With the caller on the standard streams there is no sysop screen; with no
+// log daemon either, the sysop still finds the message and its reason in
+// Mirvando.log beside the door, one line each with the date and time.
+TEST(DropFile, MessageNoScreenNorSystemLogTakesGoesToTheDoorsLogFile) {
+  if (systemLogListens()) {
+    GTEST_SKIP() << "a log daemon listens on /dev/log: the lines go there";
+  }
+  DoorHarness h;
+  h.writeFile("Mirvando.cfg", defaultConfig().text());
+  h.setEnv("MIRVANDO_COM1", "stdio");
+  RunResult result = h.run();
+  EXPECT_FALSE(result.TimedOut) << describe(result);
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_FALSE(h.exists("Mirvando.Err"));
+  const std::string stamp = "2026-12-23 13:45:0";  // the door's clock, a moment after its start
+  std::vector<std::string> lines;
+  std::istringstream log(h.readFile("Mirvando.log").value_or(""));
+  for (std::string line; std::getline(log, line);) {
+    EXPECT_EQ(stamp, line.substr(0, stamp.size())) << line;
+    lines.push_back(line.size() > 20 ? line.substr(20) : line);
+  }
+  ASSERT_EQ(4u, lines.size());
+  EXPECT_NE(std::string::npos, lines[0].find("read DOOR.SYS: No such file or directory"))
+      << lines[0];
+  EXPECT_EQ(std::string(48, '-'), lines[1]);
+  EXPECT_EQ(" MIRVANDO reports it Cannot find DOOR.SYS", lines[2]);
+  EXPECT_EQ(std::string(48, '-'), lines[3]);
 }
 
 TEST(DropFile, UnreadableDropFileShowsItsPathAndTouchesNothing) {
@@ -107,7 +140,7 @@ TEST(DropFile, UnreadableDropFileShowsItsPathAndTouchesNothing) {
     EXPECT_EQ(visible(result.Local), visible(dropFileMessage(c.Path)));
     EXPECT_EQ(visible(result.Modem), "");
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(h.listDir(), names);
+    EXPECT_EQ(h.listDir(), withSysopLog(names));
     EXPECT_EQ(h.readFile("LASTCALL.ANS").value_or("missing"), "old colour list\r\n");
   }
 }

@@ -123,53 +123,62 @@ void FakeFileSystem::appendFile(const std::string& path, std::string_view conten
 
 namespace {
 
-class FakeFileLock : public FileLock {
+class FakeListLock : public ListLock {
  public:
-  FakeFileLock(FakeFileSystem& files, std::string path, LockKind kind)
-      : files_(files), path_(std::move(path)), kind_(kind) {
-    ++files_.locks_held[path_];
+  FakeListLock(FakeListLocks& locks, std::vector<std::string>& log, std::string path,
+               LockKind kind)
+      : locks_(locks), log_(log), path_(std::move(path)), kind_(kind) {
+    ++locks_.held[path_];
     if (kind_ == LockKind::Exclusive) {
-      ++files_.exclusive_locks_held[path_];
+      ++locks_.exclusive_held[path_];
     }
   }
-  ~FakeFileLock() override {
-    files_.log.push_back("unlock " + path_);
-    if (--files_.locks_held[path_] == 0) {
-      files_.locks_held.erase(path_);
+  ~FakeListLock() override {
+    log_.push_back("unlock " + path_);
+    if (--locks_.held[path_] == 0) {
+      locks_.held.erase(path_);
     }
-    if (kind_ == LockKind::Exclusive && --files_.exclusive_locks_held[path_] == 0) {
-      files_.exclusive_locks_held.erase(path_);
+    if (kind_ == LockKind::Exclusive && --locks_.exclusive_held[path_] == 0) {
+      locks_.exclusive_held.erase(path_);
     }
   }
-  FakeFileLock(const FakeFileLock&) = delete;
-  FakeFileLock& operator=(const FakeFileLock&) = delete;
+  FakeListLock(const FakeListLock&) = delete;
+  FakeListLock& operator=(const FakeListLock&) = delete;
 
  private:
-  FakeFileSystem& files_;
+  FakeListLocks& locks_;
+  std::vector<std::string>& log_;
   std::string path_;
   LockKind kind_;
 };
 
 }  // namespace
 
-std::unique_ptr<FileLock> FakeFileSystem::lockFile(const std::string& lock_path, LockKind kind,
-                                                   int timeout_ms) {
-  log.push_back("lock " + lock_path + (kind == LockKind::Exclusive ? " exclusive" : " shared"));
-  lock_requests.push_back({lock_path, kind, timeout_ms});
-  if (lock_timeouts.count(lock_path) != 0) {
+std::unique_ptr<ListLock> FakeListLocks::lockList(const std::string& list_path, LockKind kind,
+                                                  int timeout_ms) {
+  const std::string lock_path = lockPathFor(list_path);
+  log_.push_back("lock " + lock_path + (kind == LockKind::Exclusive ? " exclusive" : " shared"));
+  requests.push_back({lock_path, kind, timeout_ms});
+  if (timeouts.count(lock_path) != 0) {
     throw DoorError(ErrorNumber::PermissionDenied, "lock " + lock_path + ": timed out");
   }
-  if (locks_unavailable.count(lock_path) != 0) {
+  if (unavailable.count(lock_path) != 0) {
     return nullptr;
   }
-  const bool excluded = kind == LockKind::Exclusive ? locks_held.count(lock_path) != 0
-                                                    : exclusive_locks_held.count(lock_path) != 0;
+  const bool excluded = kind == LockKind::Exclusive ? held.count(lock_path) != 0
+                                                    : exclusive_held.count(lock_path) != 0;
   if (excluded) {
     // The real lock waits here for a hold this same run keeps: the timeout.
     ADD_FAILURE() << "lock " << lock_path << " asked for while this run still holds it";
     throw DoorError(ErrorNumber::PermissionDenied, "lock " + lock_path + ": timed out");
   }
-  return std::make_unique<FakeFileLock>(*this, lock_path, kind);
+  return std::make_unique<FakeListLock>(*this, log_, lock_path, kind);
+}
+
+LockStanding FakeListLocks::standing(const std::string& list_path) {
+  LockStanding given = standing_given;
+  given.LockPath = lockPathFor(list_path);
+  return given;
 }
 
 std::optional<std::string> FakeEnvironment::variable(const std::string& name) const {

@@ -22,19 +22,9 @@ namespace mirvando::testing {
 std::string numberedLines(const std::map<int, std::string>& lines, int count);
 
 /// Files in memory. A path can be made to fail on read, replace or append
-/// with a chosen error. Locks are always granted at once, unless a lock path
-/// is told to time out (70, as if another node held it) or to be
-/// unavailable (nullptr, as if the lock file could not be made); the log
-/// shows when each lock was taken and when it was let go. A lock asked for
-/// while a hold that excludes it is still there fails the test: the real
-/// lock would wait for a holder that cannot let go.
+/// with a chosen error.
 class FakeFileSystem : public FileSystem {
  public:
-  struct LockRequest {
-    std::string Path;
-    LockKind Kind;
-    int TimeoutMs;
-  };
 
   std::string readFile(const std::string& path) override;
   /// A file read a part at a time: parts of `part_size` bytes (0: the whole
@@ -46,8 +36,6 @@ class FakeFileSystem : public FileSystem {
   /// `modified` of the path when set, else the time of every file.
   std::optional<LocalMoment> modifiedAt(const std::string& path) override;
   void appendFile(const std::string& path, std::string_view content) override;
-  std::unique_ptr<FileLock> lockFile(const std::string& lock_path, LockKind kind,
-                                     int timeout_ms) override;
 
   bool exists(const std::string& path) const { return files.count(path) != 0; }
 
@@ -60,18 +48,49 @@ class FakeFileSystem : public FileSystem {
   // (this time included): another process changing the file meanwhile.
   std::map<std::string, std::function<void(int)>> on_read;
   std::map<std::string, ErrorNumber> write_errors;
-  std::set<std::string> lock_timeouts;
-  std::set<std::string> locks_unavailable;
-  std::vector<LockRequest> lock_requests;  // every request, granted or not
-  std::map<std::string, int> locks_held;   // lock path -> locks not yet let go
-  std::map<std::string, int> exclusive_locks_held;  // the exclusive ones among them
-  // "read PATH", "replace PATH", "append PATH", "lock PATH exclusive",
-  // "lock PATH shared", "unlock PATH"
+  // "read PATH", "replace PATH", "append PATH", and from FakeListLocks "lock
+  // PATH exclusive", "lock PATH shared", "unlock PATH"
   std::vector<std::string> log;
 
  private:
   std::map<std::string, int> reads_;
   std::map<std::string, unsigned long long> replacements_;
+};
+
+/// The list locks, granted at once unless a lock path is told to time out
+/// or be refused (70, as if another node held it or it could not be
+/// opened) or to be unavailable (nullptr, as on a file system without locks).
+/// Each lock is logged into the log given (the file system's), so that the
+/// log shows when each lock was taken and let go among the file operations.
+/// The list locks: always granted at once, unless a lock path is told to
+/// time out (70, as if another node held it) or to be unavailable (nullptr,
+/// as if the lock file could not be made); the log shows when each lock was
+/// taken and when it was let go. A lock asked for while a hold that excludes
+/// it is still there fails the test: the real lock would wait for a holder
+/// that cannot let go.
+class FakeListLocks : public ListLocks {
+ public:
+  struct Request {
+    std::string Path;  // the lock path
+    LockKind Kind;
+    int TimeoutMs;
+  };
+  explicit FakeListLocks(std::vector<std::string>& log) : log_(log) {}
+
+  std::unique_ptr<ListLock> lockList(const std::string& list_path, LockKind kind,
+                                     int timeout_ms) override;
+  LockStanding standing(const std::string& list_path) override;
+
+  std::set<std::string> timeouts;
+  std::set<std::string> unavailable;
+  std::vector<Request> requests;   // every request, granted or not
+  std::map<std::string, int> held;  // lock path -> locks not yet let go
+  std::map<std::string, int> exclusive_held;  // the exclusive ones among them
+  // What standing() tells, for any list.
+  LockStanding standing_given{LockStanding::State::Usable, "", "missing, the first run makes it", ""};
+
+ private:
+  std::vector<std::string>& log_;
 };
 
 class FakeClock : public Clock {
@@ -189,11 +208,13 @@ class FakeSerialPorts : public SerialPorts {
   std::optional<ErrorNumber> open_error;
 };
 
-/// The system log: every line kept, in order.
+/// The system log: every line kept, in order; notes also apart.
 class FakeSystemLog : public SystemLog {
  public:
   void error(std::string_view line) override { lines.emplace_back(line); }
+  void note(std::string_view line) override { notes.emplace_back(line); }
   std::vector<std::string> lines;
+  std::vector<std::string> notes;
 };
 
 /// One of each fake, wired into a Platform. The terminal watches the modem
@@ -208,12 +229,13 @@ struct FakePlatform {
   FakeEnvironment environment;
   FakeSpawner spawner;
   FakeFileSystem files;
+  FakeListLocks locks{files.log};
   FakeClock clock;
   FakeSpeaker speaker;
   FakeTerminal terminal;
   FakeSerialPorts ports;
   FakeSystemLog system_log;
-  Platform platform{environment, spawner, files, clock, speaker, terminal, ports, system_log};
+  Platform platform{environment, spawner, files, locks, clock, speaker, terminal, ports, system_log};
 };
 
 }  // namespace mirvando::testing

@@ -1,6 +1,7 @@
-#include "platform/idle_timeout.h"
+#include "platform/seconds_variable.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace mirvando {
@@ -10,9 +11,10 @@ constexpr int kLongestTimeoutSeconds = 999999999;
 
 }  // namespace
 
-IdleTimeout readSecondsVariable(const Environment& environment, const std::string& name,
-                                int default_seconds) {
-  IdleTimeout timeout;
+SecondsVariable readSecondsVariable(const Environment& environment, const std::string& name,
+                                    int default_seconds) {
+  SecondsVariable timeout;
+  timeout.Name = name;
   timeout.Seconds = default_seconds;
   const std::optional<std::string> value = environment.variable(name);
   if (!value || value->empty()) {
@@ -29,6 +31,16 @@ IdleTimeout readSecondsVariable(const Environment& environment, const std::strin
   }
   timeout.Seconds = static_cast<int>(seconds);
   return timeout;
+}
+
+int millisecondsOf(const SecondsVariable& variable) {
+  return static_cast<int>(
+      std::min<long long>(variable.Seconds * 1000LL, std::numeric_limits<int>::max()));
+}
+
+std::string invalidSecondsNote(const SecondsVariable& variable, const std::string& waiting_for) {
+  return variable.Name + "=\"" + variable.Value + "\" is not a whole number of seconds; waiting " +
+         std::to_string(variable.Seconds) + " s " + waiting_for;
 }
 
 }  // namespace mirvando

@@ -1,4 +1,4 @@
-#include "platform/idle_timeout.h"
+#include "platform/seconds_variable.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ class OneVariable : public Environment {
   const char* value_;
 };
 
-TEST(IdleTimeout, WholeNumbersAreSecondsAndAnythingElseIsTheDefault) {
+TEST(SecondsVariable, WholeNumbersAreSecondsAndAnythingElseIsTheDefault) {
   struct Case {
     const char* Value;  // nullptr: unset
     int Seconds;
@@ -49,7 +49,7 @@ TEST(IdleTimeout, WholeNumbersAreSecondsAndAnythingElseIsTheDefault) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Value == nullptr ? "unset" : c.Value);
-    const IdleTimeout timeout = readIdleTimeout(OneVariable(c.Value));
+    const SecondsVariable timeout = readIdleTimeout(OneVariable(c.Value));
     EXPECT_EQ(c.Seconds, timeout.Seconds);
     EXPECT_EQ(c.Valid, timeout.Valid);
     EXPECT_EQ(c.Value == nullptr ? "" : c.Value, timeout.Value);

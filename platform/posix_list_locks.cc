@@ -1,0 +1,239 @@
+#include "platform/posix_list_locks.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "errors/door_error.h"
+#include "platform/posix_file_system.h"
+#include "platform/posix_time.h"
+#include "text/path_text.h"
+
+namespace mirvando {
+namespace {
+
+class PosixListLock : public ListLock {
+ public:
+  explicit PosixListLock(int fd) : fd_(fd) {}
+  // Unlocked first: a child forked but not yet exec'd shares the
+  // descriptor, and closing alone would leave the lock to it.
+  ~PosixListLock() override {
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+  }
+  PosixListLock(const PosixListLock&) = delete;
+  PosixListLock& operator=(const PosixListLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// The list a lock guards, as a replacement would find it.
+struct GuardedList {
+  std::string Path;  // where its links lead
+  bool Exists = false;
+  mode_t Mode = 0;
+};
+
+GuardedList guardedList(const std::string& list_path) {
+  GuardedList list;
+  list.Path = linkChainEnd(list_path);
+  struct stat info {};
+  if (::stat(list.Path.c_str(), &info) == 0) {
+    list.Exists = true;
+    list.Mode = info.st_mode;
+  }
+  return list;
+}
+
+// Whether this run could replace the list: its folder takes the temporary
+// file, and the list itself, where it exists, may be written.
+bool canReplace(const GuardedList& list) {
+  if (::faccessat(AT_FDCWD, folderOf(list.Path).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return false;
+  }
+  return !list.Exists || ::faccessat(AT_FDCWD, list.Path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+int openRetrying(const std::string& path, int flags, mode_t mode = 0666) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Opens the lock file, making it when missing with exactly `mode`: with the
+// umask cleared for the moment, so that no other node ever finds it with the
+// umask's narrower bits (a chmod after the creation would leave a gap). The
+// door is one thread, so nothing else creates a file meanwhile.
+int openOrMake(const std::string& lock_path, mode_t mode) {
+  const mode_t mask = ::umask(0);
+  const int fd = openRetrying(lock_path, O_RDWR | O_CREAT, mode);
+  const int error = errno;
+  ::umask(mask);
+  errno = error;
+  return fd;
+}
+
+// The bits a new lock file gets: the list's, or those a plain creation
+// gives a new file where there is no list yet.
+mode_t newLockMode(const GuardedList& list) {
+  if (list.Exists) {
+    return list.Mode & 0666;
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// The lock file open for locking, or -1 with errno set. One that is there
+// but may not be written still serves: flock() asks for no write access.
+// Without `create` (the check, which only looks) it is opened for reading
+// alone, which succeeds wherever the run's open succeeds.
+int openLockFile(const std::string& lock_path, const GuardedList* create) {
+  int fd = create != nullptr ? openOrMake(lock_path, newLockMode(*create))
+                             : openRetrying(lock_path, O_RDONLY);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    const int first_error = errno;
+    fd = openRetrying(lock_path, O_RDONLY);
+    if (fd < 0 && errno == ENOENT) {
+      errno = first_error;  // missing, and it cannot be made
+    }
+  }
+  if (fd >= 0) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;  // a FIFO, a device, a socket
+      return -1;
+    }
+  }
+  return fd;
+}
+
+// What flock() says on a file system without locks (NFS without its lock
+// service, some FUSE mounts). ENOTSUP is the same number on Linux.
+bool isNoLocksError(int error) { return error == ENOLCK || error == EOPNOTSUPP; }
+
+// Whoever may write the list may take its lock, whatever the umask made the
+// lock file. Only its owner can change it; a file system without modes
+// refuses, and then every file has the same.
+void takeListModes(int fd, const GuardedList& list) {
+  struct stat info {};
+  if (list.Exists && ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() &&
+      (info.st_mode & 0666) != (list.Mode & 0666)) {
+    ::fchmod(fd, list.Mode & 0666);
+  }
+}
+
+[[noreturn]] void throwSharingFailure(const std::string& lock_path, const std::string& reason) {
+  throw DoorError(ErrorNumber::PermissionDenied, "lock " + lock_path + ": " + reason);
+}
+
+void refuseByteZero(const std::string& list_path) {
+  if (list_path.find('\0') != std::string::npos) {
+    throw DoorError(ErrorNumber::BadFileName,
+                    "lock " + list_path.substr(0, list_path.find('\0')) + ": the name holds byte 0");
+  }
+}
+
+}  // namespace
+
+std::string PosixListLocks::lockPathFor(const std::string& list_path) {
+  refuseByteZero(list_path);
+  return linkChainEnd(list_path) + ".lock";
+}
+
+std::unique_ptr<ListLock> PosixListLocks::lockList(const std::string& list_path, LockKind kind,
+                                                   int timeout_ms) {
+  const long long deadline = monotonicMs() + std::max(timeout_ms, 0);
+  const std::string lock_path = lockPathFor(list_path);
+  const GuardedList list = guardedList(list_path);
+  const int fd = openLockFile(lock_path, &list);
+  if (fd < 0) {
+    const int error = errno;
+    if (!canReplace(list)) {
+      return nullptr;  // the run's own failure to write the list follows
+    }
+    throwSharingFailure(lock_path, std::strerror(error));
+  }
+  auto lock = std::make_unique<PosixListLock>(fd);  // closed on every way out
+  takeListModes(fd, list);
+  switch (waitForLock(fd, kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH, deadline)) {
+    case LockWait::Taken:
+      return lock;
+    case LockWait::TimedOut:
+      break;
+    case LockWait::Unavailable: {
+      const int error = errno;
+      if (!isNoLocksError(error)) {
+        throwSharingFailure(lock_path, std::strerror(error));
+      }
+      if (!no_locks_noted_) {
+        no_locks_noted_ = true;
+        log_.note("lock " + lock_path + ": " + std::strerror(error) +
+                  "; the file system takes no locks, so the list is written without one");
+      }
+      return nullptr;
+    }
+  }
+  throwSharingFailure(lock_path, "held by another process for more than " +
+                                     std::to_string(timeout_ms) + " ms");
+}
+
+LockStanding PosixListLocks::standing(const std::string& list_path) {
+  LockStanding standing;
+  try {
+    standing.LockPath = lockPathFor(list_path);
+  } catch (const DoorError& error) {
+    standing.Kind = LockStanding::State::Refused;
+    standing.Reason = error.detail();
+    return standing;
+  }
+  const GuardedList list = guardedList(list_path);
+  struct stat info {};
+  const bool exists = ::lstat(standing.LockPath.c_str(), &info) == 0;
+  // The lock file itself where it is there, else its folder: either tells
+  // whether the file system takes locks. A shared lock tried without waiting
+  // and let go at once keeps no run waiting.
+  int fd = exists ? openLockFile(standing.LockPath, nullptr)
+                  : openRetrying(folderOf(standing.LockPath), O_RDONLY | O_DIRECTORY);
+  const int open_error = errno;
+  if (fd < 0) {
+    if (!canReplace(list)) {
+      standing.Kind = LockStanding::State::CannotMake;
+      standing.Shown = exists ? "there, but cannot be opened" : "missing, and cannot be made";
+    } else {
+      standing.Kind = LockStanding::State::Refused;
+      standing.Shown = exists ? "cannot be opened" : "missing, and cannot be made";
+    }
+    standing.Reason = std::strerror(open_error);
+    return standing;
+  }
+  if (!exists && !canReplace(list)) {
+    ::close(fd);
+    standing.Kind = LockStanding::State::CannotMake;
+    standing.Shown = "missing, and cannot be made";
+    return standing;
+  }
+  standing.Shown = exists ? "a file" : "missing, the first run makes it";
+  if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+    ::flock(fd, LOCK_UN);
+  } else if (errno != EWOULDBLOCK && errno != EINTR) {
+    // Held by a run is no fault; anything else is what the run would meet.
+    standing.Kind = isNoLocksError(errno) ? LockStanding::State::NoLocks
+                                          : LockStanding::State::Refused;
+    standing.Reason = std::strerror(errno);
+  }
+  ::close(fd);
+  return standing;
+}
+
+}  // namespace mirvando
