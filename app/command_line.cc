@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "text/visible_text.h"
+
 namespace mirvando {
 namespace {
 
@@ -32,8 +34,6 @@ std::string valueList(const OptionEntry& option) {
   }
   return list;
 }
-
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 CommandLine usageError(std::string problem) {
   CommandLine line;
@@ -196,7 +196,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     if (code == 1) {
       // A lone "-" (standard input, to most programs) means nothing here.
       if (std::string_view(optarg) == "-") {
-        return usageError("unknown option '-'");
+        return usageError(unknownOption("-"));
       }
       line.IgnoredWords.emplace_back(optarg);
       continue;
@@ -283,16 +283,19 @@ std::string usageText(const std::vector<OptionEntry>& options) {
          "]\n"
          "A last-callers door for BBSes. The BBS starts it once per call, with no\n"
          "options, in the door's folder, which holds Mirvando.cfg; it reads the drop\n"
-         "file (DOOR.SYS) named there, or the one --dropfile names. Words that are\n"
-         "not options (a node number, a drop file's name) are ignored.\n"
+         "file (DOOR.SYS, or DOOR32.SYS by that name) named there, or the one\n"
+         "--dropfile names. Words that are not options (a node number, a drop file's\n"
+         "name) are ignored.\n"
          "\n"
          "Options:\n" +
          list +
          "\n"
          "The modem line of COM1..COM4 is set with MIRVANDO_COM1..MIRVANDO_COM4 (a device\n"
-         "path, \"stdio\" or \"fd:N\"), the sysop's screen with MIRVANDO_LOCAL (a device\n"
-         "or \"none\"). Exit status: 0; 1 when --check finds that a run would fail;\n"
-         "2 for a wrong command line; 255 after an error no handler took.\n"
+         "path, \"stdio\", \"fd:N\" or \"telnet:N\"), the sysop's screen with\n"
+         "MIRVANDO_LOCAL (a device or \"none\"), the caller's charset with\n"
+         "MIRVANDO_CALLER_CHARSET (cp437, utf-8 or us-ascii). Exit status: 0; 1 when\n"
+         "--check finds that a run would fail; 2 for a wrong command line; 255 after\n"
+         "an error no handler took.\n"
          "See mirvando(1).\n";
 }
 

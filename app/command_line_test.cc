@@ -36,18 +36,22 @@ TEST(CommandLine, DoorOptions) {
       {"check given twice", {"--check", "--check"}, Command::Check, ""},
       {"help ends the reading", {"--help", "--no-such"}, Command::Help, ""},
       {"version after check", {"--check", "--version"}, Command::Version, ""},
-      {"unknown long option", {"--chek"}, Command::UsageError, "unknown option '--chek'"},
-      {"an abbreviated option", {"--che"}, Command::UsageError, "unknown option '--che'"},
+      {"unknown long option", {"--chek"}, Command::UsageError, "unknown option \"--chek\""},
+      {"an abbreviated option", {"--che"}, Command::UsageError, "unknown option \"--che\""},
       {"an abbreviated option with a value", {"--drop=x"}, Command::UsageError,
-       "unknown option '--drop'"},
-      {"unknown short option", {"-x"}, Command::UsageError, "unknown option '-x'"},
+       "unknown option \"--drop\""},
+      {"unknown short option", {"-x"}, Command::UsageError, "unknown option \"-x\""},
       {"a node number written as an option", {"-N1"}, Command::UsageError,
-       "unknown option '-N1'"},
-      {"a lone dash", {"-"}, Command::UsageError, "unknown option '-'"},
+       "unknown option \"-N1\""},
+      {"a lone dash", {"-"}, Command::UsageError, "unknown option \"-\""},
       {"unknown option before help", {"--no-such", "--help"}, Command::UsageError,
-       "unknown option '--no-such'"},
+       "unknown option \"--no-such\""},
       {"unknown option with a value", {"--colour=red"}, Command::UsageError,
-       "unknown option '--colour'"},
+       "unknown option \"--colour\""},
+      // The message may reach a terminal: a refused word's control bytes are
+      // shown, never sent as they are.
+      {"unknown option with an escape", {"--\x1b[2Jx"}, Command::UsageError,
+       "unknown option \"--^[[2Jx\""},
       {"a value where none is taken", {"--check=yes"}, Command::UsageError,
        "--check takes no value"},
       {"words after the end of options", {"--", "--help", "-x"}, Command::Run, ""},
@@ -69,8 +73,8 @@ TEST(CommandLine, IgnoredWordsAreKeptInOrder) {
 // getopt_long keeps its place between calls; each reading starts afresh,
 // even after one that stopped in the middle of an argument.
 TEST(CommandLine, EachReadingStartsAfresh) {
-  EXPECT_EQ("unknown option '-N1'", parseCommandLine({"-N1"}).Problem);
-  EXPECT_EQ("unknown option '-x'", parseCommandLine({"-x", "--check"}).Problem);
+  EXPECT_EQ("unknown option \"-N1\"", parseCommandLine({"-N1"}).Problem);
+  EXPECT_EQ("unknown option \"-x\"", parseCommandLine({"-x", "--check"}).Problem);
   const CommandLine line = parseCommandLine({"7", "--show", "plain"});
   EXPECT_EQ(Command::Show, line.Action);
   EXPECT_EQ((std::vector<std::string>{"7"}), line.IgnoredWords);
@@ -102,14 +106,16 @@ TEST(CommandLine, OptionsWithValues) {
       {"optional word given", {"--show", "plain"}, Command::Help, ""},
       {"optional word attached", {"--show=colour"}, Command::Help, ""},
       {"other word after an optional one is refused", {"--show", "7"}, Command::UsageError,
-       "--show takes colour or plain, not '7'"},
+       "--show takes colour or plain, not \"7\""},
       {"an option after an optional word left out", {"--show", "--show=plain"}, Command::Help, ""},
       {"attached word not allowed", {"--show=red"}, Command::UsageError,
-       "--show takes colour or plain, not 'red'"},
+       "--show takes colour or plain, not \"red\""},
+      {"a word not allowed with a code page 437 byte", {"--show=\xdb"}, Command::UsageError,
+       "--show takes colour or plain, not \"\\xDB\""},
       {"required value", {"--export", "json"}, Command::Version, ""},
       {"required value missing", {"--export"}, Command::UsageError, "--export needs json or html"},
       {"required value not allowed", {"--export", "xml"}, Command::UsageError,
-       "--export takes json or html, not 'xml'"},
+       "--export takes json or html, not \"xml\""},
       {"any value for a file", {"--export=html", "--output", "-list.html"}, Command::Version, ""},
       {"short name with a value", {"--export", "html", "-o", "x"}, Command::Version, ""},
       {"file name missing", {"--export", "json", "--output"}, Command::UsageError,

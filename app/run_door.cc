@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/command_interpreter.h"
@@ -21,7 +22,6 @@
 #include "errors/error_trap.h"
 #include "link/door_link.h"
 #include "platform/caller_charset.h"
-#include "platform/com_variable.h"
 #include "platform/seconds_variable.h"
 #include "platform/text_head.h"
 #include "platform/platform.h"
@@ -184,18 +184,14 @@ DropFile DoorRun::readCallerFile(const std::string& path) {
   // Only the lines a run uses are read, whatever lies beyond them.
   const std::string text = readTextHead(platform_.files, path, kDropFileReadLimit,
                                         LineEnds::CrLfOrLf, EndOfFileMark::AtTheEnd);
-  if (!isDoor32FileName(path)) {
-    return readDropFile(text);
-  }
-  const bool com1_set =
-      readComVariable(platform_.environment, 1).LineKind != ComVariable::Kind::Unset;
-  Door32Call call = readDoor32File(text, com1_set ? Com1Variable::Set : Com1Variable::Unset);
-  port_at_locked_speed_ = true;
-  if (!com1_set && !call.LineWhenUnset.empty()) {
-    line_when_unset_ = call.LineWhenUnset;
+  CallerFile file =
+      mirvando::readCallerFile(path, text, com1VariableIn(platform_.environment));
+  port_at_locked_speed_ = file.PortAtLockedSpeed;
+  if (!file.HandedOverLine.empty()) {
+    line_when_unset_ = file.HandedOverLine;
     platform_.terminal.callerLineHandedOver();
   }
-  return call.Drop;
+  return std::move(file.Drop);
 }
 
 CallerCharset DoorRun::callerCharset() {

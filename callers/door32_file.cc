@@ -2,21 +2,15 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
+#include "platform/com_variable.h"
 #include "text/text_pieces.h"
 
 namespace mirvando {
 namespace {
 
-// DOOR32.SYS lines.
-constexpr int kCommType = 1;
-constexpr int kCommHandle = 2;
-constexpr int kBaudRate = 3;
-constexpr int kRealName = 6;
-constexpr int kHandle = 7;
-constexpr int kSecurityLevel = 8;
-constexpr int kEmulation = 10;
-constexpr int kNode = 11;
+using namespace door32_line;
 
 // The device string takes speeds up to this; boards write 115200 and more
 // for telnet callers.
@@ -37,6 +31,18 @@ constexpr int kLockedSpeedLine = 5;
 constexpr int kNameLine = 10;
 constexpr int kLevelLine = 15;
 constexpr int kGraphicsLine = 20;
+
+// Which DOOR32.SYS line gives each DOOR.SYS line the run uses (the name: the
+// handle, or the real name when that is empty).
+struct SourceLine {
+  int DoorSysLine;
+  int Door32Line;
+};
+constexpr SourceLine kSourceLines[] = {
+    {kPortWordLine, kCommType},     {kSpeedLine, kBaudRate}, {kNodeLine, kNode},
+    {kLockedSpeedLine, kBaudRate},  {kNameLine, kHandle},    {kLevelLine, kSecurityLevel},
+    {kGraphicsLine, kEmulation},
+};
 
 enum class CommType { Local, Serial, Telnet };
 
@@ -135,6 +141,39 @@ Door32Call readDoor32File(std::string_view file_text, Com1Variable com1) {
   lines[kGraphicsLine] = emulationHasGraphics(values.line(kEmulation)) ? "GR" : "NG";
   call.Drop.GraphicsMode = lines[kGraphicsLine];
   return call;
+}
+
+Com1Variable com1VariableIn(const Environment& environment) {
+  return readComVariable(environment, 1).LineKind == ComVariable::Kind::Unset ? Com1Variable::Unset
+                                                                             : Com1Variable::Set;
+}
+
+CallerFile readCallerFile(std::string_view path, std::string_view file_text, Com1Variable com1) {
+  CallerFile file;
+  if (!isDoor32FileName(path)) {
+    file.Drop = readDropFile(file_text);
+    return file;
+  }
+  Door32Call call = readDoor32File(file_text, com1);
+  file.Kind = DropFileKind::Door32Sys;
+  file.Drop = std::move(call.Drop);
+  file.PortAtLockedSpeed = true;
+  if (com1 == Com1Variable::Unset) {
+    file.HandedOverLine = std::move(call.LineWhenUnset);
+  }
+  return file;
+}
+
+int sourceLineFor(DropFileKind kind, int line) {
+  if (kind == DropFileKind::DoorSys) {
+    return line;
+  }
+  for (const SourceLine& source : kSourceLines) {
+    if (source.DoorSysLine == line) {
+      return source.Door32Line;
+    }
+  }
+  return 0;
 }
 
 }  // namespace mirvando

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "callers/drop_file.h"
+#include "platform/process_environment.h"
 
 namespace mirvando {
 
@@ -48,6 +49,46 @@ struct Door32Call {
 
 /// Reads the text of a DOOR32.SYS, split into lines as a DOOR.SYS is.
 Door32Call readDoor32File(std::string_view file_text, Com1Variable com1);
+
+/// Whether MIRVANDO_COM1 is set in `environment`, as the serial ports read it.
+Com1Variable com1VariableIn(const Environment& environment);
+
+enum class DropFileKind { DoorSys, Door32Sys };
+
+/// A drop file as a run reads it.
+struct CallerFile {
+  DropFileKind Kind = DropFileKind::DoorSys;
+  DropFile Drop;
+  /// The caller's line a DOOR32.SYS names, for COM1 in place of the unset
+  /// MIRVANDO_COM1 (the form of LineWhenUnset); empty when MIRVANDO_COM1 is
+  /// set, for a local call and for a DOOR.SYS.
+  std::string HandedOverLine;
+  /// Whether the port opens at the locked speed whatever settings line 14
+  /// says: a DOOR32.SYS gives both speeds from its one rate.
+  bool PortAtLockedSpeed = false;
+};
+
+/// Reads the drop file at `path` whose text is `file_text`: a DOOR32.SYS by
+/// its name, any other as a DOOR.SYS.
+CallerFile readCallerFile(std::string_view path, std::string_view file_text, Com1Variable com1);
+
+/// The line of a drop file of `kind` that gives the DOOR.SYS line `line` the
+/// run uses: `line` itself for a DOOR.SYS; for a DOOR32.SYS its line (the
+/// comm type for the port word, the baud rate for both speeds, ...), or 0
+/// for a value it does not give (the data format, the location).
+int sourceLineFor(DropFileKind kind, int line);
+
+/// The DOOR32.SYS lines the run takes.
+namespace door32_line {
+inline constexpr int kCommType = 1;
+inline constexpr int kCommHandle = 2;
+inline constexpr int kBaudRate = 3;
+inline constexpr int kRealName = 6;
+inline constexpr int kHandle = 7;
+inline constexpr int kSecurityLevel = 8;
+inline constexpr int kEmulation = 10;
+inline constexpr int kNode = 11;
+}  // namespace door32_line
 
 }  // namespace mirvando
 

@@ -148,5 +148,54 @@ TEST(Door32File, AShortFileLeavesTheMissingValuesEmpty) {
   EXPECT_EQ("", call.Drop.line(15));
 }
 
+// The run and the sysop's check read a drop file through this one door: the
+// name picks the reader, and a line named in a DOOR32.SYS is handed over only
+// while MIRVANDO_COM1 is unset.
+TEST(Door32File, CallerFileIsReadByItsName) {
+  const std::string door32 = "2\n7\n38400\nBBS\n1\nReal\nAlias\n30\n60\n1\n3\n";
+  struct Case {
+    const char* Path;
+    Com1Variable Com1;
+    DropFileKind Kind;
+    const char* Line;
+    const char* Name;
+  };
+  const Case cases[] = {
+      {"node3/door32.sys", Com1Variable::Unset, DropFileKind::Door32Sys, "telnet:7", "Alias"},
+      {"node3/DOOR32.SYS", Com1Variable::Set, DropFileKind::Door32Sys, "", "Alias"},
+      // The same text under another name is a DOOR.SYS: line 10 is its name.
+      {"node3/DOOR.SYS", Com1Variable::Unset, DropFileKind::DoorSys, "", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Path);
+    const CallerFile file = readCallerFile(c.Path, door32, c.Com1);
+    EXPECT_EQ(c.Kind, file.Kind);
+    EXPECT_EQ(c.Line, file.HandedOverLine);
+    EXPECT_EQ(c.Name, file.Drop.line(10));
+    // One rate gives both speeds: the port opens at the one it can take.
+    EXPECT_EQ(c.Kind == DropFileKind::Door32Sys, file.PortAtLockedSpeed);
+  }
+  // A local call names no line.
+  EXPECT_EQ("", readCallerFile("door32.sys", "0\n7\n", Com1Variable::Unset).HandedOverLine);
+}
+
+// What the sysop is told about a DOOR32.SYS line is where the reader takes
+// the value from.
+TEST(Door32File, SourceLineIsTheLineTheValueComesFrom) {
+  const std::string text = "c1\nc2\nc3\nc4\nc5\nc6\nc7\nc8\nc9\nc10\nc11\n";
+  const DropFile drop = readDoor32File(text, Com1Variable::Unset).Drop;
+  for (const int line : {2, 4, 5, 10, 15}) {
+    SCOPED_TRACE(line);
+    const int source = sourceLineFor(DropFileKind::Door32Sys, line);
+    ASSERT_GT(source, 0);
+    EXPECT_EQ("c" + std::to_string(source), drop.line(line));
+    EXPECT_EQ(line, sourceLineFor(DropFileKind::DoorSys, line));
+  }
+  EXPECT_EQ(door32_line::kCommType, sourceLineFor(DropFileKind::Door32Sys, 1));
+  EXPECT_EQ(door32_line::kEmulation, sourceLineFor(DropFileKind::Door32Sys, 20));
+  EXPECT_EQ(0, sourceLineFor(DropFileKind::Door32Sys, 3));
+  EXPECT_EQ(0, sourceLineFor(DropFileKind::Door32Sys, 11));
+}
+
 }  // namespace
 }  // namespace mirvando

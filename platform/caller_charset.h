@@ -27,6 +27,9 @@ inline constexpr char kCallerCharsetVariable[] = "MIRVANDO_CALLER_CHARSET";
 /// What MIRVANDO_CALLER_CHARSET says.
 CallerCharsetSetting readCallerCharset(const Environment& environment);
 
+/// The charset's own name: "cp437", "utf-8" or "us-ascii".
+const char* callerCharsetName(CallerCharset charset);
+
 }  // namespace mirvando
 
 #endif  // MIRVANDO_PLATFORM_CALLER_CHARSET_H_

@@ -48,4 +48,12 @@ ComVariable comLineFrom(const std::string& name, const std::string& value) {
   return com;
 }
 
+ComVariable comLineFor(const Environment& environment, int port, const std::string& handed_over) {
+  ComVariable com = readComVariable(environment, port);
+  if (com.LineKind == ComVariable::Kind::Unset && !handed_over.empty()) {
+    com = comLineFrom(kDropFileLineName, handed_over);
+  }
+  return com;
+}
+
 }  // namespace mirvando

@@ -35,6 +35,14 @@ ComVariable readComVariable(const Environment& environment, int port);
 /// What a value of that form says (the empty text: unset), under `name`.
 ComVariable comLineFrom(const std::string& name, const std::string& value);
 
+/// The name a line that the drop file named goes by.
+inline constexpr char kDropFileLineName[] = "the drop file's line";
+
+/// The line of port 1 to 4: MIRVANDO_COM<port>, or when that is unset the
+/// line the drop file named for it (`handed_over`, in the same form; empty
+/// for none).
+ComVariable comLineFor(const Environment& environment, int port, const std::string& handed_over);
+
 }  // namespace mirvando
 
 #endif  // MIRVANDO_PLATFORM_COM_VARIABLE_H_

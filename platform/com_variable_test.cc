@@ -60,5 +60,21 @@ TEST(ComVariable, EachFormOfTheValue) {
   }
 }
 
+// MIRVANDO_COMn always wins; unset, the line the drop file named is the line.
+TEST(ComVariable, DropFileLineServesOnlyWhileTheVariableIsUnset) {
+  MapEnvironment environment;
+  ComVariable com = comLineFor(environment, 1, "telnet:7");
+  EXPECT_EQ(kDropFileLineName, com.Name);
+  EXPECT_EQ("telnet:7", com.Value);
+  EXPECT_EQ(7, com.Fd);
+  EXPECT_TRUE(com.Telnet);
+  EXPECT_EQ(ComVariable::Kind::Unset, comLineFor(environment, 1, "").LineKind);
+  environment.values["MIRVANDO_COM1"] = "fd:3";
+  com = comLineFor(environment, 1, "telnet:7");
+  EXPECT_EQ("MIRVANDO_COM1", com.Name);
+  EXPECT_EQ(3, com.Fd);
+  EXPECT_FALSE(com.Telnet);
+}
+
 }  // namespace
 }  // namespace mirvando

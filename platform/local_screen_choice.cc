@@ -6,7 +6,8 @@
 
 namespace mirvando {
 
-LocalScreenChoice chooseLocalScreen(const Environment& environment) {
+LocalScreenChoice chooseLocalScreen(const Environment& environment,
+                                    const std::string& handed_over_line) {
   if (std::optional<std::string> local = environment.variable("MIRVANDO_LOCAL");
       local && !local->empty()) {
     if (*local == "none") {
@@ -19,6 +20,9 @@ LocalScreenChoice chooseLocalScreen(const Environment& environment) {
     if (com.inherited()) {
       return {"", com.Name + "=" + com.Value, false};
     }
+  }
+  if (!handed_over_line.empty()) {
+    return {"", std::string(kDropFileLineName) + " " + handed_over_line, false};
   }
   return {"/dev/tty", "the controlling terminal", false};
 }

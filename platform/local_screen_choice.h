@@ -4,9 +4,10 @@
 // Which terminal is the sysop's screen: the device MIRVANDO_LOCAL names
 // ("none": no screen); unset or empty, the controlling terminal /dev/tty,
 // except that there is no screen when a MIRVANDO_COMn variable holds "stdio"
-// or "fd:N" (the process's terminal is then the caller's line). This is the
-// one reading of that rule; the local terminal opens what it says, and the
-// sysop's check tells it.
+// or "fd:N" (the process's terminal is then the caller's line), or when the
+// drop file names the caller's line (the default screen steps aside for it,
+// once the drop file is read). This is the one reading of that rule; the
+// local terminal opens what it says, and the sysop's check tells it.
 
 #include <string>
 
@@ -21,7 +22,10 @@ struct LocalScreenChoice {
   bool Named = false;
 };
 
-LocalScreenChoice chooseLocalScreen(const Environment& environment);
+/// `handed_over_line`: the caller's line the drop file names (the form of
+/// MIRVANDO_COMn, as the serial ports take it), empty for none.
+LocalScreenChoice chooseLocalScreen(const Environment& environment,
+                                    const std::string& handed_over_line = {});
 
 }  // namespace mirvando
 

@@ -19,10 +19,11 @@ class MapEnvironment : public Environment {
   std::map<std::string, std::string> values;
 };
 
-TEST(LocalScreenChoice, NamedTerminalElseTheControllingOneUnlessTheLineIsInherited) {
+TEST(LocalScreenChoice, NamedTerminalElseTheControllingOneUnlessTheLineIsInheritedOrHandedOver) {
   struct Case {
     std::map<std::string, std::string> Values;
     LocalScreenChoice Expected;
+    std::string HandedOver = {};  // the caller's line the drop file names
   };
   const Case cases[] = {
       {{}, {"/dev/tty", "the controlling terminal", false}},
@@ -34,12 +35,16 @@ TEST(LocalScreenChoice, NamedTerminalElseTheControllingOneUnlessTheLineIsInherit
       // A terminal the sysop names wins over an inherited line.
       {{{"MIRVANDO_LOCAL", "/dev/pts/3"}, {"MIRVANDO_COM1", "stdio"}},
        {"/dev/pts/3", "MIRVANDO_LOCAL=/dev/pts/3", true}},
+      // The caller's line a drop file names may be the controlling terminal.
+      {{}, {"", "the drop file's line telnet:7", false}, "telnet:7"},
+      {{{"MIRVANDO_LOCAL", "/dev/pts/3"}}, {"/dev/pts/3", "MIRVANDO_LOCAL=/dev/pts/3", true},
+       "stdio"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Expected.Reason);
     MapEnvironment environment;
     environment.values = c.Values;
-    const LocalScreenChoice choice = chooseLocalScreen(environment);
+    const LocalScreenChoice choice = chooseLocalScreen(environment, c.HandedOver);
     EXPECT_EQ(c.Expected.Device, choice.Device);
     EXPECT_EQ(c.Expected.Reason, choice.Reason);
     EXPECT_EQ(c.Expected.Named, choice.Named);

@@ -152,22 +152,12 @@ std::optional<std::string> findUartAt(unsigned base) {
   return std::nullopt;
 }
 
-// MIRVANDO_COMn, or when it is not set the line the drop file named.
-ComVariable comLineOf(const Environment& environment, int port_number,
-                      const std::string& line_when_unset) {
-  ComVariable com = readComVariable(environment, port_number);
-  if (com.LineKind == ComVariable::Kind::Unset && !line_when_unset.empty()) {
-    com = comLineFrom("the drop file's line", line_when_unset);
-  }
-  return com;
-}
-
 PortChoice choosePort(const Environment& environment, int port_number,
                       std::uint16_t control_address, const std::string& line_when_unset) {
   if (port_number < 1 || port_number > 4) {
     throw DoorError(ErrorNumber::BadFileName, "no port COM" + std::to_string(port_number));
   }
-  const ComVariable com = comLineOf(environment, port_number, line_when_unset);
+  const ComVariable com = comLineFor(environment, port_number, line_when_unset);
   PortChoice choice;
   switch (com.LineKind) {
     case ComVariable::Kind::Unset:
@@ -427,7 +417,7 @@ std::string PosixSerialPorts::lineWhenUnset(int port_number) const {
 }
 
 void PosixSerialPorts::raiseDtr(int port_number, std::uint16_t control_address) {
-  if (comLineOf(environment_, port_number, lineWhenUnset(port_number)).inherited()) {
+  if (comLineFor(environment_, port_number, lineWhenUnset(port_number)).inherited()) {
     return;
   }
   const PortChoice choice = choosePort(environment_, port_number, control_address, {});

@@ -1,12 +1,14 @@
 #include "sysop/check_command.h"
 
 #include <optional>
+#include <utility>
 
 #include "sysop/check_limits.h"
 #include "sysop/check_ports.h"
 #include "sysop/check_report.h"
 #include "sysop/check_settings.h"
 #include "settings/settings.h"
+#include "callers/door32_file.h"
 #include "callers/drop_file.h"
 #include "callers/list_file.h"
 #include "errors/door_error.h"
@@ -39,7 +41,9 @@ class DoorFolderCheck {
   void explainLock();
   void explainErrorLog();
   void explainCaller();
+  void explainDoor32Values();
   std::string localCallOutcome(const char* list);
+  DropFileKind dropKind() const;
   std::string folderNote(const std::string& folder, const PathState& state) const;
   std::string colourListRows(const PathState& state);
   std::string replacementFolder(const std::string& path);
@@ -49,7 +53,8 @@ class DoorFolderCheck {
   ReportWriter report_;
   SettingsText text_;
   SettingsReading reading_;
-  std::optional<DropFile> caller_;
+  std::optional<CallerFile> caller_;
+  std::string drop_text_;  // as read, for the DOOR32.SYS values shown
   std::string caller_problem_;
   bool colour_folder_failed_ = false;
   std::optional<std::size_t> rows_now_;  // the rows the colour list holds, once read
@@ -67,11 +72,12 @@ CheckReport DoorFolderCheck::run() {
   reading_ = readSettingsValues(text_.Lines);
   const bool complete = text_.LinesRead >= static_cast<std::size_t>(kSettingsLineCount);
   if (complete) {
-    if (const std::optional<std::string> drop_text = readDropFileText()) {
-      caller_ = readDropFile(*drop_text);
+    if (std::optional<std::string> drop_text = readDropFileText()) {
+      drop_text_ = std::move(*drop_text);
+      caller_ = readCallerFile(dropFilePath(), drop_text_, com1VariableIn(system_.environment));
     }
   }
-  explainSettings(report_, text_, reading_, caller_ ? *caller_ : DropFile{});
+  explainSettings(report_, text_, reading_, caller_ ? *caller_ : CallerFile{});
   if (!complete) {
     explainPorts(report_, {system_, nullptr, nullptr});
     return report_.finish();
@@ -80,7 +86,8 @@ CheckReport DoorFolderCheck::run() {
   if (rows_now_ && reading_.Faults.empty()) {
     checkListLength(report_, text_.Lines, reading_.Values, *rows_now_);
   }
-  explainLimits(report_, system_);
+  const std::string handed_over = caller_ ? caller_->HandedOverLine : std::string();
+  explainLimits(report_, system_, handed_over);
   explainPorts(report_, {system_, &reading_.Values, caller_ ? &*caller_ : nullptr});
   explainCaller();
   return report_.finish();
@@ -136,14 +143,21 @@ std::optional<std::string> DoorFolderCheck::readDropFileText() {
           "the drop file " + quoted(path) + " cannot be read (" + reasonText(error) + ")";
     }
   }
+  // A copy of a DOOR32.SYS keeps its name, or it would be read as a DOOR.SYS.
+  const std::string saving =
+      isDoor32FileName(path)
+          ? "(mkdir -p saved && cp door32.sys saved/), then check with mirvando --check "
+            "--dropfile saved/door32.sys"
+          : "(cp DOOR.SYS DOOR.SYS.saved), then check with mirvando --check --dropfile "
+            "DOOR.SYS.saved";
   report_.failsRun(caller_problem_, why,
-                   "line 2 names the DOOR.SYS the BBS writes for each call (absolute, or "
-                   "relative to this folder; for a node, that node's own DOOR.SYS); the BBS "
-                   "writes it only for a call, so check with a DOOR.SYS of a real call in place. "
-                   "A BBS that deletes it after each call (ENiGMA does) needs a saved "
-                   "copy: have the door's wrapper script copy it (cp DOOR.SYS DOOR.SYS.saved), "
-                   "then check with mirvando --check --dropfile DOOR.SYS.saved, or put the copy "
-                   "back where line 2 says");
+                   "line 2 (or --dropfile) names the drop file the BBS writes for each call, a "
+                   "DOOR.SYS, or a DOOR32.SYS by that name (absolute, or relative to this "
+                   "folder; for a node, that node's own); the BBS writes it only for a call, so "
+                   "check with the drop file of a real call in place. A BBS that deletes it "
+                   "after each call (ENiGMA does) needs a saved copy: have the door's wrapper "
+                   "script copy it " +
+                       saving + ", or put the copy back where line 2 says");
   return std::nullopt;
 }
 
@@ -158,8 +172,10 @@ void DoorFolderCheck::explainFiles() {
   report_.heading("Files a run uses, as the user running this check:");
   const std::string drop_path = dropFilePath();
   const std::string given = system_.DropFilePath ? " (--dropfile)" : "";
+  const std::string read_as =
+      caller_ && caller_->Kind == DropFileKind::Door32Sys ? ", read as DOOR32.SYS (its name)" : "";
   report_.line("  drop file    " + quoted(drop_path) + given + ": " +
-               (caller_ ? std::string("a file, can be read (a run only reads it)")
+               (caller_ ? "a file" + read_as + ", can be read (a run only reads it)"
                         : caller_problem_));
   explainListFile(ListKind::Colour);
   explainListFile(ListKind::Plain);
@@ -317,13 +333,46 @@ void DoorFolderCheck::explainErrorLog() {
   }
 }
 
+DropFileKind DoorFolderCheck::dropKind() const {
+  return caller_ ? caller_->Kind : DropFileKind::DoorSys;
+}
+
+// The values of a DOOR32.SYS the run takes, as the file holds them, and the
+// caller's line it names.
+void DoorFolderCheck::explainDoor32Values() {
+  using namespace door32_line;
+  const DropFile values = readDropFile(drop_text_);  // its lines, split as the run splits them
+  const auto value = [&values](const char* label, int line) {
+    return std::string(label) + " " + quoted(values.line(line)) + " (" + std::to_string(line) +
+           ")";
+  };
+  report_.line("  DOOR32.SYS: " + value("comm type", kCommType) + ", " +
+               value("comm handle", kCommHandle) + ", " + value("baud rate", kBaudRate) + ", " +
+               value("node", kNode));
+  report_.line("  " + value("real name", kRealName) + ", " + value("alias", kHandle) + ", " +
+               value("level", kSecurityLevel) + ", " + value("emulation", kEmulation));
+  if (!caller_->HandedOverLine.empty()) {
+    report_.line("  caller's line " + caller_->HandedOverLine +
+                 " (DOOR32.SYS lines 1 and 2, as MIRVANDO_COM1 is not set)");
+  } else if (com1VariableIn(system_.environment) == Com1Variable::Set) {
+    report_.line("  caller's line: the one MIRVANDO_COM1 names, which wins over DOOR32.SYS "
+                 "lines 1 and 2");
+  } else {
+    report_.line("  comm type " + quoted(values.line(kCommType)) +
+                 ": a local call, on the sysop's screen alone (MIRVANDO_COM1 is not set)");
+  }
+}
+
 void DoorFolderCheck::explainCaller() {
   report_.heading("The caller in the drop file:");
   if (!caller_) {
     report_.line("  none: " + caller_problem_);
     return;
   }
-  const DropFile& drop = *caller_;
+  if (caller_->Kind == DropFileKind::Door32Sys) {
+    explainDoor32Values();
+  }
+  const DropFile& drop = caller_->Drop;
   const Settings& settings = reading_.Values;
   report_.line("  name " + quoted(drop.line(10)) + ", from " + quoted(drop.line(11)));
   float level = 0.0f;
@@ -334,7 +383,9 @@ void DoorFolderCheck::explainCaller() {
   report_.line("  level " + quoted(drop.line(15)) + " (reads as " + numberText(level) +
                "), graphics word " + quoted(drop.line(20)) + ", port word " +
                quoted(drop.line(1)) + ", speed " + quoted(drop.line(2)) +
-               (settings.UseLockedSpeed ? ", locked speed " + quoted(drop.line(5)) : ""));
+               (settings.UseLockedSpeed || caller_->PortAtLockedSpeed
+                    ? ", locked speed " + quoted(drop.line(5))
+                    : ""));
 
   const LevelReading exempt = readLevels(settings.ExemptLevelText);
   const LevelReading quiet = readLevels(settings.QuietLevelText);
@@ -346,7 +397,8 @@ void DoorFolderCheck::explainCaller() {
         report_.surprise("the caller's level reads as 0, and so the caller is exempt",
                          "an unfilled slot of the exempt list (line 5) holds 0, so every caller "
                          "whose level line is 0, empty or not a number is never recorded",
-                         "have the BBS write the security level in DOOR.SYS line 15");
+                         "have the BBS write the security level in " +
+                             dropLineName(dropKind(), 15));
       }
       break;
     case Screening::Quiet:
@@ -363,8 +415,8 @@ void DoorFolderCheck::explainCaller() {
       } else {
         outcome = "listed: recorded, but shown no list";
         report_.surprise(
-            "the graphics word in DOOR.SYS line 20, " + quoted(drop.line(20)) +
-                ", is neither GR, NG nor 7E",
+            "the graphics word in " + dropLineName(dropKind(), 20) + ", " +
+                quoted(drop.line(20)) + ", is neither GR, NG nor 7E",
             "the caller is recorded but never shown the list",
             "have the BBS write GR (colour), NG (plain) or 7E in line 20, in capitals and "
             "without blanks");
@@ -394,14 +446,25 @@ std::string DoorFolderCheck::localCallOutcome(const char* list) {
     return std::string("listed: recorded, and shown the ") + list +
            " list on the sysop's screen (a local call)";
   }
-  report_.surprise("a local call (COM0: in DOOR.SYS line 1), and " + problem,
+  const bool door32 = dropKind() == DropFileKind::Door32Sys;
+  const std::string remote_fix =
+      door32 ? "for a remote caller (a board that writes comm type 0 for every caller), set "
+               "MIRVANDO_COM1 to the caller's line: stdio, or telnet:N with the descriptor of "
+               "DOOR32.SYS line 2"
+             : "for a caller on the door's standard input and output, have the BBS write COM1: "
+               "in DOOR.SYS line 1";
+  const std::string local_word =
+      door32 ? "comm type " + quoted(readDropFile(drop_text_).line(door32_line::kCommType))
+             : std::string("COM0:");
+  report_.surprise("a local call (" + local_word + " in " + dropLineName(dropKind(), 1) +
+                       "), and " + problem,
                    "a local call shows the list on the sysop's screen alone, so nobody sees "
                    "it (the caller is still recorded)",
-                   "COM0: is for a caller at the sysop's own keyboard: for a caller on the "
-                   "door's standard input and output, have the BBS write COM1: in DOOR.SYS "
-                   "line 1; for a local call, run the door on the sysop's terminal without "
-                   "MIRVANDO_COMn=stdio or fd:N, and MIRVANDO_LOCAL unset or naming that "
-                   "terminal");
+                   local_word + " is for a caller at the sysop's own keyboard: " +
+                       remote_fix +
+                       "; for a local call, run the door on the sysop's terminal without "
+                       "MIRVANDO_COMn=stdio, fd:N or telnet:N, and MIRVANDO_LOCAL unset or naming that "
+                       "terminal");
   return std::string("listed: recorded, but nobody sees the ") + list + " list: " + problem;
 }
 

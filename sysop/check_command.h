@@ -7,7 +7,8 @@
 // list files, their folders, the list lock and the error log can be read and
 // written, how many callers the list holds, the run's limits, its local
 // screen and where its messages go, which device or stream each COM port is
-// and whether it is there, and the caller the drop file describes with how
+// and whether it is there (with the caller's line a DOOR32.SYS names), the
+// charset the caller gets, and the caller the drop file describes with how
 // that caller would be screened. Whatever
 // would fail a run, or surprise the sysop, is named with the reason and the
 // fix. The check only looks: it reads files (and tries the list lock without

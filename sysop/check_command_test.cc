@@ -109,12 +109,13 @@ Limits and messages, with the variables as set for this check:
   local screen none (MIRVANDO_COM1=stdio)
   messages     the system log (why a run failed, with what the system said)
 
-Modem ports, with MIRVANDO_COM1..4 as set for this check:
+Modem ports, with MIRVANDO_COM1..4 and MIRVANDO_CALLER_CHARSET as set for this check:
   COM1  MIRVANDO_COM1=stdio: the door's standard input and output  <- this call's port
   device string "COM1:38400,N,8,1,CS,DS,CD": 38400 bps, parity N, 8 data bits, 1 stop bit
   COM2  MIRVANDO_COM2 not set: /dev/ttyS1, missing
   Com3  MIRVANDO_COM3 not set: /dev/ttyS2, missing; Com3.Def is missing
   Com4  MIRVANDO_COM4 not set: /dev/ttyS3, missing; Com4.Def is missing
+  caller's charset cp437: the bytes of the list files as they are; MIRVANDO_CALLER_CHARSET not set
 
 The caller in the drop file:
   name "Jane Caller", from "Springfield"
@@ -148,6 +149,19 @@ void listOf(Fix& t, int rows) {
   testing::SampleSetup setup;
   setup.ListLength = rows;
   t.files.files["lists/LASTCALL.ANS"] = testing::listsAfterCalls(callers, setup).Colour;
+}
+
+// A board's DOOR32.SYS as node 3's only drop file, with MIRVANDO_COM1 unset:
+// a socket door (comm type 2, the socket as descriptor 7) unless `text`
+// says otherwise.
+constexpr char kSocketDoor32[] =
+    "2\r\n7\r\n38400\r\nNight Owl BBS\r\n12\r\nJane Q. Caller\r\nJane\r\n30\r\n58\r\n1\r\n3\r\n";
+
+void door32(Fix& t, const std::string& text = kSocketDoor32) {
+  t.settings[2] = "node3/door32.sys";
+  t.files.files["node3/door32.sys"] = text;
+  t.drop_count = 0;
+  t.environment.entries = {};
 }
 
 struct FaultCase {
@@ -315,6 +329,29 @@ const FaultCase kFaultCases[] = {
      "MIRVANDO_LOCK_TIMEOUT is \"-1\", not a whole number of seconds, so a run takes 10 s"},
     {"no system log", [](Fix& t) { t.probe.system_log = false; }, kSurprise,
      "there is no system log: the door's messages go to \"/srv/bbs/door/Mirvando.log\""},
+    {"DOOR32.SYS baud rate that is no number",
+     [](Fix& t) { door32(t, "2\n7\nfast\nBBS\n1\nJane Q.\nJane\n30\n58\n1\n3\n"); },
+     kFails, "the device string \"COM1:fast,N,8,1,CS,DS,CD\" cannot be used (error 64)"},
+    {"DOOR32.SYS serial handle that is no number",
+     [](Fix& t) { door32(t, "1\nCOM1\n9600\nBBS\n1\nJane Q.\nJane\n30\n58\n1\n3\n"); },
+     kFails, "the drop file's line \"fd:COM1\" (DOOR32.SYS lines 1 and 2) names no descriptor"},
+    {"DOOR32.SYS local call with the local screen switched off",
+     [](Fix& t) {
+       door32(t, "0\n0\n0\nBBS\n1\nSysop\nSysop\n30\n58\n1\n0\n");
+       t.environment.entries = {"MIRVANDO_LOCAL=none"};
+     },
+     kSurprise,
+     "a local call (comm type \"0\" in DOOR32.SYS line 1), and there is no local screen "
+     "(MIRVANDO_LOCAL=none)"},
+    {"DOOR32.SYS level that is no number",
+     [](Fix& t) { door32(t, "2\n7\n38400\nBBS\n1\nJane Q.\nJane\nUser\n58\n1\n3\n"); },
+     kSurprise, "the caller's level reads as 0, and so the caller is exempt"},
+    {"telnet: without a number", [](Fix& t) { t.environment.entries = {"MIRVANDO_COM1=telnet:"}; },
+     kFails, "MIRVANDO_COM1=telnet: names no descriptor"},
+    {"caller's charset unknown",
+     [](Fix& t) { t.environment.entries.push_back("MIRVANDO_CALLER_CHARSET=latin1"); }, kSurprise,
+     "MIRVANDO_CALLER_CHARSET is \"latin1\", none of cp437, utf-8 and us-ascii, so a run takes "
+     "cp437"},
     {"error log not writable",
      [](Fix& t) { t.probe.paths["Mirvando.Err"] = state(PathState::Kind::File, true, false); },
      kSurprise, "Mirvando.Err cannot be written"},
@@ -383,6 +420,25 @@ TEST_F(DoorFolderCheckTest, SettingsAndVariablesARunTakesAsMeantPass) {
          t.drop[1] = "COM0:";
          t.environment.entries = {"MIRVANDO_IDLE_TIMEOUT=0", "MIRVANDO_LOCK_TIMEOUT=30"};
        }},
+      // The board hands the line a DOOR32.SYS names to each call: no
+      // MIRVANDO_COM1 is needed, and no descriptor need be open here.
+      {"a socket door's DOOR32.SYS", [](Fix& t) { door32(t); }},
+      // The port opens at the rate it takes, and the line keeps its own.
+      {"a DOOR32.SYS baud rate above what a port takes",
+       [](Fix& t) { door32(t, "2\n7\n115200\nBBS\n1\nJane Q.\nJane\n30\n58\n1\n3\n"); }},
+      {"a stdio door's DOOR32.SYS",
+       [](Fix& t) { door32(t, "2\n-1\n38400\nBBS\n1\nJane Q.\nJane\n30\n58\n1\n3\n"); }},
+      {"comm type 0 for a remote caller, with MIRVANDO_COM1 set",
+       [](Fix& t) {
+         door32(t, "0\n9\n38400\nWWIV\n1\nJane Q.\nJane\n30\n58\n1\n3\n");
+         t.environment.entries = {"MIRVANDO_COM1=telnet:9"};
+       }},
+      {"the caller's charset in other spellings",
+       [](Fix& t) {
+         t.environment.entries = {"MIRVANDO_COM1=telnet:5", "MIRVANDO_CALLER_CHARSET=UTF8"};
+       }},
+      {"an empty caller's charset",
+       [](Fix& t) { t.environment.entries.push_back("MIRVANDO_CALLER_CHARSET="); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -447,6 +503,116 @@ TEST_F(DoorFolderCheckTest, ReportSaysWhatARunDoes) {
     EXPECT_NE(std::string::npos,
               report.Text.find("\n  plain list   \"../lists/LASTCALL.TXT\": missing, the first run "
                                "makes it; folder \"/srv/bbs/lists\" can be written\n"))
+        << report.Text;
+  }
+}
+
+// A DOOR32.SYS is read as a run reads it: its values, the caller's line it
+// names while MIRVANDO_COM1 is unset (and the sysop's screen stepping aside
+// for it), and its own lines named in every fix.
+TEST_F(DoorFolderCheckTest, Door32FileIsExplainedAsARunReadsIt) {
+  const auto expectLines = [](const CheckReport& report, std::initializer_list<const char*> lines) {
+    for (const char* line : lines) {
+      EXPECT_NE(std::string::npos, report.Text.find(std::string("\n") + line + "\n"))
+          << line << "\nin\n" << report.Text;
+    }
+  };
+  {
+    DoorFolder t;
+    door32(t);
+    const CheckReport report = t.check();
+    expectLines(report,
+                {"  drop file    \"node3/door32.sys\": a file, read as DOOR32.SYS (its name), can "
+                 "be read (a run only reads it)",
+                 "  local screen none (the drop file's line telnet:7)",
+                 "  COM1  MIRVANDO_COM1 not set, so the drop file's line telnet:7: descriptor 7, the "
+                 "telnet protocol on it, handed over by the BBS with each call (this check's own "
+                 "process need not have it open)  <- this call's port",
+                 "  DOOR32.SYS: comm type \"2\" (1), comm handle \"7\" (2), baud rate \"38400\" "
+                 "(3), node \"3\" (11)",
+                 "  real name \"Jane Q. Caller\" (6), alias \"Jane\" (7), level \"30\" (8), "
+                 "emulation \"1\" (10)",
+                 "  caller's line telnet:7 (DOOR32.SYS lines 1 and 2, as MIRVANDO_COM1 is not set)",
+                 "  name \"Jane\", from \"\"",
+                 "    UseLockedSpeed = no: whatever it says, the port opens at the locked speed, "
+                 "DOOR32.SYS line 3",
+                 "  level \"30\" (reads as 30), graphics word \"GR\", port word \"COM1:\", speed "
+                 "\"38400\", locked speed \"38400\"",
+                 "  device string \"COM1:38400,N,8,1,CS,DS,CD\": 38400 bps, parity N, 8 data bits, "
+                 "1 stop bit"});
+    EXPECT_EQ((std::vector<std::string>{"read Mirvando.cfg", "read node3/door32.sys"}),
+              t.files.log);
+  }
+  {
+    // MIRVANDO_COM1 wins, and the sysop's screen stays.
+    DoorFolder t;
+    door32(t);
+    t.environment.entries = {"MIRVANDO_COM1=/dev/ttyS0"};
+    expectLines(t.check(),
+                {"  local screen \"/dev/tty\" (the controlling terminal): a character device, "
+                 "can be read and written",
+                 "  COM1  MIRVANDO_COM1=/dev/ttyS0, a character device, can be read and written  "
+                 "<- this call's port",
+                 "  caller's line: the one MIRVANDO_COM1 names, which wins over DOOR32.SYS lines 1 "
+                 "and 2"});
+  }
+  const auto fix = [](DoorFolder& t, const std::string& what) {
+    const CheckReport report = t.check();
+    for (const CheckProblem& found : report.Problems) {
+      if (found.What.find(what) == 0) {
+        return found.Fix;
+      }
+    }
+    ADD_FAILURE() << what << " not named in\n" << report.Text;
+    return std::string();
+  };
+  DoorFolder fast;
+  door32(fast, "2\n7\n115200 bps\nBBS\n1\nJane Q.\nJane\nUser\n58\n1\n3\n");
+  fast.settings[5] = "255";
+  const std::string speed_fix = fix(fast, "the device string");
+  EXPECT_NE(std::string::npos,
+            speed_fix.find("have the BBS write the baud rate in DOOR32.SYS line 3 as plain digits"))
+      << speed_fix;
+  EXPECT_EQ(std::string::npos, speed_fix.find("line 14")) << speed_fix;
+  EXPECT_NE(std::string::npos, fix(fast, "the caller's level").find("in DOOR32.SYS line 8"));
+  // A copy of a DOOR32.SYS under another name would be read as a DOOR.SYS.
+  DoorFolder gone;
+  door32(gone);
+  gone.files.files.clear();
+  EXPECT_NE(std::string::npos,
+            fix(gone, "the drop file").find("mirvando --check --dropfile saved/door32.sys"));
+}
+
+// The caller's line and charset a run takes, in words.
+TEST_F(DoorFolderCheckTest, TelnetLineAndCallerCharsetAreExplained) {
+  struct Row {
+    std::vector<std::string> Entries;
+    const char* Line;
+  };
+  const Row rows[] = {
+      {{"MIRVANDO_COM2=telnet:5"},
+       "  COM2  MIRVANDO_COM2=telnet:5: descriptor 5, the telnet protocol on it, handed over by "
+       "the BBS"},
+      {{"MIRVANDO_COM2=fd:5"}, "  COM2  MIRVANDO_COM2=fd:5: descriptor 5, handed over by the BBS"},
+      {{}, "  caller's charset cp437: the bytes of the list files as they are; "
+           "MIRVANDO_CALLER_CHARSET not set"},
+      {{"MIRVANDO_CALLER_CHARSET=UTF8"},
+       "  caller's charset utf-8: each byte above 127 as its UTF-8 form; "
+       "MIRVANDO_CALLER_CHARSET=\"UTF8\""},
+      {{"MIRVANDO_CALLER_CHARSET=ascii"},
+       "  caller's charset us-ascii: no byte above 127: frame and line characters as +, -, = "
+       "and |, others as ?; MIRVANDO_CALLER_CHARSET=\"ascii\""},
+      {{"MIRVANDO_CALLER_CHARSET=latin1"},
+       "  caller's charset cp437: the bytes of the list files as they are; "
+       "MIRVANDO_CALLER_CHARSET=\"latin1\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Line);
+    DoorFolder t;
+    t.environment.entries.insert(t.environment.entries.end(), row.Entries.begin(),
+                                 row.Entries.end());
+    const CheckReport report = t.check();
+    EXPECT_NE(std::string::npos, report.Text.find(std::string("\n") + row.Line + "\n"))
         << report.Text;
   }
 }

@@ -53,8 +53,9 @@ void explainLimitVariable(ReportWriter& report, const Environment& environment,
 
 // The sysop's screen: a terminal MIRVANDO_LOCAL names that cannot be opened
 // leaves the run without one.
-void explainLocalScreen(ReportWriter& report, const CheckSystem& system) {
-  const LocalScreenChoice screen = chooseLocalScreen(system.environment);
+void explainLocalScreen(ReportWriter& report, const CheckSystem& system,
+                        const std::string& handed_over_line) {
+  const LocalScreenChoice screen = chooseLocalScreen(system.environment, handed_over_line);
   if (screen.Device.empty()) {
     report.line("  local screen none (" + screen.Reason + ")");
     return;
@@ -88,12 +89,13 @@ std::string keyWaitText(const Environment& environment) {
   return "until the idle timeout ends the call after " + secondsText(idle.Seconds);
 }
 
-void explainLimits(ReportWriter& report, const CheckSystem& system) {
+void explainLimits(ReportWriter& report, const CheckSystem& system,
+                   const std::string& handed_over_line) {
   report.heading("Limits and messages, with the variables as set for this check:");
   for (const LimitVariable& variable : kLimitVariables) {
     explainLimitVariable(report, system.environment, variable);
   }
-  explainLocalScreen(report, system);
+  explainLocalScreen(report, system, handed_over_line);
   if (system.probe.hasSystemLog()) {
     report.line("  messages     the system log (why a run failed, with what the system said)");
     return;

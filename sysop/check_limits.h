@@ -25,7 +25,9 @@ bool usableLocalScreen(const PathState& state);
 /// Lists the idle timeout, the lock wait, the local screen and where messages
 /// go, and names an invalid seconds variable, a local screen MIRVANDO_LOCAL
 /// names that cannot be opened, or a missing system log as a surprise.
-void explainLimits(ReportWriter& report, const CheckSystem& system);
+/// `handed_over_line`: the caller's line the drop file names, empty for none.
+void explainLimits(ReportWriter& report, const CheckSystem& system,
+                   const std::string& handed_over_line);
 
 }  // namespace mirvando
 

@@ -5,10 +5,12 @@
 
 #include "sysop/check_limits.h"
 #include "settings/settings.h"
+#include "callers/door32_file.h"
 #include "callers/drop_file.h"
 #include "errors/door_error.h"
 #include "link/device_string.h"
 #include "link/port_setup.h"
+#include "platform/caller_charset.h"
 #include "platform/com_variable.h"
 #include "platform/file_system.h"
 #include "platform/set_up_probe.h"
@@ -28,8 +30,9 @@ const char* const kCallerSeesNothing =
 std::string setTheVariable(int port) {
   return "set MIRVANDO_COM" + std::to_string(port) +
          " in the door's wrapper script to the caller's line: stdio when the BBS runs the door "
-         "on the caller's terminal, fd:N for a socket it hands over, or the modem's device; then "
-         "run the check with the same environment";
+         "on the caller's terminal, telnet:N for the telnet socket it hands over as descriptor "
+         "N (fd:N for a raw one, such as rlogin or ssh), or the modem's device; then run the "
+         "check with the same environment";
 }
 
 struct Definition {
@@ -70,23 +73,44 @@ struct PortView {
   std::string Text;       // the report's line
 };
 
-PortView viewPort(const CheckSystem& system, int number) {
-  PortView view{portEntry(number), readComVariable(system.environment, number), {}, {}, {}, {}};
+// What an inherited line is, after its name: "stdio: the door's standard
+// input and output", "telnet:5: descriptor 5, the telnet protocol on it, ...".
+std::string inheritedLineText(const ComVariable& com) {
+  if (com.LineKind == ComVariable::Kind::Stdio) {
+    return com.Value + ": the door's standard input and output";
+  }
+  if (com.Fd < 0) {
+    return com.Value + ": not a descriptor number";
+  }
+  return com.Value + ": descriptor " + std::to_string(com.Fd) +
+         (com.Telnet ? ", the telnet protocol on it" : "") + ", handed over by the BBS";
+}
+
+// `handed_over`: the caller's line the drop file names for this port.
+PortView viewPort(const CheckSystem& system, int number, const std::string& handed_over) {
+  PortView view{
+      portEntry(number), comLineFor(system.environment, number, handed_over), {}, {}, {}, {}};
   std::uint16_t control = view.Port.ControlAddress;
   if (number >= 3) {
     view.Def = readDefinition(system, view.Port);
     control = view.Def.Control;
   }
   std::string text = "  " + std::string(view.Port.Name) + "  ";
+  const bool from_drop_file = view.Com.Name == kDropFileLineName;
   switch (view.Com.LineKind) {
     case ComVariable::Kind::Stdio:
-      text += view.Com.Name + "=stdio: the door's standard input and output";
-      break;
     case ComVariable::Kind::Descriptor:
-      text += view.Com.Name + "=" + view.Com.Value + ": " +
-              (view.Com.Fd >= 0 ? "descriptor " + std::to_string(view.Com.Fd) +
-                                      ", handed over by the BBS"
-                                : std::string("not a descriptor number"));
+      if (!from_drop_file) {
+        text += view.Com.Name + "=" + inheritedLineText(view.Com);
+        break;
+      }
+      // The board hands the line over with each call: that the check's own
+      // process has no such descriptor says nothing.
+      text += "MIRVANDO_COM" + std::to_string(number) + " not set, so " + kDropFileLineName +
+              " " + inheritedLineText(view.Com) +
+              (view.Com.LineKind == ComVariable::Kind::Descriptor && view.Com.Fd >= 0
+                   ? " with each call (this check's own process need not have it open)"
+                   : "");
       break;
     case ComVariable::Kind::Device:
       view.Device = view.Com.Path;
@@ -149,8 +173,18 @@ void checkSelectedPort(ReportWriter& report, const PortView& view,
                         std::to_string(view.Port.Number) + " is set");
   }
   if (view.Com.LineKind == ComVariable::Kind::Descriptor && view.Com.Fd < 0) {
-    report.failsRun(view.Com.Name + "=" + view.Com.Value + " names no descriptor",
-                    "the port cannot be opened (error 64)", "write it as fd: and the number");
+    if (view.Com.Name == kDropFileLineName) {
+      report.failsRun(std::string(kDropFileLineName) + " " + quoted(view.Com.Value) +
+                          " (DOOR32.SYS lines 1 and 2) names no descriptor",
+                      "the port cannot be opened (error 64), and the caller sees nothing",
+                      "have the BBS write the descriptor it hands over in DOOR32.SYS line 2, "
+                      "or " + setTheVariable(view.Port.Number));
+    } else {
+      report.failsRun(view.Com.Name + "=" + view.Com.Value + " names no descriptor",
+                      "the port cannot be opened (error 64)",
+                      std::string("write it as ") + (view.Com.Telnet ? "telnet:" : "fd:") +
+                          " and the number");
+    }
   }
   if (!view.Device.empty()) {
     checkDevice(report, view, environment);
@@ -166,12 +200,14 @@ void checkSelectedPort(ReportWriter& report, const PortView& view,
 }
 
 void checkDeviceString(ReportWriter& report, const PortView& view, const Settings& settings,
-                       const DropFile& caller) {
+                       const CallerFile& file) {
+  const DropFile& caller = file.Drop;
   LinkRequest request;
   request.Speed = caller.line(2);
   request.LockedSpeed = caller.line(5);
   request.DataFormat = caller.line(3);
-  request.UseLockedSpeed = settings.UseLockedSpeed;
+  // As the run: a DOOR32.SYS opens the port at its locked speed always.
+  request.UseLockedSpeed = settings.UseLockedSpeed || file.PortAtLockedSpeed;
   const std::string speed = portSpeedFor(request);
   const std::string device_string =
       std::string(view.Port.Name) + ":" + speed + lineSettingsFor(request.DataFormat, "");
@@ -188,38 +224,81 @@ void checkDeviceString(ReportWriter& report, const PortView& view, const Setting
     } catch (const DoorError&) {
       value = kLargestSpeed + 1.0f;
     }
-    const std::string line = settings.UseLockedSpeed ? "5" : "2";
+    const std::string line = dropLineName(file.Kind, request.UseLockedSpeed ? 5 : 2);
+    std::string fix;
+    if (sourceLineFor(file.Kind, 2) == sourceLineFor(file.Kind, 5)) {
+      // One rate gives both speeds, and a rate the port cannot take is
+      // already left out: only its form can be at fault.
+      fix = "have the BBS write the baud rate in " + line +
+            " as plain digits (a rate above 65535 is taken too: the line keeps the speed it has)";
+    } else if (value > kLargestSpeed) {
+      fix = "the speed " + speed + " in " + line +
+            " is above 65535, the most the port takes: have the BBS write a lower speed there "
+            "(on a telnet or ssh line any speed does, such as 38400), or set line 14 to Y and "
+            "have the BBS write a locked speed up to 65535 in " +
+            dropLineName(file.Kind, 5);
+    } else {
+      fix = line + " must hold the speed as plain digits";
+    }
     report.line("  device string " + quoted(device_string) + ": cannot be used");
-    report.failsRun(
-        "the device string " + quoted(device_string) + " cannot be used (error 64)",
-        kCallerSeesNothing,
-        value > kLargestSpeed
-            ? "the speed " + speed + " in DOOR.SYS line " + line +
-                  " is above 65535, the most the port takes: have the BBS write a lower "
-                  "speed there (on a telnet or ssh line any speed does, such as 38400), or "
-                  "set line 14 to Y and have the BBS write a locked speed up to 65535 in "
-                  "DOOR.SYS line 5"
-            : "DOOR.SYS line " + line + " must hold the speed as plain digits");
+    report.failsRun("the device string " + quoted(device_string) + " cannot be used (error 64)",
+                    kCallerSeesNothing, fix);
+  }
+}
+
+// The charset the caller gets, read as a run reads it; a value it cannot
+// read is named with what the run takes instead.
+void explainCallerCharset(ReportWriter& report, const Environment& environment) {
+  const CallerCharsetSetting setting = readCallerCharset(environment);
+  const std::string name = callerCharsetName(setting.Charset);
+  const std::string set = setting.Value.empty()
+                              ? std::string(kCallerCharsetVariable) + " not set"
+                              : std::string(kCallerCharsetVariable) + "=" + quoted(setting.Value);
+  std::string meaning;
+  switch (setting.Charset) {
+    case CallerCharset::CodePage437:
+      meaning = "the bytes of the list files as they are";
+      break;
+    case CallerCharset::Utf8:
+      meaning = "each byte above 127 as its UTF-8 form";
+      break;
+    case CallerCharset::UsAscii:
+      meaning = "no byte above 127: frame and line characters as +, -, = and |, others as ?";
+      break;
+  }
+  report.line("  caller's charset " + name + ": " + meaning + "; " + set);
+  if (!setting.Valid) {
+    report.surprise(std::string(kCallerCharsetVariable) + " is " + quoted(setting.Value) +
+                        ", none of cp437, utf-8 and us-ascii, so a run takes " + name,
+                    "a run takes code page 437 for a charset it does not know (and notes it in "
+                    "the system log): a caller whose terminal reads UTF-8 sees broken "
+                    "characters in place of the list's frame",
+                    "write cp437, utf-8 (or utf8) or us-ascii (or ascii), in any case; a board "
+                    "that passes the caller's charset gives one of these (Synchronet's %>)");
   }
 }
 
 }  // namespace
 
 void explainPorts(ReportWriter& report, const PortCheck& check) {
-  report.heading("Modem ports, with MIRVANDO_COM1..4 as set for this check:");
-  const DropFile* caller = check.Caller;
+  report.heading(
+      "Modem ports, with MIRVANDO_COM1..4 and MIRVANDO_CALLER_CHARSET as set for this check:");
+  const DropFile* caller = check.Caller != nullptr ? &check.Caller->Drop : nullptr;
   const PortWordEntry* selected = caller != nullptr ? findPortWord(caller->line(1)) : nullptr;
   const bool link_opens = check.Values != nullptr && check.Values->ShowToCaller &&
                           caller != nullptr && caller->line(1) != kLocalPortWord;
   for (int number = 1; number <= 4; ++number) {
-    PortView view = viewPort(check.System, number);
     const bool this_call = selected != nullptr && selected->Number == number;
+    // The run hands the drop file's line to this call's port alone.
+    PortView view = viewPort(check.System, number,
+                             this_call ? check.Caller->HandedOverLine : std::string());
     report.line(view.Text + (this_call ? "  <- this call's port" : ""));
     if (this_call && link_opens) {
       checkSelectedPort(report, view, check.System.environment);
-      checkDeviceString(report, view, *check.Values, *caller);
+      checkDeviceString(report, view, *check.Values, *check.Caller);
     }
   }
+  explainCallerCharset(report, check.System.environment);
   if (caller == nullptr || check.Values == nullptr) {
     return;
   }
@@ -228,8 +307,10 @@ void explainPorts(ReportWriter& report, const PortCheck& check) {
   } else if (!check.Values->ShowToCaller) {
     report.line("  line 13 shows no list, so no port is opened");
   } else if (selected == nullptr) {
-    report.line("  DOOR.SYS line 1 " + quoted(caller->line(1)) + " names no port");
-    report.failsRun("DOOR.SYS line 1, " + quoted(caller->line(1)) + ", names no port",
+    report.line("  " + dropLineName(check.Caller->Kind, 1) + " " + quoted(caller->line(1)) +
+                " names no port");
+    report.failsRun(dropLineName(check.Caller->Kind, 1) + ", " + quoted(caller->line(1)) +
+                        ", names no port",
                     "each call that is to see the list logs error 5 in section 600 in "
                     "Mirvando.Err, and the caller sees nothing",
                     "have the BBS write COM0: for a local call or COM1: to COM4: (capitals, "

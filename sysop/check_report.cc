@@ -101,4 +101,9 @@ std::string describePath(const PathState& state) {
   return {};
 }
 
+std::string dropLineName(DropFileKind kind, int doorsys_line) {
+  return std::string(kind == DropFileKind::Door32Sys ? "DOOR32.SYS" : "DOOR.SYS") + " line " +
+         std::to_string(sourceLineFor(kind, doorsys_line));
+}
+
 }  // namespace mirvando

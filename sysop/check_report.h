@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sysop/check_command.h"
+#include "callers/door32_file.h"
 #include "platform/set_up_probe.h"
 #include "text/path_text.h"
 #include "text/visible_text.h"
@@ -37,6 +38,10 @@ class ReportWriter {
 
 /// "can be read and written", "can be read, not written", ...
 std::string pathAccessText(const PathState& state);
+
+/// Where a value of the DOOR.SYS line `doorsys_line` the run uses comes
+/// from: "DOOR.SYS line 15", or for a DOOR32.SYS "DOOR32.SYS line 8".
+std::string dropLineName(DropFileKind kind, int doorsys_line);
 
 /// What a path is, for the report: "missing", "a file, can be read and
 /// written", "a folder", "a character device, ...".

@@ -91,7 +91,7 @@ CallerColumns columnsFor(const Settings& settings, const DropFile& caller) {
 // What settings line n sets, in words, after the field name.
 std::string lineValueText(int n, const Settings& s, const LevelReading& exempt,
                     const LevelReading& quiet, const CallerColumns& columns,
-                    const DropFile& caller) {
+                    const CallerFile& caller) {
   switch (n) {
     case 1: return bbsNameValue(s.BbsNameLine);
     case 2: return pathValue(s.DropFilePath, "the drop file");
@@ -103,8 +103,8 @@ std::string lineValueText(int n, const Settings& s, const LevelReading& exempt,
              callersText(static_cast<std::size_t>(usableListLength(s.ListLength))) +
              " (row tables of " +
              std::to_string(s.RowTableSize) + " entries)";
-    case 7: return columnValue('A', s.ColumnAChoice, columns.ALabel, columns.AText, caller);
-    case 8: return columnValue('B', s.ColumnBChoice, columns.BLabel, columns.BText, caller);
+    case 7: return columnValue('A', s.ColumnAChoice, columns.ALabel, columns.AText, caller.Drop);
+    case 8: return columnValue('B', s.ColumnBChoice, columns.BLabel, columns.BText, caller.Drop);
     case 9: {
       ToneCounter counter;
       soundArrivalAlert(s.AlertCount, counter);
@@ -123,9 +123,14 @@ std::string lineValueText(int n, const Settings& s, const LevelReading& exempt,
              (s.ShowToCaller ? ": the list is shown to the caller"
                              : ": callers are recorded but never shown the list");
     case 14:
+      if (caller.PortAtLockedSpeed) {
+        // The drop file gives both speeds in one line.
+        return yesNo(s.UseLockedSpeed) + ": whatever it says, the port opens at the locked "
+               "speed, " + dropLineName(caller.Kind, 5);
+      }
       return yesNo(s.UseLockedSpeed) + ": the port opens at the " +
-             (s.UseLockedSpeed ? "locked speed, DOOR.SYS line 5"
-                               : "connection speed, DOOR.SYS line 2");
+             (s.UseLockedSpeed ? "locked speed, " + dropLineName(caller.Kind, 5)
+                               : "connection speed, " + dropLineName(caller.Kind, 2));
     case 15: return bbsTypeValue(s);
     case 16: return levelsText(quiet) + ": recorded, but not shown the list";
     default: return {};
@@ -264,14 +269,14 @@ std::string levelsText(const LevelReading& levels) {
 }
 
 void explainSettings(ReportWriter& report, const SettingsText& text,
-                     const SettingsReading& reading, const DropFile& caller) {
+                     const SettingsReading& reading, const CallerFile& caller) {
   const Settings& settings = reading.Values;
   const bool complete = text.LinesRead >= static_cast<std::size_t>(kSettingsLineCount);
   report.heading(std::string(kSettingsFileName) + ", " + std::to_string(text.LinesRead) +
                  " of its 16 lines read, after comment cutting:");
   const LevelReading exempt = readLevels(settings.ExemptLevelText);
   const LevelReading quiet = readLevels(settings.QuietLevelText);
-  const CallerColumns columns = columnsFor(settings, caller);
+  const CallerColumns columns = columnsFor(settings, caller.Drop);
   for (int n = 1; n <= kSettingsLineCount; ++n) {
     const std::size_t index = static_cast<std::size_t>(n);
     if (index > text.LinesRead) {

@@ -11,6 +11,7 @@
 
 #include "sysop/check_report.h"
 #include "settings/settings.h"
+#include "callers/door32_file.h"
 #include "callers/drop_file.h"
 
 namespace mirvando {
@@ -30,9 +31,10 @@ std::string levelsText(const LevelReading& levels);
 
 /// Lists the 16 lines (as far as the file reaches) with their fields and
 /// values, and names what in them fails a run or may surprise. `caller` is
-/// the drop file of the call, or an empty one, for the column values.
+/// the drop file of the call, or an empty one, for the column values and the
+/// drop file's lines named.
 void explainSettings(ReportWriter& report, const SettingsText& text,
-                     const SettingsReading& reading, const DropFile& caller);
+                     const SettingsReading& reading, const CallerFile& caller);
 
 /// Whether line 6 keeps the list the colour list file holds now, `rows_now`
 /// rows: a line that is not a whole number fails a run when the next call

@@ -400,6 +400,36 @@ TEST(CheckCommand, ListBehindALinkIsCheckedWhereItIsWritten) {
       << result.Out;
 }
 
+// A socket door's DOOR32.SYS, the node's only drop file: the check reads it
+// as the run does, with the telnet socket it names as the caller's line. The
+// board hands that descriptor to each call; the check has none, and passes.
+TEST(CheckCommand, Door32FolderIsCheckedWithTheLineItNames) {
+  DoorHarness h;
+  setUpDoor(h, defaultConfig(), defaultDropFile());
+  h.makeDir("node3");
+  h.writeFile("node3/door32.sys",
+              "2\r\n7\r\n38400\r\nNight Owl BBS\r\n12\r\nGrace Brewster Hopper\r\nGrace\r\n"
+              "30\r\n58\r\n1\r\n3\r\n");
+  const std::string before = folderSnapshot(h.dir());
+  const CommandResult result =
+      runDoorCommand(h.dir(), {"--check", "--dropfile", "node3/door32.sys"}, {});
+  EXPECT_EQ(0, result.ExitStatus) << result.Out;
+  for (const std::string& expected : std::vector<std::string>{
+           "  drop file    \"node3/door32.sys\" (--dropfile): a file, read as DOOR32.SYS (its "
+           "name), can be read (a run only reads it)\n",
+           "  local screen none (the drop file's line telnet:7)\n",
+           "  COM1  MIRVANDO_COM1 not set, so the drop file's line telnet:7: descriptor 7, the "
+           "telnet protocol on it, handed over by the BBS with each call (this check's own "
+           "process need not have it open)  <- this call's port\n",
+           "  name \"Grace\", from \"\"\n",
+           "  listed: recorded, and shown the colour list\n",
+       }) {
+    EXPECT_NE(std::string::npos, result.Out.find(expected)) << expected << "\n" << result.Out;
+  }
+  expectVerdict(result.Out, "A run would work", h.dir());
+  EXPECT_EQ(before, folderSnapshot(h.dir()));
+}
+
 TEST(CheckCommand, SpeedAboveWhatThePortTakesFailsAndAnUnsetPortSurprises) {
   DoorHarness h;
   DropFileText drop = remoteCaller("COM1:");
