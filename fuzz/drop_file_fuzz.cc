@@ -73,15 +73,22 @@ void checkLines(const DropFile& drop_file, std::string_view text) {
   FUZZ_CHECK(drop_file.GraphicsMode == (graphics == "7E" ? std::string("GR") : graphics));
 
   // Line n as the BBS wrote it: CR LF or LF alone ends a line, a CR alone
-  // is a byte of the line (a caller may type one into a name), a byte 26 at
-  // the start of a line ends the file and elsewhere is a byte of the line;
-  // nothing after line 29 is kept.
+  // is a byte of the line (a caller may type one into a name); a byte 26
+  // ends the file only where nothing but line ends and more 26s follow it,
+  // and elsewhere is a byte of the line; nothing after line 29 is kept.
   std::string_view rest = text;
-  bool ended = false;
+  std::size_t tail = rest.size();
+  while (tail > 0 &&
+         (rest[tail - 1] == '\r' || rest[tail - 1] == '\n' || rest[tail - 1] == '\x1a')) {
+    --tail;
+  }
+  const std::size_t mark = rest.find('\x1a', tail);
+  if (mark != std::string_view::npos) {
+    rest = rest.substr(0, mark);
+  }
   for (int n = 1; n <= kDropFileReadLimit; ++n) {
-    ended = ended || rest.empty() || rest.front() == '\x1a';
     std::string_view expected;
-    if (!ended) {
+    if (!rest.empty()) {
       const std::size_t lf = rest.find('\n');
       expected = rest.substr(0, lf);
       rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);

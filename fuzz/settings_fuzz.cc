@@ -105,10 +105,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   checkLines(lines);
   Settings settings;
-  if (!succeeds({ErrorNumber::Overflow, ErrorNumber::OutOfData, ErrorNumber::SubscriptOutOfRange,
-                 ErrorNumber::OutOfStringSpace},
-                [&] { settings = deriveSettings(lines); })) {
+  try {
+    settings = deriveSettings(lines);
+  } catch (const DoorError& error) {
+    // A name that holds byte 0 can be no file; any other failure is one of
+    // the settings' own.
+    if (error.number() == ErrorNumber::BadFileName) {
+      bool name_holds_nul = false;
+      for (std::size_t n = 2; n <= 4; ++n) {
+        name_holds_nul = name_holds_nul || lines[n].find('\0') != std::string::npos;
+      }
+      FUZZ_CHECK(name_holds_nul);
+      return 0;
+    }
+    FUZZ_CHECK(error.number() == ErrorNumber::Overflow ||
+               error.number() == ErrorNumber::OutOfData ||
+               error.number() == ErrorNumber::SubscriptOutOfRange ||
+               error.number() == ErrorNumber::OutOfStringSpace);
     return 0;
+  }
+  for (const std::string* path :
+       {&settings.DropFilePath, &settings.PlainListPath, &settings.HistoryPath}) {
+    FUZZ_CHECK(path->find('\0') == std::string::npos);
   }
   checkValues(settings);
   checkChoices(settings);
