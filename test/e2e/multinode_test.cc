@@ -221,9 +221,10 @@ TEST(MultiNode, RunKilledWhileWritingLeavesAWholeListAndLosesNoRow) {
       if (name == "DOOR.SYS" || name == "Mirvando.cfg" || seen_names.count(name) != 0) {
         continue;
       }
-      const auto list = std::find_if(stale_beside.begin(), stale_beside.end(), [&](const auto& entry) {
+      const auto beside = [&](const auto& entry) {
         return name.find(entry.first) != std::string::npos;
-      });
+      };
+      const auto list = std::find_if(stale_beside.begin(), stale_beside.end(), beside);
       if (list == stale_beside.end()) {
         ADD_FAILURE() << name << " left beside no list file";
       } else {
