@@ -2,28 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <optional>
 #include <string>
-#include <vector>
+
+#include "test/fakes/fake_platform.h"
 
 namespace mirvando {
 namespace {
 
-class OneVariable : public Environment {
- public:
-  explicit OneVariable(const char* value) : value_(value) {}
-  std::vector<std::string> strings() const override { return {}; }
-  std::optional<std::string> variable(const std::string& name) const override {
-    if (value_ == nullptr || name != kCallerCharsetVariable) {
-      return std::nullopt;
-    }
-    return value_;
-  }
-
- private:
-  const char* value_;
-};
+using testing::FakeEnvironment;
 
 TEST(CallerCharset, EachNameAndAnythingElse) {
   struct Case {
@@ -41,7 +27,11 @@ TEST(CallerCharset, EachNameAndAnythingElse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Value == nullptr ? "unset" : c.Value);
-    const CallerCharsetSetting setting = readCallerCharset(OneVariable(c.Value));
+    FakeEnvironment environment;
+    if (c.Value != nullptr) {
+      environment.entries.push_back(std::string(kCallerCharsetVariable) + "=" + c.Value);
+    }
+    const CallerCharsetSetting setting = readCallerCharset(environment);
     EXPECT_EQ(c.Charset, setting.Charset);
     EXPECT_EQ(c.Valid, setting.Valid);
   }

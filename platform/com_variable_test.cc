@@ -2,22 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <optional>
 #include <string>
+
+#include "test/fakes/fake_platform.h"
 
 namespace mirvando {
 namespace {
 
-class MapEnvironment : public Environment {
- public:
-  std::vector<std::string> strings() const override { return {}; }
-  std::optional<std::string> variable(const std::string& name) const override {
-    const auto found = values.find(name);
-    return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
-  }
-  std::map<std::string, std::string> values;
-};
+using testing::FakeEnvironment;
 
 TEST(ComVariable, EachFormOfTheValue) {
   struct Case {
@@ -45,9 +37,9 @@ TEST(ComVariable, EachFormOfTheValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
-    MapEnvironment environment;
+    FakeEnvironment environment;
     if (c.value != nullptr) {
-      environment.values["MIRVANDO_COM3"] = c.value;
+      environment.entries.push_back(std::string("MIRVANDO_COM3=") + c.value);
     }
     const ComVariable com = readComVariable(environment, 3);
     EXPECT_EQ("MIRVANDO_COM3", com.Name);
@@ -62,14 +54,14 @@ TEST(ComVariable, EachFormOfTheValue) {
 
 // MIRVANDO_COMn always wins; unset, the line the drop file named is the line.
 TEST(ComVariable, DropFileLineServesOnlyWhileTheVariableIsUnset) {
-  MapEnvironment environment;
+  FakeEnvironment environment;
   ComVariable com = comLineFor(environment, 1, "telnet:7");
   EXPECT_EQ(kDropFileLineName, com.Name);
   EXPECT_EQ("telnet:7", com.Value);
   EXPECT_EQ(7, com.Fd);
   EXPECT_TRUE(com.Telnet);
   EXPECT_EQ(ComVariable::Kind::Unset, comLineFor(environment, 1, "").LineKind);
-  environment.values["MIRVANDO_COM1"] = "fd:3";
+  environment.entries.push_back("MIRVANDO_COM1=fd:3");
   com = comLineFor(environment, 1, "telnet:7");
   EXPECT_EQ("MIRVANDO_COM1", com.Name);
   EXPECT_EQ(3, com.Fd);

@@ -3,21 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <optional>
 #include <string>
+
+#include "test/fakes/fake_platform.h"
 
 namespace mirvando {
 namespace {
 
-class MapEnvironment : public Environment {
- public:
-  std::vector<std::string> strings() const override { return {}; }
-  std::optional<std::string> variable(const std::string& name) const override {
-    const auto found = values.find(name);
-    return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
-  }
-  std::map<std::string, std::string> values;
-};
+using testing::FakeEnvironment;
 
 TEST(LocalScreenChoice, NamedTerminalElseTheControllingOneUnlessTheLineIsInheritedOrHandedOver) {
   struct Case {
@@ -42,8 +35,10 @@ TEST(LocalScreenChoice, NamedTerminalElseTheControllingOneUnlessTheLineIsInherit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Expected.Reason);
-    MapEnvironment environment;
-    environment.values = c.Values;
+    FakeEnvironment environment;
+    for (const auto& [name, value] : c.Values) {
+      environment.entries.push_back(name + "=" + value);
+    }
     const LocalScreenChoice choice = chooseLocalScreen(environment, c.HandedOver);
     EXPECT_EQ(c.Expected.Device, choice.Device);
     EXPECT_EQ(c.Expected.Reason, choice.Reason);

@@ -2,27 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
-#include <vector>
+
+#include "test/fakes/fake_platform.h"
 
 namespace mirvando {
 namespace {
 
-class OneVariable : public Environment {
- public:
-  explicit OneVariable(const char* value) : value_(value) {}
-  std::vector<std::string> strings() const override { return {}; }
-  std::optional<std::string> variable(const std::string& name) const override {
-    if (name != "MIRVANDO_IDLE_TIMEOUT" || value_ == nullptr) {
-      return std::nullopt;
-    }
-    return std::string(value_);
-  }
-
- private:
-  const char* value_;
-};
+using testing::FakeEnvironment;
 
 TEST(SecondsVariable, WholeNumbersAreSecondsAndAnythingElseIsTheDefault) {
   struct Case {
@@ -49,7 +36,11 @@ TEST(SecondsVariable, WholeNumbersAreSecondsAndAnythingElseIsTheDefault) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Value == nullptr ? "unset" : c.Value);
-    const SecondsVariable timeout = readIdleTimeout(OneVariable(c.Value));
+    FakeEnvironment environment;
+    if (c.Value != nullptr) {
+      environment.entries.push_back(std::string("MIRVANDO_IDLE_TIMEOUT=") + c.Value);
+    }
+    const SecondsVariable timeout = readIdleTimeout(environment);
     EXPECT_EQ(c.Seconds, timeout.Seconds);
     EXPECT_EQ(c.Valid, timeout.Valid);
     EXPECT_EQ(c.Value == nullptr ? "" : c.Value, timeout.Value);

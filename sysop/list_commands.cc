@@ -16,7 +16,6 @@ namespace mirvando {
 
 namespace {
 
-
 // The file's text, or nothing when it does not exist. It is read under the
 // shared side of the list lock, so that no node is halfway through its
 // writing; where no lock can be had the file is read all the same (it is
@@ -63,6 +62,21 @@ std::optional<Settings> folderSettings(FileSystem& files, CommandOutput& output)
                     reasonText(error) + "\n";
     return std::nullopt;
   }
+}
+
+// Runs `command` on `request` with the two list files that Mirvando.cfg in
+// the door's folder names (line 4 the colour list, line 3 the plain one).
+template <typename Request>
+int onFolderLists(Request request,
+                  int (*command)(const Request&, const ListAccess&, CommandOutput&),
+                  const ListAccess& access, CommandOutput& output) {
+  const std::optional<Settings> settings = folderSettings(access.files, output);
+  if (!settings) {
+    return kCommandFailed;
+  }
+  request.HistoryPath = settings->HistoryPath;
+  request.PlainListPath = settings->PlainListPath;
+  return command(request, access, output);
 }
 
 }  // namespace
@@ -141,30 +155,18 @@ int runShow(const ListViewRequest& request, const ListAccess& access, CommandOut
 
 int exportFromSettings(ExportFormat format, const std::string& output_path,
                        const ListAccess& access, CommandOutput& output) {
-  const std::optional<Settings> settings = folderSettings(access.files, output);
-  if (!settings) {
-    return kCommandFailed;
-  }
   ExportRequest request;
   request.Format = format;
-  request.HistoryPath = settings->HistoryPath;
-  request.PlainListPath = settings->PlainListPath;
   request.OutputPath = output_path;
-  return runExport(request, access, output);
+  return onFolderLists(request, runExport, access, output);
 }
 
 int showFromSettings(ShowForm form, TerminalText terminal, const ListAccess& access,
                      CommandOutput& output) {
-  const std::optional<Settings> settings = folderSettings(access.files, output);
-  if (!settings) {
-    return kCommandFailed;
-  }
   ListViewRequest request;
   request.Form = form;
-  request.HistoryPath = settings->HistoryPath;
-  request.PlainListPath = settings->PlainListPath;
   request.Terminal = terminal;
-  return runShow(request, access, output);
+  return onFolderLists(request, runShow, access, output);
 }
 
 }  // namespace mirvando
