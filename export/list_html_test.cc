@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -373,53 +374,209 @@ TEST(ListHtml, TitleAndCreditInTheTitleLettersColour) {
   }
 }
 
-// The contrast of a colour "#rrggbb" against black, as WCAG reckons it.
-double contrastOnBlack(const std::string& colour) {
-  double luminance = 0;
+// The page's style sheet: for each selector, its declarations.
+using StyleSheet = std::map<std::string, std::map<std::string, std::string>>;
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  const std::size_t last = text.find_last_not_of(' ');
+  return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
+// Splits at each `separator` that stands outside parentheses.
+std::vector<std::string> splitOutsideParentheses(const std::string& text, char separator) {
+  std::vector<std::string> parts(1);
+  int depth = 0;
+  for (const char c : text) {
+    depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+    if (c == separator && depth == 0) {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  return parts;
+}
+
+StyleSheet readStyleSheet(const std::string& page) {
+  const std::size_t start = page.find("<style>");
+  const std::size_t end = page.find("</style>");
+  EXPECT_NE(std::string::npos, start);
+  EXPECT_NE(std::string::npos, end);
+  std::string css = page.substr(start + 7, end - start - 7);
+  for (char& c : css) {
+    c = c == '\n' ? ' ' : c;
+  }
+  StyleSheet sheet;
+  for (std::size_t at = 0; css.find('{', at) != std::string::npos;) {
+    const std::size_t open = css.find('{', at);
+    const std::size_t close = css.find('}', open);
+    const std::string selectors = css.substr(at, open - at);
+    const std::string body = css.substr(open + 1, close - open - 1);
+    for (const std::string& selector : splitOutsideParentheses(selectors, ',')) {
+      for (const std::string& declaration : splitOutsideParentheses(body, ';')) {
+        const std::size_t colon = declaration.find(':');
+        if (colon != std::string::npos) {
+          sheet[trimmed(selector)][trimmed(declaration.substr(0, colon))] =
+              trimmed(declaration.substr(colon + 1));
+        }
+      }
+    }
+    at = close + 1;
+  }
+  return sheet;
+}
+
+struct Rgb {
+  double Channel[3];  // red, green, blue, 0 to 1
+};
+
+Rgb colourOf(const std::string& css_colour) {
+  Rgb rgb{};
+  EXPECT_EQ(7u, css_colour.size()) << css_colour;
+  EXPECT_EQ('#', css_colour.empty() ? ' ' : css_colour[0]) << css_colour;
+  for (int i = 0; i < 3 && css_colour.size() == 7; ++i) {
+    rgb.Channel[i] = std::stoi(css_colour.substr(1 + 2 * i, 2), nullptr, 16) / 255.0;
+  }
+  return rgb;
+}
+
+// Relative luminance, as WCAG reckons it.
+double luminance(const Rgb& rgb) {
   const double weights[3] = {0.2126, 0.7152, 0.0722};
+  double sum = 0;
   for (int i = 0; i < 3; ++i) {
-    const double channel = std::stoi(colour.substr(1 + 2 * i, 2), nullptr, 16) / 255.0;
-    luminance += weights[i] * (channel <= 0.03928 ? channel / 12.92
-                                                  : std::pow((channel + 0.055) / 1.055, 2.4));
+    const double c = rgb.Channel[i];
+    sum += weights[i] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
   }
-  return (luminance + 0.05) / 0.05;
+  return sum;
 }
 
-// Backgrounds are the VGA palette itself; text colours are the VGA palette
-// with the dark ones that vanish on black lightened, each still darker than
-// its bright form.
+double contrast(const Rgb& a, const Rgb& b) {
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Whether `rgb` is the VGA colour `index` (0 to 7) in hue: in SGR order the
+// bits 1, 2 and 4 are red, green and blue, so the channels the index sets
+// each outweigh those it leaves out, and black and grey have all three alike.
+bool hasVgaHue(const Rgb& rgb, int index) {
+  double least_set = 2;
+  double most_unset = -1;
+  for (int i = 0; i < 3; ++i) {
+    if ((index >> i) & 1) {
+      least_set = std::min(least_set, rgb.Channel[i]);
+    } else {
+      most_unset = std::max(most_unset, rgb.Channel[i]);
+    }
+  }
+  if (index == 0 || index == 7) {
+    return rgb.Channel[0] == rgb.Channel[1] && rgb.Channel[1] == rgb.Channel[2];
+  }
+  return least_set > most_unset;
+}
+
+// Text colours: the sixteen VGA colours in their order, each readable on the
+// black screen (black text stands only on the heading's grey) and each dark
+// one darker than its bright form. Backgrounds: the eight VGA colours, the
+// heading's black on grey readable.
 TEST(ListHtml, PaletteIsTheVgaPaletteReadableOnBlack) {
-  const char* const kVga[8] = {"#000000", "#aa0000", "#00aa00", "#aa5500",
-                               "#0000aa", "#aa00aa", "#00aaaa", "#aaaaaa"};
-  const char* const kText[16] = {"#000000", "#cc2222", "#00aa00", "#aa5500", "#3355ee", "#bb33bb",
-                                 "#00aaaa", "#aaaaaa", "#707070", "#ff5555", "#55ff55", "#ffff55",
-                                 "#5555ff", "#ff55ff", "#55ffff", "#ffffff"};
   const std::string page = renderListHtml(readListSnapshot(listsAfterCalls({{"A", "B"}}).Colour));
+  StyleSheet sheet = readStyleSheet(page);
+  const Rgb black = colourOf("#000000");
+  EXPECT_EQ("#000000", sheet["pre"]["background"]);
+  EXPECT_EQ("#000000", sheet["body"]["background"]);
+  std::vector<Rgb> text;
   for (int i = 0; i < 16; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_NE(std::string::npos,
-              page.find(".c" + std::to_string(i) + " { color: " + kText[i] + "; }"));
+    text.push_back(colourOf(sheet[".c" + std::to_string(i)]["color"]));
+  }
+  for (int i = 0; i < 16; ++i) {
+    SCOPED_TRACE("text colour " + std::to_string(i));
+    EXPECT_TRUE(hasVgaHue(text[i], i % 8));
+    if (i != 0) {
+      EXPECT_GE(contrast(text[i], black), 3.5);
+    }
     if (i < 8) {
-      EXPECT_NE(std::string::npos,
-                page.find(".b" + std::to_string(i) + " { background: " + kVga[i] + "; }"));
-    }
-    if (i != 0) {  // black text stands only on the heading's grey
-      EXPECT_GE(contrastOnBlack(kText[i]), 3.5);
-    }
-    if (i >= 1 && i < 8) {
-      EXPECT_LT(contrastOnBlack(kText[i]), contrastOnBlack(kText[i + 8]));
+      EXPECT_LT(luminance(text[i]), luminance(text[i + 8]));
     }
   }
-  EXPECT_NE(std::string::npos, page.find("monospace"));
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE("background " + std::to_string(i));
+    EXPECT_TRUE(hasVgaHue(colourOf(sheet[".b" + std::to_string(i)]["background"]), i));
+  }
+  EXPECT_EQ(luminance(black), luminance(colourOf(sheet[".b0"]["background"])));
+  EXPECT_GE(contrast(text[0], colourOf(sheet[".b7"]["background"])), 3.5);
+  EXPECT_NE(std::string::npos, sheet["pre"]["font-family"].find("monospace"));
 }
 
-// A solid frame: one line's box-drawing characters meet the next line's.
-// The 80 columns fit a 1000 px window: 16 px at most, less in a narrower one.
+// A CSS length in pixels, for a window `window_px` wide: px, vw, em (of
+// `em_px`), %, a bare number (times `em_px`, as a line height takes it),
+// and min(), max() and clamp() of those.
+double cssPixels(const std::string& text, double window_px, double em_px) {
+  const std::string value = trimmed(text);
+  for (const char* function : {"min(", "max(", "clamp("}) {
+    const std::string name = function;
+    if (value.compare(0, name.size(), name) == 0 && value.back() == ')') {
+      std::vector<double> arguments;
+      for (const std::string& argument :
+           splitOutsideParentheses(value.substr(name.size(), value.size() - name.size() - 1), ',')) {
+        arguments.push_back(cssPixels(argument, window_px, em_px));
+      }
+      if (name == "clamp(" && arguments.size() == 3) {
+        return std::max(arguments[0], std::min(arguments[1], arguments[2]));
+      }
+      return name == "min(" ? *std::min_element(arguments.begin(), arguments.end())
+                            : *std::max_element(arguments.begin(), arguments.end());
+    }
+  }
+  std::size_t used = 0;
+  double number = 0;
+  try {
+    number = std::stod(value, &used);
+  } catch (const std::exception&) {
+    ADD_FAILURE() << "not a length: " << value;
+    return std::nan("");
+  }
+  const std::string unit = value.substr(used);
+  if (unit == "px") {
+    return number;
+  }
+  if (unit == "vw") {
+    return number * window_px / 100;
+  }
+  if (unit == "em" || unit.empty()) {
+    return number * em_px;
+  }
+  if (unit == "%") {
+    return number * em_px / 100;
+  }
+  ADD_FAILURE() << "unit not understood: " << value;
+  return std::nan("");
+}
+
+// A solid frame: the line height is the font size, so that one line's
+// box-drawing characters meet the next line's. The 80 columns and the
+// screen's margins fit the window, at 1000 px and narrower, in any of the
+// listed monospace fonts (none is wider than 0.61 em a column), and the
+// text stays readable at 1000 px.
 TEST(ListHtml, FrameIsSolidAndTheScreenFitsTheWindow) {
   const std::string page = renderListHtml(readListSnapshot(listsAfterCalls({{"A", "B"}}).Colour));
-  EXPECT_NE(std::string::npos, page.find("line-height: 1;"));
-  EXPECT_EQ(std::string::npos, page.find("line-height: 1."));
-  EXPECT_NE(std::string::npos, page.find("font-size: min(16px, 1.8vw);"));
+  StyleSheet sheet = readStyleSheet(page);
+  const double kBrowserFontPx = 16;
+  const double kColumnEm = 0.61;
+  EXPECT_EQ("0", sheet["body"]["margin"]);
+  const std::vector<std::string> margins = splitOutsideParentheses(sheet["pre"]["margin"], ' ');
+  ASSERT_EQ(1u, margins.size()) << "one margin all round";
+  for (const double window : {1000.0, 800.0, 600.0}) {
+    SCOPED_TRACE(window);
+    const double font = cssPixels(sheet["pre"]["font-size"], window, kBrowserFontPx);
+    EXPECT_NEAR(font, cssPixels(sheet["pre"]["line-height"], window, font), 1e-9);
+    EXPECT_LE(80 * kColumnEm * font + 2 * cssPixels(margins[0], window, font), window);
+    if (window == 1000.0) {
+      EXPECT_GE(font, 14);
+    }
+  }
 }
 
 TEST(ListHtml, SaysWhenTheListWasUpdated) {
