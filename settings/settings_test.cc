@@ -12,6 +12,15 @@
 namespace mirvando {
 namespace {
 
+void expectError(ErrorNumber expected, const std::function<void()>& run) {
+  try {
+    run();
+    ADD_FAILURE() << "no error raised";
+  } catch (const DoorError& error) {
+    EXPECT_EQ(expected, error.number());
+  }
+}
+
 // A working settings file; each test changes the lines it is about.
 class SettingsFile : public ::testing::Test {
  protected:
@@ -48,16 +57,15 @@ class SettingsFile : public ::testing::Test {
     lines[n - 1] = value;
     return derive();
   }
+
+  // Line `n` set to `value` makes the settings fail with `expected`.
+  void expectLineFails(int n, const std::string& value, ErrorNumber expected) {
+    SCOPED_TRACE("line " + std::to_string(n) + " \"" + value + "\"");
+    lines[n - 1] = value;
+    expectError(expected, [&] { derive(); });
+  }
 };
 
-void expectError(ErrorNumber expected, const std::function<void()>& run) {
-  try {
-    run();
-    ADD_FAILURE() << "no error raised";
-  } catch (const DoorError& error) {
-    EXPECT_EQ(expected, error.number());
-  }
-}
 
 TEST_F(SettingsFile, CutsCommentsAndTrailingBlanksOnly) {
   lines[1] = "C:\\BBS\\DOOR.SYS   ; the drop file";
@@ -135,9 +143,7 @@ TEST_F(SettingsFile, HeadBreaksAreAtLeastOne) {
 TEST_F(SettingsFile, HeadBreaksBeyondTheLongestHeadFail) {
   EXPECT_EQ(16383.0f, withLine(11, "16383").HeadBreaks);
   for (const char* line : {"16384", "1E30"}) {
-    SCOPED_TRACE(std::string("line 11 \"") + line + "\"");
-    lines[10] = line;
-    expectError(ErrorNumber::OutOfStringSpace, [&] { derive(); });
+    expectLineFails(11, line, ErrorNumber::OutOfStringSpace);
   }
 }
 
@@ -180,15 +186,11 @@ TEST_F(SettingsFile, BbsTypeAndDisplayCodesArePickedFromTheSecondGroupOn) {
 
 TEST_F(SettingsFile, PickPastTheChoiceListFails) {
   for (const char* line : {"31", "31.5", "1E30", "&H7FFF"}) {
-    SCOPED_TRACE(std::string("line 12 \"") + line + "\"");
-    lines[11] = line;
-    expectError(ErrorNumber::OutOfData, [&] { derive(); });
+    expectLineFails(12, line, ErrorNumber::OutOfData);
   }
   lines[11] = "30";
   for (const char* line : {"17", "1E30"}) {
-    SCOPED_TRACE(std::string("line 15 \"") + line + "\"");
-    lines[14] = line;
-    expectError(ErrorNumber::OutOfData, [&] { derive(); });
+    expectLineFails(15, line, ErrorNumber::OutOfData);
   }
 }
 
@@ -209,9 +211,7 @@ TEST_F(SettingsFile, RowTablesHoldListLengthPlusThreeRoundedHalfToEven) {
 
 TEST_F(SettingsFile, RowTablesOutsideOneTo16383Fail) {
   for (const char* line : {"16381", "16380.5", "1E30", "-3", "-2.5", "-1E30"}) {
-    SCOPED_TRACE(std::string("line 6 \"") + line + "\"");
-    lines[5] = line;
-    expectError(ErrorNumber::SubscriptOutOfRange, [&] { derive(); });
+    expectLineFails(6, line, ErrorNumber::SubscriptOutOfRange);
   }
 }
 

@@ -197,6 +197,13 @@ void expectVerdict(const std::string& out, const std::string& verdict,
       << out;
 }
 
+// Each of `lines` stands in the check's report.
+void expectReportHolds(const std::string& out, const std::vector<std::string>& lines) {
+  for (const std::string& expected : lines) {
+    EXPECT_NE(std::string::npos, out.find(expected)) << expected << "\n" << out;
+  }
+}
+
 TEST(CheckCommand, GoodFolderIsExplainedAndPassesWithoutTouchingIt) {
   DoorHarness h;
   setUpTelnetDoor(h, defaultConfig());
@@ -205,25 +212,23 @@ TEST(CheckCommand, GoodFolderIsExplainedAndPassesWithoutTouchingIt) {
   const CommandResult result = runDoorCommand(h.dir(), {"--check"}, kStdioLine);
   EXPECT_EQ(0, result.ExitStatus) << result.Out;
   EXPECT_EQ("", result.Err);
-  for (const std::string& expected : std::vector<std::string>{
-           " 1  \"BBS\\Night Owl BBS\"\n    BbsName = \"Night Owl BBS\" ends the title line\n",
-           " 3  \"LASTCALL.TXT\"\n    PlainListPath = \"LASTCALL.TXT\"\n",
-           " 6  \"15\"\n    ListLength = 15: the list keeps 15 callers (row tables of 18 "
-           "entries)\n",
-           "12  \"5\"\n    TitleColourNumber = 5: title letter \"e\", bright cyan\n",
-           "13  \"Y\"\n    ShowToCaller = yes: the list is shown to the caller\n",
-           "15  \"4\"\n    BbsTypeNumber = 4: BBS type \"D\", display codes \" \" and \"^B\"\n",
-           "16  \"20\"\n    QuietLevelText = level 20: recorded, but not shown the list\n",
-           "  colour list  \"LASTCALL.ANS\": a file, can be read and written, 3 callers listed; "
-           "folder \"" + std::filesystem::canonical(h.dir()).string() + "\" can be written\n",
-           "  drop file    \"DOOR.SYS\": a file, can be read (a run only reads it)\n",
-           "  COM1  MIRVANDO_COM1=stdio: the door's standard input and output  <- this call's "
-           "port\n",
-           "  name \"Ada Lovelace\", from \"London, UK\"\n",
-           "  listed: recorded, and shown the colour list\n",
-       }) {
-    EXPECT_NE(std::string::npos, result.Out.find(expected)) << expected << "\n" << result.Out;
-  }
+  expectReportHolds(result.Out, {
+      " 1  \"BBS\\Night Owl BBS\"\n    BbsName = \"Night Owl BBS\" ends the title line\n",
+      " 3  \"LASTCALL.TXT\"\n    PlainListPath = \"LASTCALL.TXT\"\n",
+      " 6  \"15\"\n    ListLength = 15: the list keeps 15 callers (row tables of 18 "
+      "entries)\n",
+      "12  \"5\"\n    TitleColourNumber = 5: title letter \"e\", bright cyan\n",
+      "13  \"Y\"\n    ShowToCaller = yes: the list is shown to the caller\n",
+      "15  \"4\"\n    BbsTypeNumber = 4: BBS type \"D\", display codes \" \" and \"^B\"\n",
+      "16  \"20\"\n    QuietLevelText = level 20: recorded, but not shown the list\n",
+      "  colour list  \"LASTCALL.ANS\": a file, can be read and written, 3 callers listed; "
+      "folder \"" + std::filesystem::canonical(h.dir()).string() + "\" can be written\n",
+      "  drop file    \"DOOR.SYS\": a file, can be read (a run only reads it)\n",
+      "  COM1  MIRVANDO_COM1=stdio: the door's standard input and output  <- this call's "
+      "port\n",
+      "  name \"Ada Lovelace\", from \"London, UK\"\n",
+      "  listed: recorded, and shown the colour list\n",
+  });
   expectVerdict(result.Out, "A run would work", h.dir());
   for (int n = 1; n <= 16; ++n) {
     SCOPED_TRACE(n);
@@ -414,18 +419,16 @@ TEST(CheckCommand, Door32FolderIsCheckedWithTheLineItNames) {
   const CommandResult result =
       runDoorCommand(h.dir(), {"--check", "--dropfile", "node3/door32.sys"}, {});
   EXPECT_EQ(0, result.ExitStatus) << result.Out;
-  for (const std::string& expected : std::vector<std::string>{
-           "  drop file    \"node3/door32.sys\" (--dropfile): a file, read as DOOR32.SYS (its "
-           "name), can be read (a run only reads it)\n",
-           "  local screen none (the drop file's line telnet:7)\n",
-           "  COM1  MIRVANDO_COM1 not set, so the drop file's line telnet:7: descriptor 7, the "
-           "telnet protocol on it, handed over by the BBS with each call (this check's own "
-           "process need not have it open)  <- this call's port\n",
-           "  name \"Grace\", from \"\"\n",
-           "  listed: recorded, and shown the colour list\n",
-       }) {
-    EXPECT_NE(std::string::npos, result.Out.find(expected)) << expected << "\n" << result.Out;
-  }
+  expectReportHolds(result.Out, {
+      "  drop file    \"node3/door32.sys\" (--dropfile): a file, read as DOOR32.SYS (its "
+      "name), can be read (a run only reads it)\n",
+      "  local screen none (the drop file's line telnet:7)\n",
+      "  COM1  MIRVANDO_COM1 not set, so the drop file's line telnet:7: descriptor 7, the "
+      "telnet protocol on it, handed over by the BBS with each call (this check's own "
+      "process need not have it open)  <- this call's port\n",
+      "  name \"Grace\", from \"\"\n",
+      "  listed: recorded, and shown the colour list\n",
+  });
   expectVerdict(result.Out, "A run would work", h.dir());
   EXPECT_EQ(before, folderSnapshot(h.dir()));
 }
