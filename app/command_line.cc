@@ -294,8 +294,9 @@ std::string usageText(const std::vector<OptionEntry>& options) {
          "path, \"stdio\", \"fd:N\" or \"telnet:N\"), the sysop's screen with\n"
          "MIRVANDO_LOCAL (a device or \"none\"), the caller's charset with\n"
          "MIRVANDO_CALLER_CHARSET (cp437, utf-8 or us-ascii). Exit status: 0; 1 when\n"
-         "--check finds that a run would fail; 2 for a wrong command line; 255 after\n"
-         "an error no handler took.\n"
+         "--check finds that a run would fail, or when --show or --export cannot read\n"
+         "or write what it needs; 2 for a wrong command line; 255 after an error no\n"
+         "handler took.\n"
          "See mirvando(1).\n";
 }
 
