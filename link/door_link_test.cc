@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -487,6 +489,14 @@ TEST_F(CallerCharsetLink, Utf8KeyOfSeveralBytesIsOneKey) {
   EXPECT_EQ('c', link.modemReadByte());
   EXPECT_EQ(0xC3, link.modemReadByte());  // cut short: the next key is no part of it
   EXPECT_EQ('x', link.modemReadByte());
+  // The rest of a character, read past in the wait for the next key, never
+  // starts that wait's idle timeout again.
+  std::vector<std::string> reads;
+  std::copy_if(ports.line.events.begin(), ports.line.events.end(), std::back_inserter(reads),
+               [](const std::string& event) { return event.rfind("read", 0) == 0; });
+  EXPECT_EQ((std::vector<std::string>{"read", "read", "read on", "read", "read", "read on",
+                                      "read on", "read", "read"}),
+            reads);
 }
 
 TEST_F(CallerCharsetLink, AsciiCallerGetsNoByteAbove127) {

@@ -2,10 +2,12 @@
 #include "platform/seconds_variable.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -468,6 +470,36 @@ TEST_F(SocketLineTest, DropFilesLineServesWhenTheVariableIsUnset) {
   raw->flush();
   EXPECT_EQ("Ada\xff", PseudoTerminal::readWithTimeout(caller(), 4, 2000));
   raw->close();
+}
+
+// A telnet client's keepalive (PuTTY sends IAC NOP) makes no key: the wait
+// for one ends at the idle timeout however many commands arrive meanwhile.
+TEST_F(SocketLineTest, TelnetCommandsAloneDoNotHoldTheLinePastTheIdleTimeout) {
+  scoped_.set("MIRVANDO_COM1", "telnet:" + std::to_string(door()));
+  scoped_.set("MIRVANDO_IDLE_TIMEOUT", "1");
+  auto line = openCom1();
+  int stop[2];
+  ASSERT_EQ(0, ::pipe(stop));
+  constexpr int kMostNops = 40;  // 12 s of keepalives, well inside the watchdog
+  int nops_sent = 0;
+  std::thread keepalive([&] {
+    pollfd stopped = {stop[0], POLLIN, 0};
+    while (nops_sent < kMostNops && ::poll(&stopped, 1, nops_sent == 0 ? 0 : 300) == 0) {
+      ASSERT_EQ(2, ::write(caller(), "\xff\xf1", 2));
+      ++nops_sent;
+    }
+  });
+  const int key = line->readByte();
+  ASSERT_EQ(1, ::write(stop[1], "x", 1));
+  keepalive.join();
+  ::close(stop[0]);
+  ::close(stop[1]);
+  EXPECT_EQ(-1, key);
+  EXPECT_GE(nops_sent, 2);
+  EXPECT_LT(nops_sent, kMostNops) << "the keepalives held the line for as long as they came";
+  EXPECT_NE(log_.lines.end(), std::find(log_.lines.begin(), log_.lines.end(),
+                                        "no key from the caller for 1 s: the line counts as lost"));
+  line->close();
 }
 
 // The same on a pseudo-terminal handed over as the BBS opened it, blocking:

@@ -44,7 +44,12 @@ class ModemLine {
   virtual ~ModemLine() = default;
   virtual void write(std::string_view bytes) = 0;
   virtual void flush() = 0;
+  /// Waits for a key: a fresh wait, with an idle timeout of its own.
   virtual int readByte() = 0;
+  /// The next byte within the wait of the last readByte, before the same
+  /// idle deadline: for a layer that reads past bytes that make no key, so
+  /// that they do not start the idle timeout again.
+  virtual int readByteInSameWait() = 0;
   virtual unsigned modemStatus() = 0;
   /// Waits until the bytes written have been sent, then closes the line
   /// (which drops DTR and RTS). Raises DoorError when the line fails.

@@ -267,6 +267,17 @@ void FakeModemLine::flush() {
 
 int FakeModemLine::readByte() {
   state_.events.push_back("read");
+  return nextIncoming();
+}
+
+// Noted apart ("read on"), so a test sees which bytes were read within the
+// wait for one key.
+int FakeModemLine::readByteInSameWait() {
+  state_.events.push_back("read on");
+  return nextIncoming();
+}
+
+int FakeModemLine::nextIncoming() {
   if (unflushed_ != 0) {
     ADD_FAILURE() << "a key was awaited with " << unflushed_ << " bytes not flushed";
   }

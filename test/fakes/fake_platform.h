@@ -173,16 +173,19 @@ class FakeModemLine : public ModemLine {
     bool closed = false;
     int opens = 0;
     int closes = 0;
-    std::vector<std::string> events;  // "open", "CR sent", "close", "read", ...
+    std::vector<std::string> events;  // "open", "CR sent", "close", "read", "read on", ...
   };
   explicit FakeModemLine(State& state) : state_(state) {}
   void write(std::string_view bytes) override;
   void flush() override;
   int readByte() override;
+  int readByteInSameWait() override;
   unsigned modemStatus() override { return state_.status; }
   void close() override;
 
  private:
+  int nextIncoming();
+
   State& state_;
   std::size_t unflushed_ = 0;
 };
