@@ -511,12 +511,22 @@ TEST_F(CallerCharsetLink, CodePage437CallerGetsTheBytesAsBuilt) {
   EXPECT_EQ("\xC9\xCD\xBB\xFF", ports.line.sent);
 }
 
-TEST_F(DoorLinkTest, TheDropFilesLineIsToldToThePortsBeforeItOpens) {
+// The drop file's line goes with the opening and with DTR at the end, and
+// only with the request that names it.
+TEST_F(DoorLinkTest, TheDropFilesLineGoesWithItsRequestOnly) {
   setDrop("COM1:");
   request.LineWhenUnset = "telnet:5";
-  ports.open_error = ErrorNumber::BadFileName;
-  openAsDriver();
-  EXPECT_EQ((std::vector<std::pair<int, std::string>>{{1, "telnet:5"}}), ports.lines_when_unset);
+  ASSERT_EQ(std::nullopt, openAsDriver());
+  link.closeModem();
+  link.raiseDtrAgain();
+  request.LineWhenUnset.clear();
+  ASSERT_EQ(std::nullopt, openAsDriver());
+  link.closeModem();
+  link.raiseDtrAgain();
+  ASSERT_EQ(2u, ports.opens.size());
+  EXPECT_EQ("telnet:5", ports.opens[0].LineWhenUnset);
+  EXPECT_EQ("", ports.opens[1].LineWhenUnset);
+  EXPECT_EQ((std::vector<std::string>{"telnet:5", ""}), ports.dtr_lines_when_unset);
 }
 
 }  // namespace

@@ -196,18 +196,18 @@ class FakeSerialPorts : public SerialPorts {
     int PortNumber;
     PortSettings Settings;
     std::uint16_t ControlAddress;
+    std::string LineWhenUnset;
   };
   std::unique_ptr<ModemLine> open(int port_number, const PortSettings& settings,
-                                  std::uint16_t control_address) override;
-  void raiseDtr(int port_number, std::uint16_t control_address) override;
-  void useLineWhenUnset(int port_number, const std::string& line_text) override {
-    lines_when_unset.emplace_back(port_number, line_text);
-  }
+                                  std::uint16_t control_address,
+                                  const std::string& line_when_unset) override;
+  void raiseDtr(int port_number, std::uint16_t control_address,
+                const std::string& line_when_unset) override;
 
   FakeModemLine::State line;
-  std::vector<std::pair<int, std::string>> lines_when_unset;
   std::vector<Open> opens;
   std::vector<std::pair<int, std::uint16_t>> dtr_raised;
+  std::vector<std::string> dtr_lines_when_unset;  // the line each raiseDtr was given
   std::optional<ErrorNumber> open_error;
 };
 
