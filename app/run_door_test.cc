@@ -559,14 +559,14 @@ TEST(RunDoorDoor32, ItsValuesAndItsLineReachTheRun) {
     const char* Name;
     const char* Com1;  // nullptr: unset
     const char* Type;
-    std::vector<std::pair<int, std::string>> LinesTold;
+    const char* LineTold;  // to the port's opening
     int Opens;  // the caller gives no key at the end prompt: the colour pass only
   };
   const Case cases[] = {
-      {"telnet socket", nullptr, "2", {{1, "telnet:7"}}, 1},
-      {"the variable wins", "stdio", "2", {}, 1},
-      {"type 0 with the variable set", "fd:3", "0", {}, 1},
-      {"type 0 alone is a local call", nullptr, "0", {}, 0},
+      {"telnet socket", nullptr, "2", "telnet:7", 1},
+      {"the variable wins", "stdio", "2", "", 1},
+      {"type 0 with the variable set", "fd:3", "0", "", 1},
+      {"type 0 alone is a local call", nullptr, "0", "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -579,8 +579,10 @@ TEST(RunDoorDoor32, ItsValuesAndItsLineReachTheRun) {
         std::string(c.Type) + "\n7\n9600\nBBS\n1\nReal Name\nHandle\n30\n60\n1\n3\n";
     call.drop_missing = true;
     EXPECT_EQ(0, call.run());
-    EXPECT_EQ(c.LinesTold, call.fake.ports.lines_when_unset);
-    EXPECT_EQ(static_cast<std::size_t>(c.Opens), call.fake.ports.opens.size());
+    ASSERT_EQ(static_cast<std::size_t>(c.Opens), call.fake.ports.opens.size());
+    for (const testing::FakeSerialPorts::Open& open : call.fake.ports.opens) {
+      EXPECT_EQ(c.LineTold, open.LineWhenUnset);
+    }
     const std::string& list = call.fake.files.files[kHistory];
     EXPECT_NE(std::string::npos, list.find("Handle                  \xb3                    \xb3"))
         << list;

@@ -110,11 +110,7 @@ std::string lineWhenUnset(CommType type, std::string_view handle) {
 bool isDoor32FileName(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  constexpr std::string_view kName = "door32.sys";
-  return name.size() == kName.size() &&
-         std::equal(name.begin(), name.end(), kName.begin(), [](char a, char b) {
-           return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-         });
+  return asciiLowerCase(name) == "door32.sys";
 }
 
 Door32Call readDoor32File(std::string_view file_text, Com1Variable com1) {

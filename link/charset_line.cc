@@ -4,15 +4,16 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/modem_line_filter.h"
 #include "text/code_page_437.h"
 
 namespace mirvando {
 namespace {
 
-class CharsetLine : public ModemLine {
+class CharsetLine : public ModemLineFilter {
  public:
   CharsetLine(std::unique_ptr<ModemLine> line, CallerCharset charset)
-      : line_(std::move(line)), charset_(charset) {}
+      : ModemLineFilter(std::move(line)), charset_(charset) {}
 
   void write(std::string_view bytes) override {
     translated_.clear();
@@ -21,15 +22,13 @@ class CharsetLine : public ModemLine {
     } else {
       appendCodePage437AsAscii(translated_, bytes);
     }
-    line_->write(translated_);
+    line().write(translated_);
   }
-  void flush() override { line_->flush(); }
-  int readByte() override;
-  unsigned modemStatus() override { return line_->modemStatus(); }
-  void close() override { line_->close(); }
+
+ protected:
+  int takeByte(unsigned char byte) override;
 
  private:
-  std::unique_ptr<ModemLine> line_;
   CallerCharset charset_;
   std::string translated_;
   int continuations_left_ = 0;  // of the UTF-8 character whose first byte was the last key
@@ -38,27 +37,24 @@ class CharsetLine : public ModemLine {
 // The first byte of a UTF-8 character of several bytes is the key, given at
 // once; the bytes that continue it are read past when they come, so the key
 // never waits for them and a character cut short swallows no later key.
-int CharsetLine::readByte() {
-  for (;;) {
-    const int byte = line_->readByte();
-    if (byte < 0 || charset_ != CallerCharset::Utf8) {
-      return byte;
-    }
-    if ((byte & 0xC0) == 0x80 && continuations_left_ > 0) {
-      --continuations_left_;
-      continue;
-    }
-    if ((byte & 0xE0) == 0xC0) {
-      continuations_left_ = 1;
-    } else if ((byte & 0xF0) == 0xE0) {
-      continuations_left_ = 2;
-    } else if ((byte & 0xF8) == 0xF0) {
-      continuations_left_ = 3;
-    } else {
-      continuations_left_ = 0;
-    }
+int CharsetLine::takeByte(unsigned char byte) {
+  if (charset_ != CallerCharset::Utf8) {
     return byte;
   }
+  if ((byte & 0xC0) == 0x80 && continuations_left_ > 0) {
+    --continuations_left_;
+    return -1;
+  }
+  if ((byte & 0xE0) == 0xC0) {
+    continuations_left_ = 1;
+  } else if ((byte & 0xF0) == 0xE0) {
+    continuations_left_ = 2;
+  } else if ((byte & 0xF8) == 0xF0) {
+    continuations_left_ = 3;
+  } else {
+    continuations_left_ = 0;
+  }
+  return byte;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ DoorLink::~DoorLink() = default;
 void DoorLink::openDoorLink(const LinkRequest& request) {
   SectionScope link_set_up(trap_, section::kLinkSetUp);
   closeModem();
+  line_when_unset_ = request.LineWhenUnset;
 
   LocalMode = false;
   const std::string& port_word = request.PortWord;
@@ -51,16 +52,13 @@ void DoorLink::openDoorLink(const LinkRequest& request) {
   PortSpeed = portSpeedFor(request);
   LineSettings = lineSettingsFor(request.DataFormat, LineSettings);
 
-  if (!request.LineWhenUnset.empty()) {
-    ports_.useLineWhenUnset(PortNumber, request.LineWhenUnset);
-  }
   handlers_.BeforePortOpen();
   {
     SectionScope port_open(trap_, section::kPortOpen);
     std::string device_string = PortName + ":" + PortSpeed + LineSettings;
     PortSettings settings = parseDeviceString(device_string);
-    modem_ = inCallerCharset(ports_.open(PortNumber, settings, ModemControlAddress),
-                             request.Charset);
+    modem_ = inCallerCharset(
+        ports_.open(PortNumber, settings, ModemControlAddress, line_when_unset_), request.Charset);
   }
   checkCarrier();
 }
@@ -167,7 +165,7 @@ void DoorLink::pauseLocal(int milliseconds) {
 
 void DoorLink::raiseDtrAgain() {
   if (ModemControlAddress != 0) {
-    ports_.raiseDtr(PortNumber, ModemControlAddress);
+    ports_.raiseDtr(PortNumber, ModemControlAddress, line_when_unset_);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -487,6 +489,14 @@ TEST_F(CallerCharsetLink, Utf8KeyOfSeveralBytesIsOneKey) {
   EXPECT_EQ('c', link.modemReadByte());
   EXPECT_EQ(0xC3, link.modemReadByte());  // cut short: the next key is no part of it
   EXPECT_EQ('x', link.modemReadByte());
+  // The rest of a character, read past in the wait for the next key, never
+  // starts that wait's idle timeout again.
+  std::vector<std::string> reads;
+  std::copy_if(ports.line.events.begin(), ports.line.events.end(), std::back_inserter(reads),
+               [](const std::string& event) { return event.rfind("read", 0) == 0; });
+  EXPECT_EQ((std::vector<std::string>{"read", "read", "read on", "read", "read", "read on",
+                                      "read on", "read", "read"}),
+            reads);
 }
 
 TEST_F(CallerCharsetLink, AsciiCallerGetsNoByteAbove127) {
@@ -501,12 +511,22 @@ TEST_F(CallerCharsetLink, CodePage437CallerGetsTheBytesAsBuilt) {
   EXPECT_EQ("\xC9\xCD\xBB\xFF", ports.line.sent);
 }
 
-TEST_F(DoorLinkTest, TheDropFilesLineIsToldToThePortsBeforeItOpens) {
+// The drop file's line goes with the opening and with DTR at the end, and
+// only with the request that names it.
+TEST_F(DoorLinkTest, TheDropFilesLineGoesWithItsRequestOnly) {
   setDrop("COM1:");
   request.LineWhenUnset = "telnet:5";
-  ports.open_error = ErrorNumber::BadFileName;
-  openAsDriver();
-  EXPECT_EQ((std::vector<std::pair<int, std::string>>{{1, "telnet:5"}}), ports.lines_when_unset);
+  ASSERT_EQ(std::nullopt, openAsDriver());
+  link.closeModem();
+  link.raiseDtrAgain();
+  request.LineWhenUnset.clear();
+  ASSERT_EQ(std::nullopt, openAsDriver());
+  link.closeModem();
+  link.raiseDtrAgain();
+  ASSERT_EQ(2u, ports.opens.size());
+  EXPECT_EQ("telnet:5", ports.opens[0].LineWhenUnset);
+  EXPECT_EQ("", ports.opens[1].LineWhenUnset);
+  EXPECT_EQ((std::vector<std::string>{"telnet:5", ""}), ports.dtr_lines_when_unset);
 }
 
 }  // namespace

@@ -1,15 +1,13 @@
 #include "platform/caller_charset.h"
 
-#include <algorithm>
+#include "text/text_pieces.h"
 
 namespace mirvando {
 
 CallerCharsetSetting readCallerCharset(const Environment& environment) {
   CallerCharsetSetting setting;
   setting.Value = environment.variable(kCallerCharsetVariable).value_or("");
-  std::string name = setting.Value;
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  const std::string name = asciiLowerCase(setting.Value);
   if (name == "utf-8" || name == "utf8") {
     setting.Charset = CallerCharset::Utf8;
   } else if (name == "us-ascii" || name == "ascii") {

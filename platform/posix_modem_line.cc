@@ -120,10 +120,23 @@ void PosixModemLine::flush() {
 }
 
 int PosixModemLine::readByte() {
+  waiting_ = false;
+  return readByteInSameWait();
+}
+
+int PosixModemLine::readByteInSameWait() {
   flush();
+  if (!waiting_) {
+    waiting_ = true;
+    wait_deadline_ =
+        idle_timeout_seconds_ > 0 ? monotonicMs() + idle_timeout_seconds_ * 1000LL : 0;
+  }
+  return readByteOfWait();
+}
+
+int PosixModemLine::readByteOfWait() {
   const int fd = descriptors_.ReadFd;
-  const long long deadline =
-      idle_timeout_seconds_ > 0 ? monotonicMs() + idle_timeout_seconds_ * 1000LL : 0;
+  const long long deadline = wait_deadline_;
   while (!gone()) {
     if (carrierDropped()) {
       hung_up_ = true;

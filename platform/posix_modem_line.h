@@ -14,7 +14,8 @@
 // readByte() waits in slices of 250 ms; between slices a serial tty's DCD is
 // read, so no wait outlives the caller. A wait that lasts the idle timeout
 // (MIRVANDO_IDLE_TIMEOUT, set by the port layer) ends as a hang-up too: the
-// caller who sends nothing must not hold the node. Hang-up is sticky: from
+// caller who sends nothing must not hold the node. readByteInSameWait()
+// goes on with the wait readByte() began, under the same deadline. Hang-up is sticky: from
 // then on readByte() gives -1 and modemStatus() 0x00, and writes are dropped.
 //
 // A stop request (posix_stop_request.h) makes the line count as hung up:
@@ -56,6 +57,7 @@ class PosixModemLine : public ModemLine {
   void write(std::string_view bytes) override;
   void flush() override;
   int readByte() override;
+  int readByteInSameWait() override;
   unsigned modemStatus() override;
   /// Never raises for a caller who has gone; the line simply closes.
   void close() override;
@@ -77,6 +79,8 @@ class PosixModemLine : public ModemLine {
 
   /// Whether the line is closed or counts as hung up (a stop request makes it so).
   bool gone();
+  /// The next byte, waited for until the deadline of the wait under way.
+  int readByteOfWait();
   bool carrierDropped() const;
   bool peerGone() const;
   void shutDown() noexcept;
@@ -87,6 +91,8 @@ class PosixModemLine : public ModemLine {
   std::string pending_;
   bool has_modem_lines_ = false;
   int idle_timeout_seconds_ = 0;
+  bool waiting_ = false;           // a wait for a key has begun
+  long long wait_deadline_ = 0;    // when it ends (monotonic ms); 0: never
   bool hung_up_ = false;
   bool heard_since_status_ = false;  // a key came since the status was last looked at
   bool closed_ = false;

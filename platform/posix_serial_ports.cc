@@ -369,10 +369,10 @@ PosixSerialPorts::PosixSerialPorts(const Environment& environment, LineWatcher& 
       idle_timeout_seconds_(idle_timeout_seconds) {}
 
 std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSettings& settings,
-                                                  std::uint16_t control_address) {
+                                                  std::uint16_t control_address,
+                                                  const std::string& line_when_unset) {
   checkSettings(settings);
-  const PortChoice choice =
-      choosePort(environment_, port_number, control_address, lineWhenUnset(port_number));
+  const PortChoice choice = choosePort(environment_, port_number, control_address, line_when_unset);
   const LineDescriptors descriptors = openDescriptors(choice);
   // From here on the line owns the descriptors and gives back any settings
   // it changed, also when the set-up below fails.
@@ -406,18 +406,9 @@ std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSet
   return line;
 }
 
-void PosixSerialPorts::useLineWhenUnset(int port_number, const std::string& line) {
-  if (port_number >= 1 && port_number <= 4) {
-    line_when_unset_[port_number] = line;
-  }
-}
-
-std::string PosixSerialPorts::lineWhenUnset(int port_number) const {
-  return port_number >= 1 && port_number <= 4 ? line_when_unset_[port_number] : std::string();
-}
-
-void PosixSerialPorts::raiseDtr(int port_number, std::uint16_t control_address) {
-  if (comLineFor(environment_, port_number, lineWhenUnset(port_number)).inherited()) {
+void PosixSerialPorts::raiseDtr(int port_number, std::uint16_t control_address,
+                                const std::string& line_when_unset) {
+  if (comLineFor(environment_, port_number, line_when_unset).inherited()) {
     return;
   }
   const PortChoice choice = choosePort(environment_, port_number, control_address, {});

@@ -7,7 +7,7 @@
 // "stdio" (keys from descriptor 0, bytes out on descriptor 1) or "fd:N" (an
 // inherited descriptor; the line works on a copy, so N stays open for a
 // second opening) or "telnet:N" (the same, through the telnet layer of
-// telnet_line.h). Unset, the line the drop file named (useLineWhenUnset) or
+// telnet_line.h). Unset, the line the drop file named (`line_when_unset`) or
 // else COM1 and COM2 are /dev/ttyS0 and /dev/ttyS1; COM3
 // and COM4 are the /dev/ttyS* whose UART base is the control register
 // address minus 4 (from /sys/class/tty without opening the ports, else from
@@ -68,21 +68,19 @@ class PosixSerialPorts : public SerialPorts {
                    int idle_timeout_seconds);
 
   std::unique_ptr<ModemLine> open(int port_number, const PortSettings& settings,
-                                  std::uint16_t control_address) override;
+                                  std::uint16_t control_address,
+                                  const std::string& line_when_unset) override;
   /// For a device: opens it again, clears HUPCL so DTR stays up after the
   /// door has gone, and raises DTR (a no-op where there are no modem lines).
   /// For "stdio" and "fd:N": nothing to do.
-  void raiseDtr(int port_number, std::uint16_t control_address) override;
-  void useLineWhenUnset(int port_number, const std::string& line) override;
+  void raiseDtr(int port_number, std::uint16_t control_address,
+                const std::string& line_when_unset) override;
 
  private:
-  std::string lineWhenUnset(int port_number) const;
-
   const Environment& environment_;
   LineWatcher& watcher_;
   SystemLog& log_;
   int idle_timeout_seconds_;
-  std::string line_when_unset_[5];  // by port number
 };
 
 }  // namespace mirvando

@@ -2,10 +2,12 @@
 #include "platform/seconds_variable.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -76,13 +78,14 @@ class SerialPortsTest : public ::testing::Test {
     return *ports_;
   }
 
-  std::unique_ptr<ModemLine> openCom1(const PortSettings& settings = rawEightBits()) {
-    return ports().open(1, settings, 0x3FC);
+  std::unique_ptr<ModemLine> openCom1(const PortSettings& settings = rawEightBits(),
+                                      const std::string& line_when_unset = "") {
+    return ports().open(1, settings, 0x3FC, line_when_unset);
   }
 
   int openError(int port, const PortSettings& settings = rawEightBits()) {
     try {
-      ports().open(port, settings, 0);
+      ports().open(port, settings, 0, "");
     } catch (const DoorError& error) {
       return static_cast<int>(error.number());
     }
@@ -321,7 +324,7 @@ TEST_F(PtyLineTest, LocalScreenOnAnotherDeviceStays) {
 TEST_F(PtyLineTest, RaiseDtrOnALineWithoutModemLinesIsQuietAndKeepsTheLineUp) {
   auto line = openCom1();
   line->close();
-  EXPECT_NO_THROW(ports().raiseDtr(1, 0x3FC));
+  EXPECT_NO_THROW(ports().raiseDtr(1, 0x3FC, ""));
   termios after{};
   ASSERT_EQ(0, ::tcgetattr(pty_.slave(), &after));
   EXPECT_EQ(0u, after.c_cflag & HUPCL);
@@ -399,7 +402,7 @@ TEST_F(SocketLineTest, StdioLineSeesTheCallerHangUp) {
 
 TEST_F(SocketLineTest, InheritedDescriptorCarriesBothWaysAndSurvivesClose) {
   scoped_.set("MIRVANDO_COM2", "fd:" + std::to_string(door()));
-  auto line = ports().open(2, rawEightBits(), 0x2FC);
+  auto line = ports().open(2, rawEightBits(), 0x2FC, "");
   line->write("list\n\r");
   line->flush();
   EXPECT_EQ("list\n\r", PseudoTerminal::readWithTimeout(caller(), 6, 2000));
@@ -408,12 +411,12 @@ TEST_F(SocketLineTest, InheritedDescriptorCarriesBothWaysAndSurvivesClose) {
   line->close();
   EXPECT_GE(::fcntl(door(), F_GETFD), 0);
 
-  auto again = ports().open(2, rawEightBits(), 0x2FC);
+  auto again = ports().open(2, rawEightBits(), 0x2FC, "");
   EXPECT_EQ(kConnected, again->modemStatus());
   callerHangsUp();
   EXPECT_EQ(0x00u, again->modemStatus());
   EXPECT_EQ(-1, again->readByte());
-  EXPECT_NO_THROW(ports().raiseDtr(2, 0x2FC));
+  EXPECT_NO_THROW(ports().raiseDtr(2, 0x2FC, ""));
 }
 
 // The door must not die of SIGPIPE when the caller's connection is gone
@@ -450,8 +453,7 @@ TEST_F(SocketLineTest, CallerWhoTakesNoByteCountsAsGoneAfterTheIdleTimeout) {
 // the telnet layer for a telnet socket; a set variable wins.
 TEST_F(SocketLineTest, DropFilesLineServesWhenTheVariableIsUnset) {
   const std::string door_fd = std::to_string(door());
-  ports().useLineWhenUnset(1, "telnet:" + door_fd);
-  auto line = openCom1();
+  auto line = openCom1(rawEightBits(), "telnet:" + door_fd);
   using namespace std::string_literals;
   callerTypes("\xff\xfb\x1f\xff\xfa\x1f\x00\x53\x00\x18\xff\xf0k\r\n"s);
   EXPECT_EQ('k', line->readByte());
@@ -460,14 +462,45 @@ TEST_F(SocketLineTest, DropFilesLineServesWhenTheVariableIsUnset) {
   line->flush();
   EXPECT_EQ("Ada\xff\xff", PseudoTerminal::readWithTimeout(caller(), 5, 2000));
   line->close();
-  EXPECT_NO_THROW(ports().raiseDtr(1, 0x3FC));  // an inherited line: no device to open
+  // An inherited line: no device to open.
+  EXPECT_NO_THROW(ports().raiseDtr(1, 0x3FC, "telnet:" + door_fd));
 
   scoped_.set("MIRVANDO_COM1", "fd:" + door_fd);
-  auto raw = openCom1();
+  auto raw = openCom1(rawEightBits(), "telnet:" + door_fd);
   raw->write("Ada\xff");
   raw->flush();
   EXPECT_EQ("Ada\xff", PseudoTerminal::readWithTimeout(caller(), 4, 2000));
   raw->close();
+}
+
+// A telnet client's keepalive (PuTTY sends IAC NOP) makes no key: the wait
+// for one ends at the idle timeout however many commands arrive meanwhile.
+TEST_F(SocketLineTest, TelnetCommandsAloneDoNotHoldTheLinePastTheIdleTimeout) {
+  scoped_.set("MIRVANDO_COM1", "telnet:" + std::to_string(door()));
+  scoped_.set("MIRVANDO_IDLE_TIMEOUT", "1");
+  auto line = openCom1();
+  int stop[2];
+  ASSERT_EQ(0, ::pipe(stop));
+  constexpr int kMostNops = 40;  // 12 s of keepalives, well inside the watchdog
+  int nops_sent = 0;
+  std::thread keepalive([&] {
+    pollfd stopped = {stop[0], POLLIN, 0};
+    while (nops_sent < kMostNops && ::poll(&stopped, 1, nops_sent == 0 ? 0 : 300) == 0) {
+      ASSERT_EQ(2, ::write(caller(), "\xff\xf1", 2));
+      ++nops_sent;
+    }
+  });
+  const int key = line->readByte();
+  ASSERT_EQ(1, ::write(stop[1], "x", 1));
+  keepalive.join();
+  ::close(stop[0]);
+  ::close(stop[1]);
+  EXPECT_EQ(-1, key);
+  EXPECT_GE(nops_sent, 2);
+  EXPECT_LT(nops_sent, kMostNops) << "the keepalives held the line for as long as they came";
+  EXPECT_NE(log_.lines.end(), std::find(log_.lines.begin(), log_.lines.end(),
+                                        "no key from the caller for 1 s: the line counts as lost"));
+  line->close();
 }
 
 // The same on a pseudo-terminal handed over as the BBS opened it, blocking:
@@ -575,12 +608,12 @@ TEST_F(SerialPortsTest, SettingsAndPortNumbersThePortCannotTakeAreBadFileName) {
 
 TEST_F(SerialPortsTest, RaiseDtrNeedsTheDeviceOnlyWhenOneIsNamed) {
   scoped_.set("MIRVANDO_COM1", "stdio");
-  EXPECT_NO_THROW(ports().raiseDtr(1, 0x3FC));
+  EXPECT_NO_THROW(ports().raiseDtr(1, 0x3FC, ""));
   scoped_.set("MIRVANDO_COM1", "fd:x");
-  EXPECT_NO_THROW(ports().raiseDtr(1, 0x3FC));
+  EXPECT_NO_THROW(ports().raiseDtr(1, 0x3FC, ""));
   scoped_.set("MIRVANDO_COM1", "/dev/mirvando-no-such-tty");
   try {
-    ports().raiseDtr(1, 0x3FC);
+    ports().raiseDtr(1, 0x3FC, "");
     ADD_FAILURE() << "raiseDtr on a missing device succeeded";
   } catch (const DoorError& error) {
     EXPECT_EQ(ErrorNumber::DeviceUnavailable, error.number());

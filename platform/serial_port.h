@@ -44,7 +44,12 @@ class ModemLine {
   virtual ~ModemLine() = default;
   virtual void write(std::string_view bytes) = 0;
   virtual void flush() = 0;
+  /// Waits for a key: a fresh wait, with an idle timeout of its own.
   virtual int readByte() = 0;
+  /// The next byte within the wait of the last readByte, before the same
+  /// idle deadline: for a layer that reads past bytes that make no key, so
+  /// that they do not start the idle timeout again.
+  virtual int readByteInSameWait() = 0;
   virtual unsigned modemStatus() = 0;
   /// Waits until the bytes written have been sent, then closes the line
   /// (which drops DTR and RTS). Raises DoorError when the line fails.
@@ -58,16 +63,18 @@ class SerialPorts {
   virtual ~SerialPorts() = default;
   /// Opens port 1 to 4 with the settings. `control_address` is the modem
   /// control register address kept for the port (it picks the device of
-  /// COM3 and COM4 when no variable names one). Raises DoorError when the
-  /// port is not there or cannot be set up.
+  /// COM3 and COM4 when no variable names one). `line_when_unset` is the
+  /// caller's line when the port's MIRVANDO_COMn is not set, in that
+  /// variable's form ("telnet:5", "stdio", "fd:3"): the line a DOOR32.SYS
+  /// names; empty, the port's own device. Raises DoorError when the port is
+  /// not there or cannot be set up.
   virtual std::unique_ptr<ModemLine> open(int port_number, const PortSettings& settings,
-                                          std::uint16_t control_address) = 0;
-  /// Raises DTR on the port again at the end of the run, other lines unchanged.
-  virtual void raiseDtr(int port_number, std::uint16_t control_address) = 0;
-  /// The caller's line for port 1 to 4 when its MIRVANDO_COMn is not set, in
-  /// that variable's form ("telnet:5", "stdio", "fd:3"): the line a DOOR32.SYS
-  /// names. Told before the port is opened or its DTR raised.
-  virtual void useLineWhenUnset(int /*port_number*/, const std::string& /*line*/) {}
+                                          std::uint16_t control_address,
+                                          const std::string& line_when_unset) = 0;
+  /// Raises DTR on the port again at the end of the run, other lines
+  /// unchanged; the port's line is chosen as `open` chose it.
+  virtual void raiseDtr(int port_number, std::uint16_t control_address,
+                        const std::string& line_when_unset) = 0;
 };
 
 }  // namespace mirvando

@@ -10,24 +10,22 @@
 #include <string>
 #include <string_view>
 
-#include "platform/serial_port.h"
+#include "platform/modem_line_filter.h"
 #include "platform/telnet_codec.h"
 
 namespace mirvando {
 
-class TelnetLine : public ModemLine {
+class TelnetLine : public ModemLineFilter {
  public:
-  explicit TelnetLine(std::unique_ptr<ModemLine> line) : line_(std::move(line)) {}
+  using ModemLineFilter::ModemLineFilter;
 
   void write(std::string_view bytes) override;
-  void flush() override { line_->flush(); }
-  /// The next data byte; telnet commands are read past, never given.
-  int readByte() override;
-  unsigned modemStatus() override { return line_->modemStatus(); }
-  void close() override { line_->close(); }
+
+ protected:
+  /// The data byte; telnet commands are read past, never given.
+  int takeByte(unsigned char byte) override { return decoder_.take(byte); }
 
  private:
-  std::unique_ptr<ModemLine> line_;
   TelnetDecoder decoder_;
   std::string escaped_;
 };

@@ -3,6 +3,7 @@
 
 // Small rules about pieces of text that several folders share.
 
+#include <string>
 #include <string_view>
 
 namespace mirvando {
@@ -17,6 +18,18 @@ inline std::string_view withoutLeadingBlanks(std::string_view text) {
 /// Whether `line` holds the byte anywhere.
 inline bool holdsByte(std::string_view line, char byte) {
   return line.find(byte) != std::string_view::npos;
+}
+
+/// `text` with A to Z made a to z; every other byte as it is (no locale: a
+/// name's bytes above 127 are no letters here).
+inline std::string asciiLowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return lower;
 }
 
 }  // namespace mirvando

@@ -243,21 +243,50 @@ TEST(CallerCharset, Utf8CallerReadsTheListAsUtf8) {
   EXPECT_NE(std::string::npos, result.Modem.find("Zo\u00eb M\u00fcller"));
 }
 
-TEST(CallerCharset, AsciiCallerGetsNoByteAbove127) {
-  DoorHarness h;
-  setUpDoor(h, defaultConfig(), remoteCaller("COM1:", "GR"));
-  h.attachModem(1);
-  h.setEnv("MIRVANDO_CALLER_CHARSET", "ascii");
-  h.answer(Stream::Modem, kEndPrompt, "x");
-  RunResult result = h.run();
-  EXPECT_FALSE(result.TimedOut) << describe(result);
-  for (char c : result.Modem) {
-    ASSERT_LT(static_cast<unsigned char>(c), 128u) << visible(result.Modem);
+// What a US-ASCII terminal is to show of code page 437: the straight lines
+// of the frame as - = |, its corners and junctions (B3 to DA) as +, any other
+// byte above 127 as ?.
+std::string cp437AsAscii(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out.push_back(c);
+    } else if (byte == 0xC4) {
+      out.push_back('-');
+    } else if (byte == 0xCD) {
+      out.push_back('=');
+    } else if (byte == 0xB3 || byte == 0xBA) {
+      out.push_back('|');
+    } else {
+      out.push_back(byte >= 0xB3 && byte <= 0xDA ? '+' : '?');
+    }
   }
-  EXPECT_NE(std::string::npos, result.Modem.find("+===")) << visible(result.Modem);
-  // The sysop's mirror and the files keep code page 437.
-  EXPECT_NE(std::string::npos, result.Local.find("\xc9\xcd\xcd"));
-  EXPECT_NE(std::string::npos, h.readFile("LASTCALL.ANS").value_or("").find("\xc9\xcd\xcd"));
+  return out;
+}
+
+TEST(CallerCharset, AsciiCallerGetsNoByteAbove127) {
+  for (const char* name : {"us-ascii", "US-ASCII", "ascii"}) {
+    SCOPED_TRACE(name);
+    DoorHarness h;
+    setUpDoor(h, defaultConfig(), remoteCaller("COM1:", "GR"));
+    h.attachModem(1);
+    h.setEnv("MIRVANDO_CALLER_CHARSET", name);
+    h.answer(Stream::Modem, kEndPrompt, "x");
+    RunResult result = h.run();
+    EXPECT_FALSE(result.TimedOut) << describe(result);
+    for (char c : result.Modem) {
+      ASSERT_LT(static_cast<unsigned char>(c), 128u) << visible(result.Modem);
+    }
+    ShowPlan plan;
+    plan.File = h.readFile("LASTCALL.ANS").value_or("");
+    EXPECT_EQ(visible(result.Modem),
+              visible(cp437AsAscii("\r" + expectedShow(plan).Modem + "\r" + kClosingTexts)));
+    EXPECT_NE(std::string::npos, result.Modem.find("+===")) << visible(result.Modem);
+    // The sysop's mirror and the files keep code page 437.
+    EXPECT_NE(std::string::npos, result.Local.find("\xc9\xcd\xcd"));
+    EXPECT_NE(std::string::npos, plan.File.find("\xc9\xcd\xcd"));
+  }
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST(CommandLine, RefusedOptionNeverReachesTheCallersLine) {
   }
 }
 
-// One folder and one Mirvando.cfg for every node: each call's drop file on
+// One folder and one Mirvando.cfg serve every node: each call's drop file on
 // the command line, in place of settings line 2 (which names none here);
 // --check looks at the same file.
 TEST(CommandLine, DropFileOptionTakesThePlaceOfSettingsLine2) {

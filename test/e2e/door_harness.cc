@@ -278,6 +278,10 @@ void DoorHarness::attachModemAsSocket(SocketKind kind, int fd) {
   modem_descriptor_ = fd;
 }
 
+void DoorHarness::sendToModemSocket(std::string_view bytes) const {
+  send(modem_.Master, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
 void DoorHarness::holdModemOutput() const {
   if (tcflow(modem_.Slave, TCOOFF) != 0) {
     fail("tcflow");

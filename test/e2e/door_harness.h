@@ -125,6 +125,11 @@ class DoorHarness {
   // A step that only notes when the text was seen (in RunResult::StepAt).
   void markWhenSeen(Stream seen, std::string text) { whenSeen(seen, std::move(text), seen, ""); }
 
+  // Sends bytes on a modem socket (attachModemAsSocket) at once, outside the
+  // script, as a client does on its own (a keepalive). Bytes the door's end
+  // no longer takes are lost, as on a real line.
+  void sendToModemSocket(std::string_view bytes) const;
+
   // Called on every turn of the collecting loop (about every 10 ms).
   void setPollHook(std::function<void()> hook) { poll_hook_ = std::move(hook); }
 

@@ -225,6 +225,30 @@ TEST(IdleCaller, CallerWhoSendsNothingAtAMorePromptIsReleased) {
   expectCutOffAtPrompt(h, result, list, kMorePrompt);
 }
 
+// A telnet client's keepalive (IAC NOP; every 300 ms here) makes no key: a
+// caller who sends only that is let go at the idle timeout all the same.
+TEST(IdleCaller, TelnetKeepaliveDoesNotHoldTheNode) {
+  constexpr int kSocketFd = 5;
+  DoorHarness h;
+  LongList list;
+  setUpCall(h, list);
+  h.attachModemAsSocket(DoorHarness::SocketKind::Pair, kSocketFd);
+  h.setEnv("MIRVANDO_COM1", "telnet:" + std::to_string(kSocketFd));
+  h.setEnv("MIRVANDO_IDLE_TIMEOUT", "1");
+  h.markWhenSeen(Stream::Modem, kMorePrompt);
+  auto next_nop = std::chrono::steady_clock::now();
+  h.setPollHook([&] {
+    if (std::chrono::steady_clock::now() >= next_nop) {
+      h.sendToModemSocket("\xff\xf1");
+      next_nop += milliseconds(300);
+    }
+  });
+  RunResult result = h.run(seconds(20));  // held by the keepalives, the run would time out
+  expectEndedLikeALostCarrier(result);
+  EXPECT_EQ(1u, result.StepsDone);
+  expectCutOffAtPrompt(h, result, list, kMorePrompt);
+}
+
 // The clearing that follows a stop at a MORE prompt reaches the caller before
 // the end pause, not a second later with the closing texts.
 TEST(EndPause, CallerGetsEveryByteBeforeThePause) {

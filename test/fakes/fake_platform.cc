@@ -267,6 +267,17 @@ void FakeModemLine::flush() {
 
 int FakeModemLine::readByte() {
   state_.events.push_back("read");
+  return nextIncoming();
+}
+
+// Noted apart ("read on"), so a test sees which bytes were read within the
+// wait for one key.
+int FakeModemLine::readByteInSameWait() {
+  state_.events.push_back("read on");
+  return nextIncoming();
+}
+
+int FakeModemLine::nextIncoming() {
   if (unflushed_ != 0) {
     ADD_FAILURE() << "a key was awaited with " << unflushed_ << " bytes not flushed";
   }
@@ -290,8 +301,9 @@ void FakeModemLine::close() {
 }
 
 std::unique_ptr<ModemLine> FakeSerialPorts::open(int port_number, const PortSettings& settings,
-                                                 std::uint16_t control_address) {
-  opens.push_back({port_number, settings, control_address});
+                                                 std::uint16_t control_address,
+                                                 const std::string& line_when_unset) {
+  opens.push_back({port_number, settings, control_address, line_when_unset});
   if (open_error) {
     throw DoorError(*open_error);
   }
@@ -301,8 +313,10 @@ std::unique_ptr<ModemLine> FakeSerialPorts::open(int port_number, const PortSett
   return std::make_unique<FakeModemLine>(line);
 }
 
-void FakeSerialPorts::raiseDtr(int port_number, std::uint16_t control_address) {
+void FakeSerialPorts::raiseDtr(int port_number, std::uint16_t control_address,
+                               const std::string& line_when_unset) {
   dtr_raised.emplace_back(port_number, control_address);
+  dtr_lines_when_unset.push_back(line_when_unset);
 }
 
 }  // namespace mirvando::testing

@@ -173,16 +173,19 @@ class FakeModemLine : public ModemLine {
     bool closed = false;
     int opens = 0;
     int closes = 0;
-    std::vector<std::string> events;  // "open", "CR sent", "close", "read", ...
+    std::vector<std::string> events;  // "open", "CR sent", "close", "read", "read on", ...
   };
   explicit FakeModemLine(State& state) : state_(state) {}
   void write(std::string_view bytes) override;
   void flush() override;
   int readByte() override;
+  int readByteInSameWait() override;
   unsigned modemStatus() override { return state_.status; }
   void close() override;
 
  private:
+  int nextIncoming();
+
   State& state_;
   std::size_t unflushed_ = 0;
 };
@@ -193,18 +196,18 @@ class FakeSerialPorts : public SerialPorts {
     int PortNumber;
     PortSettings Settings;
     std::uint16_t ControlAddress;
+    std::string LineWhenUnset;
   };
   std::unique_ptr<ModemLine> open(int port_number, const PortSettings& settings,
-                                  std::uint16_t control_address) override;
-  void raiseDtr(int port_number, std::uint16_t control_address) override;
-  void useLineWhenUnset(int port_number, const std::string& line_text) override {
-    lines_when_unset.emplace_back(port_number, line_text);
-  }
+                                  std::uint16_t control_address,
+                                  const std::string& line_when_unset) override;
+  void raiseDtr(int port_number, std::uint16_t control_address,
+                const std::string& line_when_unset) override;
 
   FakeModemLine::State line;
-  std::vector<std::pair<int, std::string>> lines_when_unset;
   std::vector<Open> opens;
   std::vector<std::pair<int, std::uint16_t>> dtr_raised;
+  std::vector<std::string> dtr_lines_when_unset;  // the line each raiseDtr was given
   std::optional<ErrorNumber> open_error;
 };
 
