@@ -1022,6 +1022,50 @@ TEST_F(PosixFileSystemTest, LockThatCannotBeOpenedWhereTheListCanBeWrittenRaises
   EXPECT_EQ("Is a directory", standing.Reason);
 }
 
+// A link planted where the lock file belongs must not have the door make,
+// lock or change the modes of the file it names: it is a lock that cannot
+// be opened. A second hard link to another file serves as a lock but keeps
+// that file's modes.
+TEST_F(PosixFileSystemTest, LockFileIsNeverALinkToAnotherFile) {
+  const std::string list = folder_.file("LASTCALL.ANS");
+  const std::string lock = list + ".lock";
+  const std::string victim = folder_.file("victim");
+  files_.replaceFile(list, "list\r\n");
+  ASSERT_EQ(0, ::chmod(list.c_str(), 0666));
+  struct Case {
+    const char* Name;
+    std::function<void()> Plant;
+    const char* Reason;  // empty: the lock is taken
+  };
+  const Case cases[] = {
+      {"link to a file", [&] { ASSERT_EQ(0, ::symlink("victim", lock.c_str())); },
+       "a symbolic link, not a file"},
+      {"dangling link", [&] { ASSERT_EQ(0, ::symlink("ghost", lock.c_str())); },
+       "a symbolic link, not a file"},
+      {"hard link", [&] { ASSERT_EQ(0, ::link(victim.c_str(), lock.c_str())); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    files_.replaceFile(victim, "secret\n");
+    ASSERT_EQ(0, ::chmod(victim.c_str(), 0600));
+    c.Plant();
+    if (*c.Reason == '\0') {
+      EXPECT_NE(nullptr, locks_.lockList(list, LockKind::Exclusive, 0));
+    } else {
+      const DoorError error = raisedError([&] { locks_.lockList(list, LockKind::Exclusive, 0); });
+      EXPECT_EQ(ErrorNumber::PermissionDenied, error.number());
+      EXPECT_EQ("lock " + lock + ": " + c.Reason, error.detail());
+      const LockStanding standing = locks_.standing(list);
+      EXPECT_EQ(LockStanding::State::Refused, standing.Kind);
+      EXPECT_EQ(c.Reason, standing.Reason);
+    }
+    EXPECT_EQ(0600u, lstatOf(victim).st_mode & 07777);
+    EXPECT_EQ("secret\n", files_.readFile(victim));
+    EXPECT_FALSE(std::filesystem::exists(folder_.file("ghost")));
+    ASSERT_EQ(0, ::unlink(lock.c_str()));
+  }
+}
+
 TEST_F(PosixFileSystemTest, LockStandingFollowsTheRulesOfTheLock) {
   const std::string list = folder_.file("LASTCALL.ANS");
   LockStanding standing = locks_.standing(list);
