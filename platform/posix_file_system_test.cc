@@ -761,25 +761,29 @@ TEST_F(PosixFileSystemTest, LockTimeoutRaises70NamingTheLockFile) {
   EXPECT_LT(waited, std::chrono::seconds(3));
 }
 
-// A waiting run goes on as soon as the holder lets go, not at its timeout.
+// A waiting run goes on as soon as the holder lets go, not at its timeout;
+// a timeout of 0 waits for as long as the hold lasts.
 TEST_F(PosixFileSystemTest, LockWaitEndsWhenTheHolderLetsGo) {
   const std::string list_path = folder_.file("list");
   const std::string lock_path = locks_.lockPathFor(list_path);
-  const pid_t holder = holdLockInChild(list_path, LockKind::Exclusive);
-  std::fflush(nullptr);
-  const pid_t killer = ::fork();
-  if (killer == 0) {
-    // Once the test has the lock file open it waits for the lock.
-    const pid_t waiter = ::getppid();
-    testing::eventually([&] { return testing::holdsOpen(waiter, lock_path); });
-    ::kill(holder, SIGKILL);
-    ::_exit(0);
+  for (int timeout_ms : {20000, 0}) {
+    SCOPED_TRACE(timeout_ms);
+    const pid_t holder = holdLockInChild(list_path, LockKind::Exclusive);
+    std::fflush(nullptr);
+    const pid_t killer = ::fork();
+    if (killer == 0) {
+      // Once the test has the lock file open it waits for the lock.
+      const pid_t waiter = ::getppid();
+      testing::eventually([&] { return testing::holdsOpen(waiter, lock_path); });
+      ::kill(holder, SIGKILL);
+      ::_exit(0);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ("taken", lockOutcome(list_path, LockKind::Exclusive, timeout_ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    waitFor(killer);
+    waitFor(holder);
   }
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_NE(nullptr, locks_.lockList(list_path, LockKind::Exclusive, 20000));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  waitFor(killer);
-  waitFor(holder);
 }
 
 // The door dies holding the lock (SIGKILL) while a program it started runs
@@ -818,7 +822,7 @@ TEST_F(PosixFileSystemTest, LockEndsWithItsHolderNotWithProgramsItStarted) {
   pid_t program = -1;
   ASSERT_EQ(static_cast<ssize_t>(sizeof program), ::read(ends[0], &program, sizeof program));
   ::close(ends[0]);
-  EXPECT_EQ("70", lockOutcome(list_path, LockKind::Exclusive, 0));
+  EXPECT_EQ("70", lockOutcome(list_path, LockKind::Exclusive, 50));
   killAndReap(holder);
   EXPECT_EQ(0, ::kill(program, 0)) << "the program should still run";
   EXPECT_EQ("taken", lockOutcome(list_path, LockKind::Exclusive, 500));

@@ -5,14 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 
 #include "errors/door_error.h"
 #include "platform/posix_file_system.h"
-#include "platform/posix_time.h"
 #include "text/path_text.h"
 
 namespace mirvando {
@@ -178,7 +176,7 @@ std::string PosixListLocks::lockPathFor(const std::string& list_path) {
 
 std::unique_ptr<ListLock> PosixListLocks::lockList(const std::string& list_path, LockKind kind,
                                                    int timeout_ms) {
-  const long long deadline = monotonicMs() + std::max(timeout_ms, 0);
+  const long long deadline = deadlineAfter(timeout_ms);
   const std::string lock_path = lockPathFor(list_path);
   const GuardedList list = guardedList(list_path);
   const OpenedLock opened = openLockFile(lock_path, &list);
