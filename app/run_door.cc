@@ -197,8 +197,8 @@ DropFile DoorRun::readCallerFile(const std::string& path) {
 CallerCharset DoorRun::callerCharset() {
   const CallerCharsetSetting setting = readCallerCharset(platform_.environment);
   if (!setting.Valid) {
-    platform_.log.error(std::string(kCallerCharsetVariable) + "=\"" + setting.Value +
-                        "\" is none of cp437, utf-8, us-ascii; the caller gets code page 437");
+    platform_.log.note(std::string(kCallerCharsetVariable) + "=\"" + setting.Value +
+                       "\" is none of cp437, utf-8, us-ascii; sending code page 437 to the caller");
   }
   return setting.Charset;
 }
