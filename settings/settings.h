@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "errors/door_error.h"
+#include "text/text_lines.h"
 
 namespace mirvando {
 
@@ -50,6 +51,11 @@ struct Settings {
 
 /// How many lines the settings file holds, one setting each.
 inline constexpr int kSettingsLineCount = 16;
+
+/// How the settings file is read: its 16 lines, ended by CR LF, LF alone or
+/// CR alone; a byte 26 ends the file.
+inline constexpr LineRules kSettingsLineRules{kSettingsLineCount, LineEnds::CrLfLfOrCr,
+                                              EndOfFileMark::EndsText};
 
 /// The settings file as read, and how many of its 16 lines it held.
 struct SettingsText {

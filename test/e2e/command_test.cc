@@ -197,6 +197,40 @@ void expectVerdict(const std::string& out, const std::string& verdict,
       << out;
 }
 
+// Gigabytes past the lines the door reads of its settings and drop file cost
+// --check and a refused command line nothing, as they cost a run nothing:
+// each file is a normal one that goes on as a sparse 4 GiB, and the door is
+// held to 64 MiB of address space.
+TEST(CheckCommand, GigabytesBeyondTheLinesReadCostNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+#endif
+#endif
+  for (const char* file : {"Mirvando.cfg", "DOOR.SYS"}) {
+    SCOPED_TRACE(file);
+    DoorHarness h;
+    setUpDoor(h, defaultConfig(), defaultDropFile());
+    const CommandResult normal = runDoorCommand(h.dir(), {"--check"});
+    ASSERT_EQ(0, truncate(h.path(file).c_str(), 4LL << 30));
+    const CommandResult check =
+        runCommand(h.dir(), {"/bin/sh", "-c", "ulimit -v 65536 && exec \"$0\" --check",
+                             MIRVANDO_BINARY});
+    EXPECT_EQ(normal.ExitStatus, check.ExitStatus) << check.Out << check.Err;
+    EXPECT_EQ(normal.Out, check.Out);
+
+    // At a terminal, with MIRVANDO_COM1 unset, the refusal looks at settings
+    // line 2 for a DOOR32.SYS first.
+    h.setArguments({"--chek"});
+    h.limitAddressSpace(64L << 20);
+    const RunResult refused = h.run();
+    EXPECT_EQ(2, refused.ExitStatus) << describe(refused);
+    EXPECT_NE(std::string::npos, refused.Local.find("\nUsage: mirvando ")) << describe(refused);
+  }
+}
+
 TEST(CheckCommand, GoodFolderIsExplainedAndPassesWithoutTouchingIt) {
   DoorHarness h;
   setUpTelnetDoor(h, defaultConfig());
