@@ -220,15 +220,20 @@ TEST(CheckCommand, GigabytesBeyondTheLinesReadCostNothing) {
                              MIRVANDO_BINARY});
     EXPECT_EQ(normal.ExitStatus, check.ExitStatus) << check.Out << check.Err;
     EXPECT_EQ(normal.Out, check.Out);
-
-    // At a terminal, with MIRVANDO_COM1 unset, the refusal looks at settings
-    // line 2 for a DOOR32.SYS first.
-    h.setArguments({"--chek"});
-    h.limitAddressSpace(64L << 20);
-    const RunResult refused = h.run();
-    EXPECT_EQ(2, refused.ExitStatus) << describe(refused);
-    EXPECT_NE(std::string::npos, refused.Local.find("\nUsage: mirvando ")) << describe(refused);
   }
+  // With MIRVANDO_COM1 unset, a refused command line at a terminal looks at
+  // settings line 2: a DOOR32.SYS there may name standard error as the
+  // caller's line, so the usage must not be printed on it.
+  DoorHarness h;
+  ConfigFile config = defaultConfig();
+  config.line(2) = "drop/DOOR32.SYS";
+  setUpDoor(h, config, remoteCaller("COM1:"), "\n");
+  ASSERT_EQ(0, truncate(h.path("Mirvando.cfg").c_str(), 4LL << 30));
+  h.setArguments({"-N1"});
+  h.limitAddressSpace(64L << 20);
+  const RunResult refused = h.run();
+  EXPECT_EQ(2, refused.ExitStatus) << describe(refused);
+  EXPECT_EQ("", visible(refused.Local));
 }
 
 TEST(CheckCommand, GoodFolderIsExplainedAndPassesWithoutTouchingIt) {
