@@ -40,8 +40,8 @@ inline constexpr LineRules kDropFileLineRules{kDropFileReadLimit, LineEnds::CrLf
 /// overflow) the slots filled so far stay filled.
 void parseLevelList(std::string_view settings_text, LevelList& slots);
 
-/// Splits the drop file's text into up to 29 lines and sets `GraphicsMode`.
-/// Lines as kDropFileLineRules says.
+/// Splits the drop file's text into its lines, as kDropFileLineRules says,
+/// and sets `GraphicsMode`.
 DropFile readDropFile(std::string_view file_text);
 
 enum class Screening { Exempt, Quiet, Listed };

@@ -63,10 +63,10 @@ struct SettingsText {
   std::size_t LinesRead = 0;  // 0 to 16
 };
 
-/// Splits the settings file's text into its 16 lines (CR LF, LF alone or CR
-/// alone end a line; an end-of-file byte 26 ends the file; a last line
-/// without a line end counts), cutting each at its first ";" and removing
-/// trailing blanks. Never fails: a short file gives fewer lines read.
+/// Splits the settings file's text into its 16 lines, as kSettingsLineRules
+/// says (a last line without a line end counts), cutting each at its first
+/// ";" and removing trailing blanks. Never fails: a short file gives fewer
+/// lines read.
 SettingsText readSettingsText(std::string_view file_text);
 
 /// The lines of `readSettingsText`. Raises DoorError 62 when the text holds
