@@ -30,6 +30,7 @@
 #include "platform/posix_stop_request.h"
 #include "platform/posix_system_log.h"
 #include "platform/seconds_variable.h"
+#include "platform/text_head.h"
 #include "screen/list_screen.h"
 
 namespace {
@@ -74,8 +75,8 @@ bool mayTakeTheLineFromDoor32(const std::vector<std::string>& arguments) {
   }
   mirvando::PosixFileSystem files;
   try {
-    const mirvando::SettingsText settings =
-        mirvando::readSettingsText(files.readFile(mirvando::kSettingsFileName));
+    const mirvando::SettingsText settings = mirvando::readSettingsText(mirvando::readTextHead(
+        files, mirvando::kSettingsFileName, mirvando::kSettingsLineRules));
     return mirvando::isDoor32FileName(settings.Lines[2]);
   } catch (const mirvando::DoorError&) {
     return false;

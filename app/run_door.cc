@@ -137,9 +137,8 @@ void DoorRun::steps() {
   trap_.setSectionNumber(section::kSettings);
   trap_.armHandler(Handler::SettingsHandler);
   // Only the lines a run uses are read, whatever lies beyond them.
-  settings_ = deriveSettings(readSettings(readTextHead(platform_.files, kSettingsFileName,
-                                                       kSettingsLineCount, LineEnds::CrLfLfOrCr,
-                                                       EndOfFileMark::EndsText)));
+  settings_ = deriveSettings(
+      readSettings(readTextHead(platform_.files, kSettingsFileName, kSettingsLineRules)));
   if (options_.DropFilePath) {
     settings_.DropFilePath = *options_.DropFilePath;
   }
@@ -182,8 +181,7 @@ void DoorRun::steps() {
 // be the caller's own terminal.
 DropFile DoorRun::readCallerFile(const std::string& path) {
   // Only the lines a run uses are read, whatever lies beyond them.
-  const std::string text = readTextHead(platform_.files, path, kDropFileReadLimit,
-                                        LineEnds::CrLfOrLf, EndOfFileMark::AtTheEnd);
+  const std::string text = readTextHead(platform_.files, path, kDropFileLineRules);
   CallerFile file =
       mirvando::readCallerFile(path, text, com1VariableIn(platform_.environment));
   port_at_locked_speed_ = file.PortAtLockedSpeed;
@@ -197,8 +195,8 @@ DropFile DoorRun::readCallerFile(const std::string& path) {
 CallerCharset DoorRun::callerCharset() {
   const CallerCharsetSetting setting = readCallerCharset(platform_.environment);
   if (!setting.Valid) {
-    platform_.log.error(std::string(kCallerCharsetVariable) + "=\"" + setting.Value +
-                        "\" is none of cp437, utf-8, us-ascii; the caller gets code page 437");
+    platform_.log.note(std::string(kCallerCharsetVariable) + "=\"" + setting.Value +
+                       "\" is none of cp437, utf-8, us-ascii; sending code page 437 to the caller");
   }
   return setting.Charset;
 }

@@ -626,9 +626,12 @@ TEST(RunDoorCharset, UnknownCharsetIsNotedAndTheCallerGetsCodePage437) {
   unknown.fake.environment.entries.push_back("MIRVANDO_CALLER_CHARSET=latin1");
   EXPECT_EQ(0, unknown.run());
   EXPECT_EQ(cp437.modem(), unknown.modem());
-  ASSERT_EQ(1u, unknown.fake.system_log.lines.size());
-  EXPECT_NE(std::string::npos, unknown.fake.system_log.lines[0].find("MIRVANDO_CALLER_CHARSET=\"latin1\""));
-  EXPECT_TRUE(cp437.fake.system_log.lines.empty());
+  // A note, as for every other variable the run cannot read, not an error.
+  EXPECT_EQ(std::vector<std::string>{"MIRVANDO_CALLER_CHARSET=\"latin1\" is none of cp437, utf-8, "
+                                     "us-ascii; sending code page 437 to the caller"},
+            unknown.fake.system_log.notes);
+  EXPECT_TRUE(unknown.fake.system_log.lines.empty());
+  EXPECT_TRUE(cp437.fake.system_log.notes.empty());
 }
 
 }  // namespace

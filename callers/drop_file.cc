@@ -42,8 +42,7 @@ DropFile readDropFile(std::string_view file_text) {
   // The caller typed the texts of some lines, so only a real line end may end
   // one: a CR or a byte 26 inside a name, or a name that begins with a 26,
   // must not move or drop the lines after it.
-  const std::vector<std::string> lines = splitTextLines(
-      file_text, kDropFileReadLimit, LineEnds::CrLfOrLf, EndOfFileMark::AtTheEnd);
+  const std::vector<std::string> lines = splitTextLines(file_text, kDropFileLineRules);
   for (std::size_t n = 1; n <= lines.size(); ++n) {
     drop_file.DropLines[n] = lines[n - 1];
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/text_lines.h"
+
 namespace mirvando {
 
 /// Ten numeric slots of security levels; unfilled slots hold 0.
@@ -26,14 +28,20 @@ struct DropFile {
 /// The highest drop-file line the door reads.
 inline constexpr int kDropFileReadLimit = 29;
 
+/// How a drop file (DOOR.SYS, and a DOOR32.SYS as well) is read: its first
+/// 29 lines, ended by CR LF or LF alone (a CR alone is part of the line's
+/// text); a byte 26 ends the file only where nothing but line ends (and
+/// more 26s) follow it.
+inline constexpr LineRules kDropFileLineRules{kDropFileReadLimit, LineEnds::CrLfOrLf,
+                                              EndOfFileMark::AtTheEnd};
+
 /// Parses one settings text into a level list. `slots` receives the levels
 /// as they are parsed, so that when a level cannot be stored (DoorError 6,
 /// overflow) the slots filled so far stay filled.
 void parseLevelList(std::string_view settings_text, LevelList& slots);
 
-/// Splits the drop file's text into up to 29 lines and sets `GraphicsMode`.
-/// CR LF or LF alone end a line; a CR alone is part of the line's text, and
-/// a byte 26 ends the file only where nothing but line ends follow it.
+/// Splits the drop file's text into its lines, as kDropFileLineRules says,
+/// and sets `GraphicsMode`.
 DropFile readDropFile(std::string_view file_text);
 
 enum class Screening { Exempt, Quiet, Listed };

@@ -169,6 +169,10 @@ mode_t currentUmask() {
 // short, since most holders let go within milliseconds, and grow so that a
 // long wait costs little. A file system without locks gives Unavailable.
 // `deadline_ms` is on the monotonic clock (monotonicMs).
+long long deadlineAfter(int timeout_ms) {
+  return timeout_ms <= 0 ? kNoDeadline : monotonicMs() + timeout_ms;
+}
+
 LockWait waitForLock(int fd, int operation, long long deadline_ms) {
   long long pause_ms = 2;
   for (;;) {
@@ -185,7 +189,7 @@ LockWait waitForLock(int fd, int operation, long long deadline_ms) {
     if (now >= deadline_ms) {
       return LockWait::TimedOut;
     }
-    const long long left = deadline_ms - now + 1;
+    const long long left = deadline_ms == kNoDeadline ? pause_ms : deadline_ms - now + 1;
     // Not cut short by a stop request: another node holds the lock for
     // milliseconds, and a run asked to stop still records its caller; a wait
     // ended early would log a false sharing failure and lose the caller.
@@ -278,7 +282,7 @@ class TemporaryFile {
 
  private:
   void take() {
-    const long long deadline = monotonicMs() + std::max(timeout_ms_, 0);
+    const long long deadline = deadlineAfter(timeout_ms_);
     for (;;) {
       // O_NONBLOCK: a FIFO made under this name fails here instead of waiting.
       Descriptor file(

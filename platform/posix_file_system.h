@@ -50,6 +50,7 @@
 // which the kernel keeps in one piece against the appends of other
 // processes.
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,7 +67,8 @@ class PosixFileSystem : public FileSystem {
   static constexpr int kFifoStallMs = 2000;
 
   /// `wait_timeout_ms`: the longest wait for another writer's temporary file
-  /// (MIRVANDO_LOCK_TIMEOUT, the rule of every wait on the list's files);
+  /// (MIRVANDO_LOCK_TIMEOUT, the rule of every wait on the list's files; 0:
+  /// no end);
   /// `fifo_stall_ms` in place of kFifoStallMs, for tests that need no
   /// seconds to see the stall.
   explicit PosixFileSystem(int wait_timeout_ms = kDefaultLockTimeoutSeconds * 1000,
@@ -96,11 +98,18 @@ class PosixFileSystem : public FileSystem {
 /// replacement of `path` writes. Raises as the replacement would.
 std::string linkChainEnd(const std::string& path);
 
+/// A deadline no clock reaches: the wait has no end.
+inline constexpr long long kNoDeadline = std::numeric_limits<long long>::max();
+
+/// When a wait of `timeout_ms` that starts now ends, on the monotonic clock;
+/// kNoDeadline for 0, the seconds variables' "no end".
+long long deadlineAfter(int timeout_ms);
+
 enum class LockWait { Taken, TimedOut, Unavailable };
 
 /// flock() `operation` (LOCK_EX, LOCK_SH) on `fd`, waited for until
-/// `deadline_ms` on the monotonic clock; Unavailable leaves errno as
-/// flock() set it.
+/// `deadline_ms` on the monotonic clock (kNoDeadline: for as long as it
+/// takes); Unavailable leaves errno as flock() set it.
 LockWait waitForLock(int fd, int operation, long long deadline_ms);
 
 }  // namespace mirvando

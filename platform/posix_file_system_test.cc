@@ -761,25 +761,29 @@ TEST_F(PosixFileSystemTest, LockTimeoutRaises70NamingTheLockFile) {
   EXPECT_LT(waited, std::chrono::seconds(3));
 }
 
-// A waiting run goes on as soon as the holder lets go, not at its timeout.
+// A waiting run goes on as soon as the holder lets go, not at its timeout;
+// a timeout of 0 waits for as long as the hold lasts.
 TEST_F(PosixFileSystemTest, LockWaitEndsWhenTheHolderLetsGo) {
   const std::string list_path = folder_.file("list");
   const std::string lock_path = locks_.lockPathFor(list_path);
-  const pid_t holder = holdLockInChild(list_path, LockKind::Exclusive);
-  std::fflush(nullptr);
-  const pid_t killer = ::fork();
-  if (killer == 0) {
-    // Once the test has the lock file open it waits for the lock.
-    const pid_t waiter = ::getppid();
-    testing::eventually([&] { return testing::holdsOpen(waiter, lock_path); });
-    ::kill(holder, SIGKILL);
-    ::_exit(0);
+  for (int timeout_ms : {20000, 0}) {
+    SCOPED_TRACE(timeout_ms);
+    const pid_t holder = holdLockInChild(list_path, LockKind::Exclusive);
+    std::fflush(nullptr);
+    const pid_t killer = ::fork();
+    if (killer == 0) {
+      // Once the test has the lock file open it waits for the lock.
+      const pid_t waiter = ::getppid();
+      testing::eventually([&] { return testing::holdsOpen(waiter, lock_path); });
+      ::kill(holder, SIGKILL);
+      ::_exit(0);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ("taken", lockOutcome(list_path, LockKind::Exclusive, timeout_ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    waitFor(killer);
+    waitFor(holder);
   }
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_NE(nullptr, locks_.lockList(list_path, LockKind::Exclusive, 20000));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  waitFor(killer);
-  waitFor(holder);
 }
 
 // The door dies holding the lock (SIGKILL) while a program it started runs
@@ -818,7 +822,7 @@ TEST_F(PosixFileSystemTest, LockEndsWithItsHolderNotWithProgramsItStarted) {
   pid_t program = -1;
   ASSERT_EQ(static_cast<ssize_t>(sizeof program), ::read(ends[0], &program, sizeof program));
   ::close(ends[0]);
-  EXPECT_EQ("70", lockOutcome(list_path, LockKind::Exclusive, 0));
+  EXPECT_EQ("70", lockOutcome(list_path, LockKind::Exclusive, 50));
   killAndReap(holder);
   EXPECT_EQ(0, ::kill(program, 0)) << "the program should still run";
   EXPECT_EQ("taken", lockOutcome(list_path, LockKind::Exclusive, 500));
@@ -1020,6 +1024,50 @@ TEST_F(PosixFileSystemTest, LockThatCannotBeOpenedWhereTheListCanBeWrittenRaises
   EXPECT_EQ(LockStanding::State::Refused, standing.Kind);
   EXPECT_EQ(list + ".lock", standing.LockPath);
   EXPECT_EQ("Is a directory", standing.Reason);
+}
+
+// A link planted where the lock file belongs must not have the door make,
+// lock or change the modes of the file it names: it is a lock that cannot
+// be opened. A second hard link to another file serves as a lock but keeps
+// that file's modes.
+TEST_F(PosixFileSystemTest, LockFileIsNeverALinkToAnotherFile) {
+  const std::string list = folder_.file("LASTCALL.ANS");
+  const std::string lock = list + ".lock";
+  const std::string victim = folder_.file("victim");
+  files_.replaceFile(list, "list\r\n");
+  ASSERT_EQ(0, ::chmod(list.c_str(), 0666));
+  struct Case {
+    const char* Name;
+    std::function<void()> Plant;
+    const char* Reason;  // empty: the lock is taken
+  };
+  const Case cases[] = {
+      {"link to a file", [&] { ASSERT_EQ(0, ::symlink("victim", lock.c_str())); },
+       "a symbolic link, not a file"},
+      {"dangling link", [&] { ASSERT_EQ(0, ::symlink("ghost", lock.c_str())); },
+       "a symbolic link, not a file"},
+      {"hard link", [&] { ASSERT_EQ(0, ::link(victim.c_str(), lock.c_str())); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    files_.replaceFile(victim, "secret\n");
+    ASSERT_EQ(0, ::chmod(victim.c_str(), 0600));
+    c.Plant();
+    if (*c.Reason == '\0') {
+      EXPECT_NE(nullptr, locks_.lockList(list, LockKind::Exclusive, 0));
+    } else {
+      const DoorError error = raisedError([&] { locks_.lockList(list, LockKind::Exclusive, 0); });
+      EXPECT_EQ(ErrorNumber::PermissionDenied, error.number());
+      EXPECT_EQ("lock " + lock + ": " + c.Reason, error.detail());
+      const LockStanding standing = locks_.standing(list);
+      EXPECT_EQ(LockStanding::State::Refused, standing.Kind);
+      EXPECT_EQ(c.Reason, standing.Reason);
+    }
+    EXPECT_EQ(0600u, lstatOf(victim).st_mode & 07777);
+    EXPECT_EQ("secret\n", files_.readFile(victim));
+    EXPECT_FALSE(std::filesystem::exists(folder_.file("ghost")));
+    ASSERT_EQ(0, ::unlink(lock.c_str()));
+  }
 }
 
 TEST_F(PosixFileSystemTest, LockStandingFollowsTheRulesOfTheLock) {

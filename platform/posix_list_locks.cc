@@ -5,14 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 
 #include "errors/door_error.h"
 #include "platform/posix_file_system.h"
-#include "platform/posix_time.h"
 #include "text/path_text.h"
 
 namespace mirvando {
@@ -61,10 +59,13 @@ bool canReplace(const GuardedList& list) {
   return !list.Exists || ::faccessat(AT_FDCWD, list.Path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
+// O_NOFOLLOW throughout: the lock path already ends in the real list's
+// folder, so a link there was planted, and following it would have the door
+// lock, make or change the modes of whatever it names.
 int openRetrying(const std::string& path, int flags, mode_t mode = 0666) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -93,11 +94,20 @@ mode_t newLockMode(const GuardedList& list) {
   return 0666 & ~mask;
 }
 
-// The lock file open for locking, or -1 with errno set. One that is there
-// but may not be written still serves: flock() asks for no write access.
-// Without `create` (the check, which only looks) it is opened for reading
-// alone, which succeeds wherever the run's open succeeds.
-int openLockFile(const std::string& lock_path, const GuardedList* create) {
+// The lock file open for locking, with its fstat(); or no descriptor and the
+// reason. One that is there but may not be written still serves: flock()
+// asks for no write access. Without `create` (the check, which only looks)
+// it is opened for reading alone, which succeeds wherever the run's open
+// succeeds. Only a regular file serves: a link, a folder, a FIFO, a device
+// or a socket in its place is refused.
+struct OpenedLock {
+  int Fd = -1;
+  struct stat Info {};
+  std::string Reason;  // when Fd is -1
+};
+
+OpenedLock openLockFile(const std::string& lock_path, const GuardedList* create) {
+  OpenedLock opened;
   int fd = create != nullptr ? openOrMake(lock_path, newLockMode(*create))
                              : openRetrying(lock_path, O_RDONLY);
   if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
@@ -107,15 +117,27 @@ int openLockFile(const std::string& lock_path, const GuardedList* create) {
       errno = first_error;  // missing, and it cannot be made
     }
   }
-  if (fd >= 0) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      ::close(fd);
-      errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;  // a FIFO, a device, a socket
-      return -1;
-    }
+  if (fd < 0) {
+    const int error = errno;
+    struct stat link {};
+    opened.Reason = error == ELOOP && ::lstat(lock_path.c_str(), &link) == 0 &&
+                            S_ISLNK(link.st_mode)
+                        ? "a symbolic link, not a file"
+                        : std::strerror(error);
+    return opened;
   }
-  return fd;
+  if (::fstat(fd, &opened.Info) != 0) {
+    opened.Reason = std::strerror(errno);
+    ::close(fd);
+    return opened;
+  }
+  if (!S_ISREG(opened.Info.st_mode)) {
+    ::close(fd);
+    opened.Reason = S_ISDIR(opened.Info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    return opened;
+  }
+  opened.Fd = fd;
+  return opened;
 }
 
 // What flock() says on a file system without locks (NFS without its lock
@@ -124,12 +146,13 @@ bool isNoLocksError(int error) { return error == ENOLCK || error == EOPNOTSUPP; 
 
 // Whoever may write the list may take its lock, whatever the umask made the
 // lock file. Only its owner can change it; a file system without modes
-// refuses, and then every file has the same.
-void takeListModes(int fd, const GuardedList& list) {
-  struct stat info {};
-  if (list.Exists && ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() &&
-      (info.st_mode & 0666) != (list.Mode & 0666)) {
-    ::fchmod(fd, list.Mode & 0666);
+// refuses, and then every file has the same. A lock file with a second name
+// (a hard link planted beside the list) is some other file as well: its
+// modes stay as they are.
+void takeListModes(const OpenedLock& lock, const GuardedList& list) {
+  if (list.Exists && S_ISREG(lock.Info.st_mode) && lock.Info.st_nlink == 1 &&
+      lock.Info.st_uid == ::geteuid() && (lock.Info.st_mode & 0666) != (list.Mode & 0666)) {
+    ::fchmod(lock.Fd, list.Mode & 0666);
   }
 }
 
@@ -153,19 +176,19 @@ std::string PosixListLocks::lockPathFor(const std::string& list_path) {
 
 std::unique_ptr<ListLock> PosixListLocks::lockList(const std::string& list_path, LockKind kind,
                                                    int timeout_ms) {
-  const long long deadline = monotonicMs() + std::max(timeout_ms, 0);
+  const long long deadline = deadlineAfter(timeout_ms);
   const std::string lock_path = lockPathFor(list_path);
   const GuardedList list = guardedList(list_path);
-  const int fd = openLockFile(lock_path, &list);
-  if (fd < 0) {
-    const int error = errno;
+  const OpenedLock opened = openLockFile(lock_path, &list);
+  if (opened.Fd < 0) {
     if (!canReplace(list)) {
       return nullptr;  // the run's own failure to write the list follows
     }
-    throwSharingFailure(lock_path, std::strerror(error));
+    throwSharingFailure(lock_path, opened.Reason);
   }
+  const int fd = opened.Fd;
   auto lock = std::make_unique<PosixListLock>(fd);  // closed on every way out
-  takeListModes(fd, list);
+  takeListModes(opened, list);
   switch (waitForLock(fd, kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH, deadline)) {
     case LockWait::Taken:
       return lock;
@@ -203,9 +226,16 @@ LockStanding PosixListLocks::standing(const std::string& list_path) {
   // The lock file itself where it is there, else its folder: either tells
   // whether the file system takes locks. A shared lock tried without waiting
   // and let go at once keeps no run waiting.
-  int fd = exists ? openLockFile(standing.LockPath, nullptr)
-                  : openRetrying(folderOf(standing.LockPath), O_RDONLY | O_DIRECTORY);
-  const int open_error = errno;
+  std::string open_error;
+  int fd;
+  if (exists) {
+    const OpenedLock opened = openLockFile(standing.LockPath, nullptr);
+    fd = opened.Fd;
+    open_error = opened.Reason;
+  } else {
+    fd = openRetrying(folderOf(standing.LockPath), O_RDONLY | O_DIRECTORY);
+    open_error = fd < 0 ? std::strerror(errno) : "";
+  }
   if (fd < 0) {
     if (!canReplace(list)) {
       standing.Kind = LockStanding::State::CannotMake;
@@ -214,7 +244,7 @@ LockStanding PosixListLocks::standing(const std::string& list_path) {
       standing.Kind = LockStanding::State::Refused;
       standing.Shown = exists ? "cannot be opened" : "missing, and cannot be made";
     }
-    standing.Reason = std::strerror(open_error);
+    standing.Reason = open_error;
     return standing;
   }
   if (!exists && !canReplace(list)) {

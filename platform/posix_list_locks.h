@@ -4,11 +4,16 @@
 // The list locks on Linux: flock() on "<list>.lock" beside the file the
 // list's links lead to, opened O_RDWR|O_CREAT (O_RDONLY when it exists but is
 // not writable: flock() asks for no write access), O_NONBLOCK so that a FIFO
-// in its place is never waited on, close-on-exec. A new lock file is made
-// with the permission bits of the list (0666 less the umask when there is no
-// list yet), the umask cleared for that moment, and one this user owns gets
-// them again: nodes that run as different users but may all write the list
-// may all take its lock, from the moment the lock file appears.
+// in its place is never waited on, O_NOFOLLOW, close-on-exec. A new lock file
+// is made with the permission bits of the list (0666 less the umask when
+// there is no list yet), the umask cleared for that moment, and one this user
+// owns gets them again: nodes that run as different users but may all write
+// the list may all take its lock, from the moment the lock file appears.
+// Only a regular file serves as the lock: a symbolic link in its place
+// (dangling or not), a folder, a FIFO or a device is a lock that cannot be
+// opened, so the door never makes, locks or changes the file a planted link
+// names; and the modes of a lock file with a second hard link stay as they
+// are.
 //
 // The wait is a poll with LOCK_NB and short sleeps growing from 2 ms to
 // 20 ms; the kernel drops the lock when the holder dies. Each call opens the

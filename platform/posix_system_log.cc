@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "text/visible_text.h"
+
 namespace mirvando {
 
 void PosixSystemLog::error(std::string_view line) { record(LOG_ERR, line); }
@@ -41,11 +43,18 @@ std::string localStamp(bool for_system_log) {
   return stamp;
 }
 
-// The descriptor of a socket connected to the log at `path`, or -1.
-int connectToLog(const std::string& path) {
+// A socket connected to the log, and its type.
+struct LogSocket {
+  int Fd = -1;
+  int Type = SOCK_DGRAM;
+};
+
+// The socket connected to the log at `path`; Fd -1 when there is none.
+LogSocket connectToLog(const std::string& path) {
+  LogSocket log;
   sockaddr_un address{};
   if (path.size() >= sizeof address.sun_path) {
-    return -1;
+    return log;
   }
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
@@ -54,18 +63,51 @@ int connectToLog(const std::string& path) {
   for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
     const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-      return -1;
+      return log;
     }
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-      return fd;
+      log.Fd = fd;
+      log.Type = type;
+      return log;
     }
     const int error = errno;
     ::close(fd);
     if (error != EPROTOTYPE) {
-      return -1;
+      return log;
     }
   }
-  return -1;
+  return log;
+}
+
+// Sends `text` to the log daemon at `socket_path`; whether any of it went.
+// On a stream socket, where the daemon cannot see where one message ends,
+// the message ends with a NUL, as syslog(3) sends it there. Once part of a
+// message has gone, what is left is sent while the socket takes it and
+// never written anywhere else: the line must not appear twice.
+bool sendToDaemon(const std::string& socket_path, int priority, const std::string& text) {
+  const LogSocket log = connectToLog(socket_path);
+  if (log.Fd < 0) {
+    return false;
+  }
+  std::string message = "<" + std::to_string(LOG_USER | priority) + ">" + localStamp(true) +
+                        " mirvando[" + std::to_string(::getpid()) + "]: " + text;
+  if (log.Type == SOCK_STREAM) {
+    message += '\0';
+  }
+  std::size_t sent = 0;
+  while (sent < message.size()) {
+    const ssize_t part =
+        ::send(log.Fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (part < 0 && errno == EINTR) {
+      continue;
+    }
+    if (part <= 0) {
+      break;
+    }
+    sent += static_cast<std::size_t>(part);
+  }
+  ::close(log.Fd);
+  return sent > 0;
 }
 
 }  // namespace
@@ -73,33 +115,19 @@ int connectToLog(const std::string& path) {
 // syslog(3) says nothing of a line it could not hand over, so the door
 // speaks the log's protocol itself (what syslog() sends: "<priority>time
 // ident[pid]: text", facility LOG_USER) and knows when no daemon took it.
+// The line is shown visibly first, for the daemon and the file alike: it may
+// hold a name or a path from a file, and no byte of it may act on the
+// terminal the sysop reads the log on.
 void PosixSystemLog::record(int priority, std::string_view line) {
-  const int fd = connectToLog(socket_path_);
-  if (fd >= 0) {
-    std::string message = "<" + std::to_string(LOG_USER | priority) + ">" + localStamp(true) +
-                          " mirvando[" + std::to_string(::getpid()) + "]: ";
-    message.append(line);
-    ssize_t sent;
-    do {
-      sent = ::send(fd, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    } while (sent < 0 && errno == EINTR);
-    ::close(fd);
-    if (sent == static_cast<ssize_t>(message.size())) {
-      return;
-    }
+  const std::string text = visibleText(line);
+  if (!sendToDaemon(socket_path_, priority, text)) {
+    appendToFallback(text);
   }
-  appendToFallback(line);
 }
 
 void PosixSystemLog::appendToFallback(std::string_view line) const {
   std::string entry = localStamp(false) + " ";
-  const std::size_t text_start = entry.size();
   entry.append(line);
-  for (std::size_t i = text_start; i < entry.size(); ++i) {
-    if (entry[i] == '\n' || entry[i] == '\r') {
-      entry[i] = ' ';
-    }
-  }
   entry += '\n';
   int fd;
   do {
@@ -117,11 +145,11 @@ void PosixSystemLog::appendToFallback(std::string_view line) const {
 }
 
 bool systemLogListening() {
-  const int fd = connectToLog("/dev/log");
-  if (fd < 0) {
+  const LogSocket log = connectToLog("/dev/log");
+  if (log.Fd < 0) {
     return false;
   }
-  ::close(fd);
+  ::close(log.Fd);
   return true;
 }
 

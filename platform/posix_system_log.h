@@ -6,14 +6,19 @@
 // with the process id, so that the lines of several nodes can be told apart.
 // This is the one place that writes to the system log.
 //
+// Each line is taken in its visible form (text/visible_text.h: control
+// bytes as ^X, bytes from 128 on as \xNN), so that no byte from a file or a
+// caller reaches the log, or the terminal it is read on, raw.
+//
 // syslog() reports nothing back: with no daemon listening on /dev/log
 // (containers, minimal systems) the line would be dropped. So the door sends
-// the line itself, and where there is no socket, or it takes nothing, the
-// line is appended to Mirvando.log in the door's folder instead, as "date
-// time text" (the local clock, "2026-12-24 13:45:07 ..."), one line each with
-// any line end in the text made a blank, in one write so that the lines of
-// several processes never mix. When that file cannot be written either the
-// line is lost: writing never fails the run.
+// the line itself (a datagram, or on a stream socket the message ended by a
+// NUL, as syslog() frames it there), and where there is no socket, or it
+// takes nothing of the line, the line is appended to Mirvando.log in the
+// door's folder instead, as "date time text" (the local clock, "2026-12-24
+// 13:45:07 ..."), one line each, in one write so that the lines of several
+// processes never mix. When that file cannot be written either the line is
+// lost: writing never fails the run.
 
 #include <string>
 #include <string_view>

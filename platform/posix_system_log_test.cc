@@ -18,9 +18,57 @@
 namespace mirvando {
 namespace {
 
+// A log daemon's socket of `type` in a scratch folder, so that no test
+// sends a line to the host's own system log.
+class ScratchLogSocket {
+ public:
+  ScratchLogSocket(const testing::ScratchFolder& folder, int type)
+      : path_(folder.file("log")), fd_(::socket(AF_UNIX, type | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    EXPECT_LT(path_.size(), sizeof address.sun_path);
+    std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(0, ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+    if (type == SOCK_STREAM) {
+      EXPECT_EQ(0, ::listen(fd_, 4));
+    }
+  }
+  ~ScratchLogSocket() { ::close(fd_); }
+  ScratchLogSocket(const ScratchLogSocket&) = delete;
+  ScratchLogSocket& operator=(const ScratchLogSocket&) = delete;
+
+  const std::string& path() const { return path_; }
+  int fd() const { return fd_; }
+
+  /// Everything one connection to a stream socket sent, to its end.
+  std::string acceptedContent() const {
+    const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    EXPECT_GE(connection, 0);
+    std::string content;
+    char part[65536];
+    ssize_t length;
+    while ((length = ::read(connection, part, sizeof part)) > 0) {
+      content.append(part, static_cast<std::size_t>(length));
+    }
+    ::close(connection);
+    return content;
+  }
+
+ private:
+  std::string path_;
+  int fd_;
+};
+
+// The start of a line as syslog(3) sends it: facility user, the priority;
+// the time; ident and pid.
+std::string sentLineStart(int priority) {
+  return "<" + std::to_string(priority) +
+         ">[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} mirvando\\[" +
+         std::to_string(::getpid()) + "\\]: ";
+}
+
 // Standard output and error may be the caller's own line, so a line for the
-// system log must never show up there, whether or not a log daemon listens
-// (on this test machine there may be none: then it goes to the log file).
+// system log must never show up there.
 TEST(PosixSystemLog, WritesNothingToTheStandardStreamsAndNeverFails) {
   testing::Watchdog watchdog;
   int out[2];
@@ -34,7 +82,8 @@ TEST(PosixSystemLog, WritesNothingToTheStandardStreamsAndNeverFails) {
     {
       // Gone before _exit, which runs no destructor.
       testing::ScratchFolder folder;
-      PosixSystemLog log("/dev/log", folder.file("Mirvando.log"));
+      ScratchLogSocket daemon(folder, SOCK_DGRAM);
+      PosixSystemLog log(daemon.path(), folder.file("Mirvando.log"));
       log.error("error 53 (File not found) in section 200: read DOOR.SYS: No such file");
       log.error("bytes \x01\x1b[2J\xcd and a % sign %s %n");
       log.error(std::string(10000, 'x'));
@@ -56,41 +105,53 @@ std::string contentOf(const std::string& path) {
 }
 
 // With no log daemon the lines still reach the sysop: one line each in the
-// file beside the door, with the date and the time.
+// file beside the door, with the date and the time, every byte visible.
 TEST(PosixSystemLog, LinesNoDaemonTakesGoToTheLogFileOneLineEach) {
   testing::ScratchFolder folder;
   const std::string file = folder.file("Mirvando.log");
   PosixSystemLog log(folder.file("no-daemon-here"), file);
   log.error("error 53 (File not found) in section 200: read DOOR.SYS");
   log.note("two\r\nlines");
+  log.note("raw \x1b[2J\x07\xcd\x7f bytes");
   const std::regex entry(
       "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "
       "error 53 \\(File not found\\) in section 200: read DOOR.SYS\n"
-      "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} two  lines\n");
+      "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} two\\^M\\^Jlines\n"
+      "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} raw \\^\\[\\[2J\\^G"
+      "\\\\xCD\\^\\? bytes\n");
   const std::string written = contentOf(file);
   EXPECT_TRUE(std::regex_match(written, entry)) << written;
 }
 
-// Where a daemon listens it gets the line, and no file is made.
+// Where a daemon listens it gets the line, every byte visible, and no file
+// is made.
 TEST(PosixSystemLog, LinesGoToTheDaemonWhereOneListens) {
   testing::ScratchFolder folder;
-  const std::string socket_path = folder.file("log");
-  const int daemon = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(daemon, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-  std::strcpy(address.sun_path, socket_path.c_str());
-  ASSERT_EQ(0, ::bind(daemon, reinterpret_cast<const sockaddr*>(&address), sizeof address));
-  PosixSystemLog(socket_path, folder.file("Mirvando.log")).note("for the daemon");
+  ScratchLogSocket daemon(folder, SOCK_DGRAM);
+  PosixSystemLog(daemon.path(), folder.file("Mirvando.log")).note("for the \x1b[1mdaemon\r\n");
   char got[256] = {};
-  const ssize_t length = ::recv(daemon, got, sizeof got - 1, MSG_DONTWAIT);
-  ::close(daemon);
+  const ssize_t length = ::recv(daemon.fd(), got, sizeof got - 1, MSG_DONTWAIT);
   ASSERT_GT(length, 0);
-  // The form syslog(3) sends: facility user, notice; the time; ident and pid.
-  const std::regex sent("<13>[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} mirvando\\[" +
-                        std::to_string(::getpid()) + "\\]: for the daemon");
+  const std::regex sent(sentLineStart(13) + "for the \\^\\[\\[1mdaemon\\^M\\^J");
   EXPECT_TRUE(std::regex_match(std::string(got, static_cast<std::size_t>(length)), sent)) << got;
+  EXPECT_FALSE(std::ifstream(folder.file("Mirvando.log")).good());
+}
+
+// On a stream socket each message ends with a NUL, as syslog(3) frames it;
+// one the socket takes only a part of is not written to the file as well.
+TEST(PosixSystemLog, StreamSocketGetsEachLineEndedByANul) {
+  testing::ScratchFolder folder;
+  ScratchLogSocket daemon(folder, SOCK_STREAM);
+  PosixSystemLog(daemon.path(), folder.file("Mirvando.log")).error("over a stream");
+  const std::string got = daemon.acceptedContent();
+  EXPECT_TRUE(std::regex_match(got, std::regex(sentLineStart(11) + "over a stream"
+                                               "[\\x00]"))) << got;
+
+  // Far more than the socket buffers: no reader takes it.
+  PosixSystemLog(daemon.path(), folder.file("Mirvando.log")).error(std::string(16 << 20, 'x'));
+  const std::string part = daemon.acceptedContent();
+  EXPECT_EQ(0u, part.find("<11>"));
+  EXPECT_LT(part.size(), std::size_t{16} << 20);
   EXPECT_FALSE(std::ifstream(folder.file("Mirvando.log")).good());
 }
 

@@ -27,6 +27,12 @@ inline constexpr std::size_t kLongestTextHead = 8u << 20;
 std::string readTextHead(FileSystem& files, const std::string& path, std::size_t max_lines,
                          LineEnds ends, EndOfFileMark mark);
 
+/// The head of the file `path` that a parser reading by `rules` uses.
+inline std::string readTextHead(FileSystem& files, const std::string& path,
+                                const LineRules& rules) {
+  return readTextHead(files, path, rules.MaxLines, rules.Ends, rules.Mark);
+}
+
 }  // namespace mirvando
 
 #endif  // MIRVANDO_PLATFORM_TEXT_HEAD_H_

@@ -155,7 +155,7 @@ constexpr const char* kFieldNames[kSettingsLineCount + 1] = {
 }  // namespace
 
 SettingsText readSettingsText(std::string_view file_text) {
-  const std::vector<std::string> read = splitTextLines(file_text, kSettingsLineCount);
+  const std::vector<std::string> read = splitTextLines(file_text, kSettingsLineRules);
   SettingsText text;
   text.LinesRead = read.size();
   for (std::size_t n = 1; n <= read.size(); ++n) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "errors/door_error.h"
+#include "text/text_lines.h"
 
 namespace mirvando {
 
@@ -51,16 +52,21 @@ struct Settings {
 /// How many lines the settings file holds, one setting each.
 inline constexpr int kSettingsLineCount = 16;
 
+/// How the settings file is read: its 16 lines, ended by CR LF, LF alone or
+/// CR alone; a byte 26 ends the file.
+inline constexpr LineRules kSettingsLineRules{kSettingsLineCount, LineEnds::CrLfLfOrCr,
+                                              EndOfFileMark::EndsText};
+
 /// The settings file as read, and how many of its 16 lines it held.
 struct SettingsText {
   SettingsLines Lines;        // lines the file does not reach are empty
   std::size_t LinesRead = 0;  // 0 to 16
 };
 
-/// Splits the settings file's text into its 16 lines (CR LF, LF alone or CR
-/// alone end a line; an end-of-file byte 26 ends the file; a last line
-/// without a line end counts), cutting each at its first ";" and removing
-/// trailing blanks. Never fails: a short file gives fewer lines read.
+/// Splits the settings file's text into its 16 lines, as kSettingsLineRules
+/// says (a last line without a line end counts), cutting each at its first
+/// ";" and removing trailing blanks. Never fails: a short file gives fewer
+/// lines read.
 SettingsText readSettingsText(std::string_view file_text);
 
 /// The lines of `readSettingsText`. Raises DoorError 62 when the text holds

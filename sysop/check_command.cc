@@ -18,6 +18,7 @@
 #include "platform/list_lock.h"
 #include "platform/local_screen_choice.h"
 #include "platform/set_up_probe.h"
+#include "platform/text_head.h"
 #include "text/numeric_value.h"
 
 namespace mirvando {
@@ -105,7 +106,7 @@ std::optional<std::string> DoorFolderCheck::readSettingsFile() {
     problem = "Mirvando.cfg cannot be read";
   } else {
     try {
-      return system_.files.readFile(kSettingsFileName);
+      return readTextHead(system_.files, kSettingsFileName, kSettingsLineRules);
     } catch (const DoorError& error) {
       problem = "Mirvando.cfg cannot be read (" + reasonText(error) + ")";
     }
@@ -137,7 +138,7 @@ std::optional<std::string> DoorFolderCheck::readDropFileText() {
     caller_problem_ = "the drop file " + quoted(path) + " cannot be read";
   } else {
     try {
-      return system_.files.readFile(path);
+      return readTextHead(system_.files, path, kDropFileLineRules);
     } catch (const DoorError& error) {
       caller_problem_ =
           "the drop file " + quoted(path) + " cannot be read (" + reasonText(error) + ")";

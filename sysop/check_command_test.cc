@@ -467,7 +467,7 @@ TEST_F(DoorFolderCheckTest, PortIsCheckedOnlyWhenARunWouldOpenIt) {
 }
 
 // What the report says a run does is what the run does: the idle timeout
-// ends a wait for a key, the drop file is only read, a folder is named in
+// ends a wait for a key, a lock wait of 0 never ends, the drop file is only read, a folder is named in
 // full, and a board that deletes its drop file is checked with a copy.
 TEST_F(DoorFolderCheckTest, ReportSaysWhatARunDoes) {
   const auto problem = [](const CheckReport& report, const std::string& what) {
@@ -488,6 +488,13 @@ TEST_F(DoorFolderCheckTest, ReportSaysWhatARunDoes) {
     t.environment.entries = {"MIRVANDO_IDLE_TIMEOUT=0"};
     EXPECT_NE(std::string::npos, problem(t.check(), "MIRVANDO_COM1 is not set")
                                      .Why.find("for ever (MIRVANDO_IDLE_TIMEOUT is 0)"));
+    // A lock wait of 0 has no end either, as the run's lock and its
+    // temporary-file wait take it.
+    t.environment.entries = {"MIRVANDO_LOCK_TIMEOUT=0"};
+    const std::string text = t.check().Text;
+    EXPECT_NE(std::string::npos,
+              text.find("lock wait    0 (a wait for another node that is writing the list never "
+                        "ends); MIRVANDO_LOCK_TIMEOUT=\"0\"")) << text;
   }
   {
     DoorFolder t;

@@ -22,7 +22,7 @@ const LimitVariable kLimitVariables[] = {
      "a wait for the caller's key never ends"},
     {"MIRVANDO_LOCK_TIMEOUT", readLockTimeout, "lock wait   ",
      "how long a run waits for another node that is writing the list",
-     "a run that finds the list held gives up at once"},
+     "a wait for another node that is writing the list never ends"},
 };
 
 std::string secondsText(int seconds) { return std::to_string(seconds) + " s"; }

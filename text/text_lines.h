@@ -31,6 +31,16 @@ enum class EndOfFileMark {
   Ignored,      // a byte like any other
 };
 
+/// How the door reads one kind of file: its first `MaxLines` lines, ended
+/// as `Ends` says, with a byte 26 taken as `Mark` says. Each kind of file
+/// has one, kept beside its parser, for the parser and for every reader of
+/// the file's head.
+struct LineRules {
+  std::size_t MaxLines;
+  LineEnds Ends;
+  EndOfFileMark Mark;
+};
+
 /// `text` without its end-of-file mark and what follows it.
 std::string_view withoutEndOfFile(std::string_view text);
 
@@ -81,6 +91,12 @@ class PartedLines {
 std::vector<std::string> splitTextLines(std::string_view file_text, std::size_t max_lines,
                                         LineEnds ends = LineEnds::CrLfLfOrCr,
                                         EndOfFileMark mark = EndOfFileMark::EndsText);
+
+/// The lines of `file_text` by `rules`.
+inline std::vector<std::string> splitTextLines(std::string_view file_text,
+                                               const LineRules& rules) {
+  return splitTextLines(file_text, rules.MaxLines, rules.Ends, rules.Mark);
+}
 
 }  // namespace mirvando
 

@@ -21,8 +21,9 @@ std::string hexText(unsigned value, std::size_t min_digits, HexLetters letters) 
   return digits;
 }
 
-std::string quoted(std::string_view text) {
-  std::string shown = "\"";
+std::string visibleText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 32) {
@@ -36,7 +37,9 @@ std::string quoted(std::string_view text) {
       shown += c;
     }
   }
-  return shown + "\"";
+  return shown;
 }
+
+std::string quoted(std::string_view text) { return "\"" + visibleText(text) + "\""; }
 
 }  // namespace mirvando

@@ -17,9 +17,13 @@ enum class HexLetters { Upper, Lower };
 std::string hexText(unsigned value, std::size_t min_digits = 1,
                     HexLetters letters = HexLetters::Upper);
 
-/// A text in double quotes, each control byte as ^X (^? for 127) and each
-/// byte from 128 on as \xNN, so that blanks, tabs and code page 437 bytes can
-/// all be told apart; a quote or backslash inside stays as it is.
+/// A text with each control byte as ^X (^? for 127) and each byte from 128
+/// on as \xNN: printable ASCII alone, so that no byte of it acts on the
+/// terminal it is shown on (no raw ESC), and blanks, tabs and code page 437
+/// bytes can all be told apart.
+std::string visibleText(std::string_view text);
+
+/// visibleText in double quotes; a quote or backslash inside stays as it is.
 std::string quoted(std::string_view text);
 
 }  // namespace mirvando

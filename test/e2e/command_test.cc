@@ -204,6 +204,45 @@ void expectReportHolds(const std::string& out, const std::vector<std::string>& l
   }
 }
 
+// Gigabytes past the lines the door reads of its settings and drop file cost
+// --check and a refused command line nothing, as they cost a run nothing:
+// each file is a normal one that goes on as a sparse 4 GiB, and the door is
+// held to 64 MiB of address space.
+TEST(CheckCommand, GigabytesBeyondTheLinesReadCostNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+#endif
+#endif
+  for (const char* file : {"Mirvando.cfg", "DOOR.SYS"}) {
+    SCOPED_TRACE(file);
+    DoorHarness h;
+    setUpDoor(h, defaultConfig(), defaultDropFile());
+    const CommandResult normal = runDoorCommand(h.dir(), {"--check"});
+    ASSERT_EQ(0, truncate(h.path(file).c_str(), 4LL << 30));
+    const CommandResult check =
+        runCommand(h.dir(), {"/bin/sh", "-c", "ulimit -v 65536 && exec \"$0\" --check",
+                             MIRVANDO_BINARY});
+    EXPECT_EQ(normal.ExitStatus, check.ExitStatus) << check.Out << check.Err;
+    EXPECT_EQ(normal.Out, check.Out);
+  }
+  // With MIRVANDO_COM1 unset, a refused command line at a terminal looks at
+  // settings line 2: a DOOR32.SYS there may name standard error as the
+  // caller's line, so the usage must not be printed on it.
+  DoorHarness h;
+  ConfigFile config = defaultConfig();
+  config.line(2) = "drop/DOOR32.SYS";
+  setUpDoor(h, config, remoteCaller("COM1:"), "\n");
+  ASSERT_EQ(0, truncate(h.path("Mirvando.cfg").c_str(), 4LL << 30));
+  h.setArguments({"-N1"});
+  h.limitAddressSpace(64L << 20);
+  const RunResult refused = h.run();
+  EXPECT_EQ(2, refused.ExitStatus) << describe(refused);
+  EXPECT_EQ("", visible(refused.Local));
+}
+
 TEST(CheckCommand, GoodFolderIsExplainedAndPassesWithoutTouchingIt) {
   DoorHarness h;
   setUpTelnetDoor(h, defaultConfig());

@@ -344,7 +344,15 @@ pid_t DoorHarness::startDoor() const {
     placeModemDescriptor();
     setBbsDispositions();
     removeStaleFaketimeNames();
+    limitAddressSpaceHere();
   });
+}
+
+void DoorHarness::limitAddressSpaceHere() const {
+  if (address_space_ > 0) {
+    const rlimit limit{static_cast<rlim_t>(address_space_), static_cast<rlim_t>(address_space_)};
+    setrlimit(RLIMIT_AS, &limit);
+  }
 }
 
 pid_t DoorHarness::startBare(long file_size_limit) const {
@@ -366,11 +374,7 @@ pid_t DoorHarness::startBare(long file_size_limit) const {
                          static_cast<rlim_t>(file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (bare_address_space_ > 0) {
-      const rlimit limit{static_cast<rlim_t>(bare_address_space_),
-                         static_cast<rlim_t>(bare_address_space_)};
-      setrlimit(RLIMIT_AS, &limit);
-    }
+    limitAddressSpaceHere();
     if (bare_user_ != static_cast<uid_t>(-1)) {
       umask(bare_umask_);
       const gid_t group = static_cast<gid_t>(bare_user_);

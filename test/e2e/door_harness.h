@@ -145,16 +145,19 @@ class DoorHarness {
     bare_user_ = id;
     bare_umask_ = umask_bits;
   }
-  // Bare runs with at most this much address space (RLIMIT_AS).
-  void limitBareAddressSpace(long bytes) { bare_address_space_ = bytes; }
+  // Runs, bare or not, with at most this much address space (RLIMIT_AS).
+  void limitAddressSpace(long bytes) { address_space_ = bytes; }
 
   // Runs the door once in the scratch folder.
   RunResult run(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
  private:
+  // In the door's child before exec: the limit of limitAddressSpace.
+  void limitAddressSpaceHere() const;
+
   uid_t bare_user_ = static_cast<uid_t>(-1);
   mode_t bare_umask_ = 022;
-  long bare_address_space_ = 0;
+  long address_space_ = 0;
   struct Step {
     Stream Seen;
     std::string Text;

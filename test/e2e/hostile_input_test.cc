@@ -120,7 +120,7 @@ TEST(HostileInput, GigabytesBeyondWhatARunReadsCostNothing) {
     setUpDoor(h, quietDisplayConfig(), defaultDropFile());
     h.writeFile("LASTCALL.ANS", historyFile(sampleRows(3)));
     ASSERT_EQ(0, truncate(h.path(file).c_str(), 4LL << 30));
-    h.limitBareAddressSpace(64L << 20);
+    h.limitAddressSpace(64L << 20);
     int status = 0;
     waitpid(h.startBare(), &status, 0);
     ASSERT_TRUE(WIFEXITED(status));

@@ -407,15 +407,15 @@ namespace {
 
 // Every wait on the list's files follows MIRVANDO_LOCK_TIMEOUT: here a
 // writer that holds the colour list's temporary file, which a run waits for
-// no longer than the variable says.
+// no longer than the variable says, and with 0 for as long as it is held.
 TEST(MultiNode, TemporaryFileHeldByAnotherWriterIsWaitedForAsLongAsTheLock) {
   struct Case {
     const char* Value;
-    const char* Waited;
+    const char* Waited;  // empty: the holder lets go once the run waits
   };
   const Case cases[] = {
       {"1", "held by another writer for more than 1000 ms"},
-      {"0", "held by another writer for more than 0 ms"},
+      {"0", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Value);
@@ -424,14 +424,28 @@ TEST(MultiNode, TemporaryFileHeldByAnotherWriterIsWaitedForAsLongAsTheLock) {
     const std::string old_colour = historyFile(sampleRows(2));
     h.writeFile("LASTCALL.ANS", old_colour);
     h.setEnv("MIRVANDO_LOCK_TIMEOUT", c.Value);
-    const int held = open(h.path("LASTCALL.ANS.tmp").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const std::string temporary = h.path("LASTCALL.ANS.tmp");
+    const int held = open(temporary.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(held, 0);
     ASSERT_EQ(0, flock(held, LOCK_EX));
+    const pid_t door = h.startBare();
+    const bool lets_go = *c.Waited == '\0';
+    if (lets_go) {
+      EXPECT_TRUE(eventually([&] { return holdsOpen(door, temporary); }));
+      close(held);
+    }
     int status = 0;
-    waitpid(h.startBare(), &status, 0);
-    close(held);
+    waitpid(door, &status, 0);
+    if (!lets_go) {
+      close(held);
+    }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status));
+    if (lets_go) {
+      EXPECT_EQ(3u, rowsOf(h.readFile("LASTCALL.ANS").value_or("")).size());
+      EXPECT_FALSE(h.exists("Mirvando.Err"));
+      continue;
+    }
     EXPECT_EQ(old_colour, h.readFile("LASTCALL.ANS").value_or(""));
     EXPECT_EQ("Error  70 at line # 500 \r\n(Possibly in use on other Node ?)\r\n",
               h.readFile("Mirvando.Err").value_or(""));
