@@ -218,10 +218,10 @@ ShowRequest DoorRun::showRequest() const {
   request.DisplayCode2 = settings_.DisplayCode2;
   request.HistoryPath = settings_.HistoryPath;
   request.PlainListPath = settings_.PlainListPath;
-  request.Link.PortWord = drop_file_.line(1);
-  request.Link.Speed = drop_file_.line(2);
-  request.Link.DataFormat = drop_file_.line(3);
-  request.Link.LockedSpeed = drop_file_.line(5);
+  request.Link.PortWord = drop_file_.line(drop_line::kPortWordLine);
+  request.Link.Speed = drop_file_.line(drop_line::kSpeedLine);
+  request.Link.DataFormat = drop_file_.line(drop_line::kDataFormatLine);
+  request.Link.LockedSpeed = drop_file_.line(drop_line::kLockedSpeedLine);
   request.Link.UseLockedSpeed = settings_.UseLockedSpeed || port_at_locked_speed_;
   request.Link.LineWhenUnset = line_when_unset_;
   request.Link.Charset = charset_;

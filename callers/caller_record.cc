@@ -22,13 +22,7 @@ constexpr std::size_t kColumnAWidth = 5;
 constexpr std::size_t kColumnBWidth = 4;
 constexpr std::size_t kLabelWidth = 4;
 
-constexpr int kSpeedLine = 2;
-constexpr int kNodeLine = 4;
-constexpr int kNameLine = 10;
-constexpr int kFromLine = 11;
-constexpr int kLevelLine = 15;
-constexpr int kUploadsLine = 28;
-constexpr int kDownloadsLine = 29;
+using namespace drop_line;
 
 // Above this speed the column shows kilobits ("14.4") to stay 5 wide.
 constexpr float kLongestPlainSpeed = 9600.0f;

@@ -22,15 +22,8 @@ constexpr unsigned long kFastestPortSpeed = 65535;
 // the board set.
 constexpr const char* kSpeedTheLineKeeps = "0";
 
-// The DOOR.SYS lines they stand for.
-constexpr int kPortWordLine = 1;
-constexpr int kSpeedLine = 2;
-constexpr int kDataFormatLine = 3;
-constexpr int kNodeLine = 4;
-constexpr int kLockedSpeedLine = 5;
-constexpr int kNameLine = 10;
-constexpr int kLevelLine = 15;
-constexpr int kGraphicsLine = 20;
+// The DOOR.SYS lines they stand for: drop_line.
+using namespace drop_line;
 
 // Which DOOR32.SYS line gives each DOOR.SYS line the run uses (the name: the
 // handle, or the real name when that is empty).

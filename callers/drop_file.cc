@@ -9,8 +9,7 @@
 namespace mirvando {
 namespace {
 
-constexpr int kLevelLine = 15;
-constexpr int kGraphicsLine = 20;
+using namespace drop_line;
 
 bool holds(const LevelList& levels, float level) {
   for (float slot : levels) {

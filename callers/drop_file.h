@@ -28,6 +28,21 @@ struct DropFile {
 /// The highest drop-file line the door reads.
 inline constexpr int kDropFileReadLimit = 29;
 
+/// The drop-file lines the run uses, by number.
+namespace drop_line {
+inline constexpr int kPortWordLine = 1;
+inline constexpr int kSpeedLine = 2;
+inline constexpr int kDataFormatLine = 3;
+inline constexpr int kNodeLine = 4;
+inline constexpr int kLockedSpeedLine = 5;
+inline constexpr int kNameLine = 10;
+inline constexpr int kFromLine = 11;
+inline constexpr int kLevelLine = 15;
+inline constexpr int kGraphicsLine = 20;
+inline constexpr int kUploadsLine = 28;
+inline constexpr int kDownloadsLine = 29;
+}  // namespace drop_line
+
 /// How a drop file (DOOR.SYS, and a DOOR32.SYS as well) is read: its first
 /// 29 lines, ended by CR LF or LF alone (a CR alone is part of the line's
 /// text); a byte 26 ends the file only where nothing but line ends (and

@@ -203,9 +203,9 @@ void checkDeviceString(ReportWriter& report, const PortView& view, const Setting
                        const CallerFile& file) {
   const DropFile& caller = file.Drop;
   LinkRequest request;
-  request.Speed = caller.line(2);
-  request.LockedSpeed = caller.line(5);
-  request.DataFormat = caller.line(3);
+  request.Speed = caller.line(drop_line::kSpeedLine);
+  request.LockedSpeed = caller.line(drop_line::kLockedSpeedLine);
+  request.DataFormat = caller.line(drop_line::kDataFormatLine);
   // As the run: a DOOR32.SYS opens the port at its locked speed always.
   request.UseLockedSpeed = settings.UseLockedSpeed || file.PortAtLockedSpeed;
   const std::string speed = portSpeedFor(request);

@@ -209,13 +209,9 @@ void expectReportHolds(const std::string& out, const std::vector<std::string>& l
 // each file is a normal one that goes on as a sparse 4 GiB, and the door is
 // held to 64 MiB of address space.
 TEST(CheckCommand, GigabytesBeyondTheLinesReadCostNothing) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
-#endif
-#endif
+  if (kBuiltWithAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+  }
   for (const char* file : {"Mirvando.cfg", "DOOR.SYS"}) {
     SCOPED_TRACE(file);
     DoorHarness h;

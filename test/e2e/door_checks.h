@@ -11,6 +11,20 @@
 
 namespace mirvando::e2e {
 
+// Whether the door and the tests are built with AddressSanitizer, which
+// reserves more address space than a test's limit allows.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kBuiltWithAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kBuiltWithAddressSanitizer = true;
+#else
+inline constexpr bool kBuiltWithAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kBuiltWithAddressSanitizer = false;
+#endif
+
 // The default caller's row body at the default clock (23 December, 13:45).
 std::string adaBody();
 

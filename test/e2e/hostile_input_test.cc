@@ -107,13 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
 // file is a normal one that goes on as a sparse 4 GiB, and the run, held to
 // 64 MiB of address space, records its caller as usual.
 TEST(HostileInput, GigabytesBeyondWhatARunReadsCostNothing) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
-#endif
-#endif
+  if (kBuiltWithAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+  }
   for (const char* file : {"Mirvando.cfg", "DOOR.SYS", "LASTCALL.ANS"}) {
     SCOPED_TRACE(file);
     DoorHarness h;
