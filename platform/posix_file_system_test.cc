@@ -349,7 +349,6 @@ TEST_F(PosixFileSystemTest, ConcurrentAppendsFromManyProcessesNeverInterleave) {
   EXPECT_EQ(kWriters * kEntries, count);
 }
 
-
 // A FIFO, a device, a folder or a socket in place of an input file: the
 // read is refused at once, never left waiting for a writer.
 TEST_F(PosixFileSystemTest, ReadRefusesWhatIsNotARegularFileAtOnce) {
@@ -863,12 +862,6 @@ TEST_F(PosixFileSystemTest, LockFileThatCannotBeMadeGivesNoLock) {
   EXPECT_EQ("taken", lockOutcome(locked_folder + "/kept", LockKind::Exclusive, 0));
 }
 
-}  // namespace
-}  // namespace mirvando
-
-namespace mirvando {
-namespace {
-
 std::string readInParts(FileReader& reader, std::size_t& parts) {
   std::string content;
   std::string_view part;
@@ -906,12 +899,6 @@ TEST_F(PosixFileSystemTest, OpenFileRefusesWhatReadRefuses) {
   EXPECT_EQ(static_cast<int>(ErrorNumber::FileNotFound),
             errorOf([&] { files_.openFile(folder_.file("missing")); }));
 }
-
-}  // namespace
-}  // namespace mirvando
-
-namespace mirvando {
-namespace {
 
 TEST_F(PosixFileSystemTest, StampTellsTheSameFileUnderAnotherNameAndSeesAReplacement) {
   const std::string path = folder_.file("list.ans");
@@ -972,12 +959,6 @@ TEST_F(PosixFileSystemTest, ModifiedAtIsTheLocalTimeWithItsOffset) {
   EXPECT_EQ(std::nullopt, files_.modifiedAt(folder_.file("missing")));
 }
 
-}  // namespace
-}  // namespace mirvando
-
-namespace mirvando {
-namespace {
-
 // Two nodes that name the shared list by different paths (one through a
 // link) take the same lock, beside the file itself.
 TEST_F(PosixFileSystemTest, LockPathIsBesideTheFileTheLinksLeadTo) {
@@ -988,12 +969,6 @@ TEST_F(PosixFileSystemTest, LockPathIsBesideTheFileTheLinksLeadTo) {
   EXPECT_EQ(shared + ".lock", locks_.lockPathFor(folder_.file("node1.ans")));
   EXPECT_EQ(folder_.file("new.ans.lock"), locks_.lockPathFor(folder_.file("new.ans")));
 }
-
-}  // namespace
-}  // namespace mirvando
-
-namespace mirvando {
-namespace {
 
 // Whoever may write the list may take its lock: the lock file gets the
 // list's permission bits whatever the umask, and so does one this user made
