@@ -23,20 +23,31 @@ constexpr std::string_view kCrLf = "\r\n";
 constexpr std::size_t kPrefixLength = 9;
 constexpr std::size_t kBodyLength = 73;
 
+// No line of a list comes near this length: a longer one is a damaged list
+// (a file of zeros, say), whose reading ends there.
+constexpr std::size_t kLongestLine = 1u << 20;
+
 // The list read back must hold every line it is read for; running past its
-// end is the fault that sends the run to the recovery.
+// end, or into a line far too long, is the fault that sends the run to the
+// recovery.
 template <typename Lines>
 std::string_view nextLine(Lines& reader) {
   if (reader.atEnd()) {
     throw DoorError(ErrorNumber::InputPastEndOfFile, "list file read past its end");
   }
-  return reader.next();
+  const std::string_view line = reader.next();
+  if (line.size() > kLongestLine) {
+    throw DoorError(ErrorNumber::InputPastEndOfFile,
+                    "list line longer than " + std::to_string(kLongestLine) + " bytes");
+  }
+  return line;
 }
 
 // The lines of a list file read a part at a time, cut as LineReader cuts the
-// whole text (CR LF, LF alone or CR alone end a line). No more of the file
-// is held than the part read and the line being cut, of which the first
-// kLongestLine bytes are kept: far more than any list row.
+// whole text (CR LF, LF alone or CR alone end a line). A line that lies
+// within the part read is a view of it, valid until the next line is asked
+// for; only a line that runs on into the next part is copied, and of a line
+// longer than kLongestLine no more than one byte past that is read.
 class StreamedLines {
  public:
   explicit StreamedLines(FileReader& reader) : reader_(reader) {}
@@ -44,48 +55,68 @@ class StreamedLines {
   bool atEnd() { return !available(); }
 
   std::string_view next() {
-    line_.clear();
-    while (available()) {
-      const std::size_t end = part_.find_first_of("\r\n", at_);
-      const std::size_t stop = end == std::string_view::npos ? part_.size() : end;
-      keep(part_.substr(at_, stop - at_));
-      if (end == std::string_view::npos) {
-        at_ = part_.size();
-        continue;
+    if (!available()) {
+      return {};
+    }
+    const std::size_t end = ends_.find(at_);
+    if (end != std::string_view::npos) {
+      const std::string_view line = part_.substr(at_, end - at_);
+      skipLineEnd(end);
+      return line;
+    }
+    line_.assign(part_.substr(at_, kLongestLine + 1));
+    at_ = part_.size();
+    while (line_.size() <= kLongestLine && available()) {
+      const std::size_t stop = std::min(ends_.find(0), part_.size());
+      line_.append(part_.substr(0, std::min(stop, kLongestLine + 1 - line_.size())));
+      if (stop < part_.size()) {
+        skipLineEnd(stop);
+        break;
       }
-      at_ = end + 1;
-      if (part_[end] == '\r' && available() && part_[at_] == '\n') {
-        ++at_;
-      }
-      break;
+      at_ = part_.size();
     }
     return line_;
   }
 
  private:
-  static constexpr std::size_t kLongestLine = 1u << 20;
-
   // Whether a byte is waiting at at_, reading the next part when needed.
   bool available() {
-    while (at_ >= part_.size() && !ended_) {
-      at_ = 0;
-      if (!reader_.nextPart(part_)) {
+    for (;;) {
+      if (at_ < part_.size()) {
+        if (!after_cr_) {
+          return true;
+        }
+        after_cr_ = false;  // the CR that ended the last part and an LF are one line end
+        at_ += part_[at_] == '\n' ? 1 : 0;
+        continue;
+      }
+      if (ended_ || !reader_.nextPart(part_)) {
         part_ = {};
         ended_ = true;
+        return false;
       }
+      at_ = 0;
+      ends_ = LineEndFinder(part_);
     }
-    return at_ < part_.size();
   }
 
-  void keep(std::string_view piece) {
-    if (line_.size() < kLongestLine) {
-      line_.append(piece.substr(0, kLongestLine - line_.size()));
+  // Moves past the line end at `end`: CR LF, LF alone or CR alone.
+  void skipLineEnd(std::size_t end) {
+    at_ = end + 1;
+    if (part_[end] == '\r') {
+      if (at_ == part_.size()) {
+        after_cr_ = true;  // its LF, if any, starts the next part
+      } else if (part_[at_] == '\n') {
+        ++at_;
+      }
     }
   }
 
   FileReader& reader_;
   std::string_view part_;
   std::size_t at_ = 0;
+  LineEndFinder ends_;
+  bool after_cr_ = false;
   bool ended_ = false;
   std::string line_;
 };
@@ -174,35 +205,28 @@ void readRowsOfText(std::size_t most_rows, History& history) {
   });
 }
 
+// The rows read from a file are kept in blocks of about this size.
+constexpr std::size_t kBlockBytes = 64 * 1024;
+
 // Reads the rows of the file `reader` reads into `history.Rows`: each row
-// kept is copied into `history.Text`, and the views are made once the
-// reading has ended, also when it ends with a fault.
+// kept is copied into the blocks of `history.Kept`, which never move, so
+// each row's views are made as it is read.
 void readRowsOfFile(FileReader& file, std::size_t most_rows, History& history) {
-  std::vector<std::size_t> ends;  // where each row ends in history.Text
-  const auto makeRows = [&history, &ends] {
-    std::size_t start = 0;
-    for (std::size_t end : ends) {
-      history.Rows.push_back(cutRow(std::string_view(history.Text).substr(start, end - start)));
-      start = end;
-    }
-  };
   StreamedLines reader(file);
-  try {
-    readRows(reader, most_rows, [&history, &ends](std::string_view row) {
-      const std::size_t start = history.Text.size();
-      history.Text.append(row);
-      OldRow old = cutRow(std::string_view(history.Text).substr(start));
-      if (needsRepair(old.RowBody)) {
-        const std::string repaired = repairedRow(old.RowBody);
-        history.Text.replace(start + kPrefixLength, repaired.size(), repaired);
-      }
-      ends.push_back(history.Text.size());
-    });
-  } catch (...) {
-    makeRows();
-    throw;
-  }
-  makeRows();
+  readRows(reader, most_rows, [&history](std::string_view row) {
+    if (history.Kept.empty() || history.Kept.back().size() + row.size() > kBlockBytes) {
+      history.Kept.emplace_back().reserve(std::max(kBlockBytes, row.size()));
+    }
+    std::string& block = history.Kept.back();
+    const std::size_t start = block.size();
+    block.append(row);
+    OldRow old = cutRow(std::string_view(block).substr(start));
+    if (needsRepair(old.RowBody)) {
+      const std::string repaired = repairedRow(old.RowBody);
+      block.replace(start + kPrefixLength, repaired.size(), repaired);
+    }
+    history.Rows.push_back(old);
+  });
 }
 
 void takeSeed(History& history) {
@@ -218,6 +242,7 @@ void takeSeed(History& history) {
 void startHistory(std::string file_text, History& history) {
   history.Rows.clear();
   history.Repaired.clear();
+  history.Kept.clear();
   history.Text = std::move(file_text);
   history.SeedIntensity = 1;
   history.SeedColour = 34;

@@ -23,8 +23,9 @@ struct OldRow {
   std::string_view RowBody;
 };
 
-/// What reading the colour list back gives. It keeps the list's text, which
-/// its rows point into, so it is neither copied nor moved.
+/// What reading the colour list back gives. It keeps the list's text (or,
+/// read from a file, the rows kept), which its rows point into, so it is
+/// neither copied nor moved.
 struct History {
   History() = default;
   History(const History&) = delete;
@@ -34,6 +35,7 @@ struct History {
   int SeedIntensity = 1;
   int SeedColour = 34;
   std::string Text;                  // the list text the rows were read from
+  std::deque<std::string> Kept;      // the rows kept from a file, a block of them each
   std::deque<std::string> Repaired;  // the bodies the row repair changed
 };
 
@@ -46,15 +48,17 @@ int usableListLength(float list_length);
 /// keeping at most `list_length` - 1 of them (`list_length` as
 /// `usableListLength` gives it). Lines end at CR LF, LF alone or CR alone. Raises DoorError
 /// 62 when the text ends before the separator line, when a row line holds no
-/// frame byte 186, or when an empty line is the last line; `history.Rows`
+/// frame byte 186, when an empty line is the last line, or when a line it
+/// reads is longer than 1 MiB (no list line comes near that); `history.Rows`
 /// then holds the rows read before the fault (a faulty row line is not kept).
 /// On success the seed is taken from the newest old row (0, 0 when there is
 /// none).
 void readHistory(std::string file_text, int list_length, History& history);
 
 /// The same, read from the file a part at a time and only as far as the
-/// reading needs: what lies past the rows kept is never read. The rows kept
-/// are copied into `history.Text`.
+/// reading needs: what lies past the rows kept is never read, and a line far
+/// longer than any list line ends the reading as a damaged list does, read
+/// no further than that. The rows kept are copied into `history.Kept`.
 void readHistory(FileReader& file, int list_length, History& history);
 
 /// The rows of the colour list `file` reads, at most `most_rows` of them,
