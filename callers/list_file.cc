@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -171,7 +172,9 @@ void readRows(Lines& reader, std::size_t most_rows, Keep keep) {
     if (rows == most_rows) {
       break;
     }
-    const std::size_t frame = line.find(cp437::kDoubleVertical);
+    // A row the door wrote starts with its frame byte: no search for it.
+    const std::size_t frame =
+        line.front() == cp437::kDoubleVertical ? 0 : line.find(cp437::kDoubleVertical);
     if (frame == std::string_view::npos) {
       throw DoorError(ErrorNumber::InputPastEndOfFile, "list row without its frame byte");
     }
@@ -212,6 +215,10 @@ constexpr std::size_t kBlockBytes = 64 * 1024;
 // kept is copied into the blocks of `history.Kept`, which never move, so
 // each row's views are made as it is read.
 void readRowsOfFile(FileReader& file, std::size_t most_rows, History& history) {
+  // Room for the rows a list of up to 65536 is read for, taken at once: the
+  // vector never moves its rows, and the pages of room left unused are never
+  // touched, so they cost no memory.
+  history.Rows.reserve(std::min<std::size_t>(most_rows, 1u << 16));
   StreamedLines reader(file);
   readRows(reader, most_rows, [&history](std::string_view row) {
     if (history.Kept.empty() || history.Kept.back().size() + row.size() > kBlockBytes) {
@@ -334,75 +341,93 @@ std::string composeNewRow(ListPass pass, const ScreenCodes& codes, const CallerR
 
 namespace {
 
-// Appends an old row in the form of the pass, with no text of its own in
-// between: a long list is built without a string per row.
-void appendOldRow(std::string& text, ListPass pass, const ScreenCodes& codes, const OldRow& row) {
-  if (pass == ListPass::Colour) {
-    // The prefix carries the row's own colour, so the row keeps it.
-    text += row.RowPrefix;
-  } else {
-    text += cp437::kDoubleVertical;
-    text += ' ';
-  }
-  text += row.RowBody;
-  text += ' ';
-  text += codes.FrameColour;
-  text += cp437::kDoubleVertical;
+// An old row in the form of the pass is its lead, its body and the end the
+// pass gives every row: the colour pass keeps the row's own prefix, which
+// carries its colour; the plain pass puts the frame and a blank.
+constexpr std::string_view kPlainLead = "\xba ";
+
+std::string_view rowLead(ListPass pass, const OldRow& row) {
+  return pass == ListPass::Colour ? row.RowPrefix : kPlainLead;
 }
 
-}  // namespace
-
-std::string composeOldRow(ListPass pass, const ScreenCodes& codes, const OldRow& row) {
-  std::string line;
-  appendOldRow(line, pass, codes, row);
-  return line;
+// After the body: a blank, the frame's colour and the frame.
+std::string rowEnd(const ScreenCodes& codes) {
+  return ' ' + codes.FrameColour + cp437::kDoubleVertical;
 }
-
-namespace {
 
 // About this much of the text goes out at a time.
 constexpr std::size_t kPartBytes = 64 * 1024;
 
 }  // namespace
 
+std::string composeOldRow(ListPass pass, const ScreenCodes& codes, const OldRow& row) {
+  std::string line(rowLead(pass, row));
+  line += row.RowBody;
+  line += rowEnd(codes);
+  return line;
+}
+
 ListFileParts::ListFileParts(ListPass pass, const ScreenCodes& codes, std::string_view head,
                              const CallerRecord* record, const std::vector<OldRow>& rows,
                              std::string_view foot)
-    : pass_(pass), codes_(codes), head_(head), rows_(rows), foot_(foot) {
+    : pass_(pass), head_(head), rows_(rows), row_end_(rowEnd(codes) + std::string(kCrLf)),
+      foot_(foot) {
   if (record != nullptr) {
     new_row_ = composeNewRow(pass, codes, *record);
     new_row_ += kCrLf;
   }
   foot_ += kCrLf;
-  // A part ends after the row that passes its size, and no row is longer
-  // than the new one: the room is taken once, here.
-  const std::size_t longest_row =
-      kPrefixLength + kBodyLength + codes.FrameColour.size() + 4 + new_row_.size();
-  chunk_.reserve(kPartBytes + longest_row);
+  // A part ends after the row that passes its size, and the first holds the
+  // new row too: the room is taken once, here, and the rows are copied into
+  // it piece by piece.
+  const std::size_t longest_row = kPrefixLength + kBodyLength + row_end_.size();
+  chunk_.resize(kPartBytes + new_row_.size() + longest_row);
+}
+
+// The row's pieces copied where the part has got to. In the colour pass a
+// row read back from a file has its prefix and body side by side, and is
+// copied in one piece.
+void ListFileParts::putOldRow(const OldRow& row) {
+  const std::string_view lead = rowLead(pass_, row);
+  const std::size_t size = lead.size() + row.RowBody.size() + row_end_.size();
+  if (used_ + size > chunk_.size()) {
+    chunk_.resize(used_ + size);  // a row built longer than any read back
+  }
+  const auto put = [this](std::string_view piece) {
+    std::memcpy(chunk_.data() + used_, piece.data(), piece.size());
+    used_ += piece.size();
+  };
+  if (!row.RowBody.empty() && lead.data() + lead.size() == row.RowBody.data()) {
+    put(std::string_view(lead.data(), lead.size() + row.RowBody.size()));
+  } else {
+    put(lead);
+    put(row.RowBody);
+  }
+  put(row_end_);
 }
 
 bool ListFileParts::next(std::string_view& part) {
   switch (stage_) {
     case Stage::Head:
       stage_ = Stage::Rows;
-      chunk_ = new_row_;
+      new_row_.copy(chunk_.data(), new_row_.size());
+      used_ = new_row_.size();
       part = head_;
       return true;
     case Stage::Rows:
       if (handed_out_) {
-        chunk_.clear();  // the part handed out last is written by now
+        used_ = 0;  // the part handed out last is written by now
       }
-      while (next_row_ < rows_.size() && chunk_.size() < kPartBytes) {
-        appendOldRow(chunk_, pass_, codes_, rows_[next_row_++]);
-        chunk_ += kCrLf;
+      while (next_row_ < rows_.size() && used_ < kPartBytes) {
+        putOldRow(rows_[next_row_++]);
       }
       if (next_row_ == rows_.size()) {
         stage_ = Stage::Foot;
       }
-      if (chunk_.empty()) {
+      if (used_ == 0) {
         return next(part);
       }
-      part = chunk_;
+      part = std::string_view(chunk_.data(), used_);
       handed_out_ = true;
       return true;
     case Stage::Foot:

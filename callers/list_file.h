@@ -104,13 +104,16 @@ class ListFileParts : public ContentParts {
  private:
   enum class Stage { Head, Rows, Foot, Done };
 
+  void putOldRow(const OldRow& row);
+
   ListPass pass_;
-  ScreenCodes codes_;
   std::string head_;
   std::string new_row_;  // empty without a new caller
   const std::vector<OldRow>& rows_;
+  std::string row_end_;  // what follows every old row's body, its line end included
   std::string foot_;     // with the empty last line
-  std::string chunk_;
+  std::string chunk_;    // the room the rows of a part are copied into
+  std::size_t used_ = 0;  // how much of chunk_ the part holds
   std::size_t next_row_ = 0;
   bool handed_out_ = false;  // chunk_ was the last part given
   Stage stage_ = Stage::Head;
