@@ -661,6 +661,26 @@ namespace {
 // A long list goes out in parts of bounded size that join up to exactly the
 // text: the head, the new caller's row, each old row in the pass's form, the
 // foot and the empty last line.
+// A row is copied into room taken for the longest row read back; one built
+// longer than that still goes out whole, after and before rows of the usual size.
+TEST(ListFileParts, RowLongerThanAnyReadBackGoesOutWhole) {
+  const ScreenCodes colour = buildScreenCodes(ListPass::Colour, "a", 1, 35);
+  const std::string prefix = "\xba \x1b[0;32m";
+  const std::string usual(73, 'u');
+  const std::string long_body(200 * 1024, 'L');
+  const std::vector<OldRow> rows = {{prefix, usual}, {prefix, long_body}, {prefix, usual}};
+  ListFileParts parts(ListPass::Colour, colour, "HEAD\r\n", nullptr, rows, "FOOT");
+  std::string joined;
+  std::string_view part;
+  while (parts.next(part)) {
+    joined += part;
+  }
+  const std::string end = " \x1b[0;36m\xba\r\n";
+  EXPECT_EQ("HEAD\r\n" + prefix + usual + end + prefix + long_body + end + prefix + usual + end +
+                "FOOT\r\n",
+            joined);
+}
+
 TEST(ListFileParts, PartsJoinUpToTheWholeText) {
   const ScreenCodes colour = buildScreenCodes(ListPass::Colour, "a", 1, 35);
   const ScreenCodes plain = buildScreenCodes(ListPass::Plain, "a", 1, 35);
