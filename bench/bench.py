@@ -81,6 +81,7 @@ class Tools:
         self.call = os.path.join(tools, "call")
         self.empty = os.path.join(tools, "empty")
         self.pager = os.path.join(tools, "pager_yardstick")
+        self.durable = os.path.join(tools, "durable_copy")
         self.cp = shutil.which("cp", path="/usr/bin:/bin")
         self.strace = shutil.which("strace")
         self.valgrind = shutil.which("valgrind")
@@ -240,10 +241,12 @@ def make_cases(tools, folders):
         cases += [
             Case(("cp", rows), "cp of the two files", rows,
                  [tools.cp, "LASTCALL.ANS", "LASTCALL.TXT", "copy/"], options=["--dir", record]),
+            Case(("durable", rows), "durable copy of both", rows,
+                 [tools.durable, "LASTCALL.ANS", "LASTCALL.TXT"], options=["--dir", record]),
             Case(("record", rows), "record only, no screen", rows, [tools.door], no_screen,
-                 ["--dir", record], ref=("cp", rows), may_pause=True),
+                 ["--dir", record], ref=("durable", rows), may_pause=True),
             Case(("record-mirror", rows), "record only, mirror", rows, [tools.door], mirror,
-                 ["--dir", record, *mirror_options], ref=("cp", rows)),
+                 ["--dir", record, *mirror_options], ref=("durable", rows)),
             Case(("pager", rows), "pager yardstick", rows, [tools.pager, colour, "@MODEM@"],
                  options=["--modem"]),
             Case(("show", rows), "show list, no screen", rows, [tools.door], {**line, **no_screen},
@@ -476,20 +479,22 @@ def goals(cases):
         return "met" if value <= limit else "missed"
 
     lines = []
-    record = wall_ratio(("record", large), ("cp", large))
-    lines.append(f"record only, {large} rows: {record:.2f} x cp (goal at most 1.5): "
-                 f"{verdict(record, 1.5)}")
+    for rows in SIZES:
+        record = wall_ratio(("record", rows), ("durable", rows))
+        lines.append(f"record only, {rows} rows: {record:.2f} x the durable copy "
+                     f"(goal at most 1.1): {verdict(record, 1.1)}")
     start = wall_ratio(("record", small), ("empty", 0))
     lines.append(f"record only, {small} rows: {start:.2f} x empty program (goal at most 1.3): "
                  f"{verdict(start, 1.3)}")
-    for key in ("record", "show", "show-mirror"):
-        peak = median(by_key[(key, large)], "peak")
-        lines.append(f"peak memory, {by_key[(key, large)].label}, {large} rows: {peak:.1f} MiB "
-                     f"(goal at most 6): {verdict(peak, 6)}")
+    for rows in SIZES:
+        for key in ("record", "show", "show-mirror"):
+            peak = median(by_key[(key, rows)], "peak")
+            lines.append(f"peak memory, {by_key[(key, rows)].label}, {rows} rows: {peak:.1f} MiB "
+                         f"(goal at most 6): {verdict(peak, 6)}")
     for key, ref in (("show", "pager"), ("show-mirror", "pager-mirror")):
         shown = wall_ratio((key, large), (ref, large))
         lines.append(f"{by_key[(key, large)].label}, {large} rows: {shown:.2f} x pager yardstick "
-                     f"(goal at most 1.15): {verdict(shown, 1.15)}")
+                     f"(goal at most 1.1): {verdict(shown, 1.1)}")
         case = by_key[(key, large)]
         if "line_writes" in case.counts:
             writes, pages = case.counts["line_writes"], case.samples[0]["pages"]
@@ -525,7 +530,8 @@ def goals(cases):
                          f"{verdict(writes, pages + 2)}")
     worst = 0.0
     for case in cases:
-        if (case.rows == large and case.key[0] not in ("pager", "pager-mirror", "cp") and
+        if (case.rows == large and
+                case.key[0] not in ("pager", "pager-mirror", "cp", "durable") and
                 (case.key[0], mid) in by_key):
             before = by_key[(case.key[0], mid)]
             for field in ("wall", "cpu", "peak", "faults"):
@@ -598,7 +604,7 @@ def main():
         if not args.no_counts:
             progress("counting writes (strace) and heap allocations (valgrind)")
             for case in cases:
-                if tools.strace and (case.key[0] != "empty" and case.key[0] != "cp"):
+                if tools.strace and case.key[0] not in ("empty", "cp", "durable"):
                     count_writes(tools, case, root)
                 if tools.valgrind and case.argv[0] == tools.door:
                     count_allocations(tools, case, root)
