@@ -381,7 +381,8 @@ ListFileParts::ListFileParts(ListPass pass, const ScreenCodes& codes, std::strin
   // new row too: the room is taken once, here, and the rows are copied into
   // it piece by piece.
   const std::size_t longest_row = kPrefixLength + kBodyLength + row_end_.size();
-  chunk_.resize(kPartBytes + new_row_.size() + longest_row);
+  room_ = kPartBytes + new_row_.size() + longest_row;
+  chunk_.reset(new char[room_]);  // not filled first: only what is copied in is sent
 }
 
 // The row's pieces copied where the part has got to. In the colour pass a
@@ -390,11 +391,15 @@ ListFileParts::ListFileParts(ListPass pass, const ScreenCodes& codes, std::strin
 void ListFileParts::putOldRow(const OldRow& row) {
   const std::string_view lead = rowLead(pass_, row);
   const std::size_t size = lead.size() + row.RowBody.size() + row_end_.size();
-  if (used_ + size > chunk_.size()) {
-    chunk_.resize(used_ + size);  // a row built longer than any read back
+  if (used_ + size > room_) {
+    // A row built longer than any read back: room for it too.
+    std::unique_ptr<char[]> larger(new char[used_ + size]);
+    std::memcpy(larger.get(), chunk_.get(), used_);
+    chunk_ = std::move(larger);
+    room_ = used_ + size;
   }
   const auto put = [this](std::string_view piece) {
-    std::memcpy(chunk_.data() + used_, piece.data(), piece.size());
+    std::memcpy(chunk_.get() + used_, piece.data(), piece.size());
     used_ += piece.size();
   };
   if (!row.RowBody.empty() && lead.data() + lead.size() == row.RowBody.data()) {
@@ -410,7 +415,7 @@ bool ListFileParts::next(std::string_view& part) {
   switch (stage_) {
     case Stage::Head:
       stage_ = Stage::Rows;
-      new_row_.copy(chunk_.data(), new_row_.size());
+      new_row_.copy(chunk_.get(), new_row_.size());
       used_ = new_row_.size();
       part = head_;
       return true;
@@ -427,7 +432,7 @@ bool ListFileParts::next(std::string_view& part) {
       if (used_ == 0) {
         return next(part);
       }
-      part = std::string_view(chunk_.data(), used_);
+      part = std::string_view(chunk_.get(), used_);
       handed_out_ = true;
       return true;
     case Stage::Foot:

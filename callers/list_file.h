@@ -2,6 +2,7 @@
 #define MIRVANDO_CALLERS_LIST_FILE_H_
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,8 +113,9 @@ class ListFileParts : public ContentParts {
   const std::vector<OldRow>& rows_;
   std::string row_end_;  // what follows every old row's body, its line end included
   std::string foot_;     // with the empty last line
-  std::string chunk_;    // the room the rows of a part are copied into
-  std::size_t used_ = 0;  // how much of chunk_ the part holds
+  std::unique_ptr<char[]> chunk_;  // the room the rows of a part are copied into
+  std::size_t room_ = 0;           // its size
+  std::size_t used_ = 0;           // how much of it the part holds
   std::size_t next_row_ = 0;
   bool handed_out_ = false;  // chunk_ was the last part given
   Stage stage_ = Stage::Head;
