@@ -80,13 +80,19 @@ void ListDisplay::sendLines(ListPass pass, const ShowRequest& request, FileReade
   for (;;) {
     if (!lines.next(line)) {
       if (lines.finished()) {
+        sendPageToCaller();
         return;
       }
       std::string_view part;
-      if (list_file.nextPart(part)) {
-        lines.add(part);
-      } else {
-        lines.finish();
+      try {
+        if (list_file.nextPart(part)) {
+          lines.add(part);
+        } else {
+          lines.finish();
+        }
+      } catch (...) {
+        sendPageToCaller();  // the lines before a failed read go out as they would have
+        throw;
       }
       continue;
     }
@@ -100,15 +106,26 @@ void ListDisplay::sendLines(ListPass pass, const ShowRequest& request, FileReade
       link_.consoleWriteLine("\r");
     }
     if (remote) {
-      link_.modemWrite(line);
-      link_.modemWrite("\n\r");
+      page_ += line;
+      page_ += "\n\r";
     }
     if (pager.lineSent()) {
+      sendPageToCaller();
       morePrompt(pass, pager);
       if (StopFlag) {
         return;
       }
     }
+  }
+}
+
+// The page's lines go to the caller's line in one piece, through its charset
+// and telnet layers once, rather than two pieces a line; the bytes are the
+// same, and nothing reaches the line before the prompt's flush either way.
+void ListDisplay::sendPageToCaller() {
+  if (!page_.empty()) {
+    link_.modemWrite(page_);
+    page_.clear();
   }
 }
 

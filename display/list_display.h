@@ -62,10 +62,12 @@ class ListDisplay {
   void closeDisplay(ListPass pass, const ShowRequest& request, std::string_view clear_screen,
                     bool remote);
   void morePrompt(ListPass pass, Pager& pager);
+  void sendPageToCaller();
 
   DoorLink& link_;
   FileSystem& files_;
   ErrorTrap& trap_;
+  std::string page_;  // the lines for the caller since the last prompt, kept for one write
 };
 
 }  // namespace mirvando
