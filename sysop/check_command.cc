@@ -138,7 +138,7 @@ std::optional<std::string> DoorFolderCheck::readDropFileText() {
     caller_problem_ = "the drop file " + quoted(path) + " cannot be read";
   } else {
     try {
-      return readTextHead(system_.files, path, kDropFileLineRules);
+      return readTextHead(system_.files, path, dropFileLineRulesFor(path));
     } catch (const DoorError& error) {
       caller_problem_ =
           "the drop file " + quoted(path) + " cannot be read (" + reasonText(error) + ")";
