@@ -604,10 +604,20 @@ std::optional<LocalMoment> PosixFileSystem::modifiedAt(const std::string& path) 
                      local.tm_min, local.tm_sec, static_cast<int>(local.tm_gmtoff / 60)};
 }
 
+// The door's own log (Mirvando.Err) is appended to where it stands: a
+// symbolic link in its place is refused, never followed out of the folder.
 void PosixFileSystem::appendFile(const std::string& path, std::string_view content) {
   refuseByteZero("append", path);
-  Descriptor file(
-      openOrThrow(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY, "append"));
+  const int fd = openRetrying(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    struct stat link {};
+    if (errno == ELOOP && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      throwWith(ErrorNumber::PathFileAccessError, "append", path,
+                "a symbolic link, which is not followed");
+    }
+    throwForErrno(errno, "append", path);
+  }
+  Descriptor file(fd);
   if (!content.empty()) {
     // One write() only: finishing a short write with a second call could
     // let another process's entry land in the middle of this one.

@@ -48,7 +48,8 @@
 // Appending is one write() on a descriptor opened with O_APPEND (and
 // O_NONBLOCK, so that a FIFO in place of the log fails instead of waiting),
 // which the kernel keeps in one piece against the appends of other
-// processes.
+// processes. A symbolic link in the file's place is refused (75), never
+// followed.
 
 #include <limits>
 #include <memory>

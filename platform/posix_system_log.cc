@@ -125,6 +125,8 @@ void PosixSystemLog::record(int priority, std::string_view line) {
   }
 }
 
+// O_NOFOLLOW: the file is the door's own, in its folder; a symbolic link in
+// its place is not followed out of it, and the line is lost instead.
 void PosixSystemLog::appendToFallback(std::string_view line) const {
   std::string entry = localStamp(false) + " ";
   entry.append(line);
@@ -132,7 +134,8 @@ void PosixSystemLog::appendToFallback(std::string_view line) const {
   int fd;
   do {
     fd = ::open(fallback_path_.c_str(),
-                O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+                O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     return;

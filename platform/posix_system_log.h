@@ -17,8 +17,9 @@
 // takes nothing of the line, the line is appended to Mirvando.log in the
 // door's folder instead, as "date time text" (the local clock, "2026-12-24
 // 13:45:07 ..."), one line each, in one write so that the lines of several
-// processes never mix. When that file cannot be written either the line is
-// lost: writing never fails the run.
+// processes never mix; a symbolic link in its place is not followed. When
+// that file cannot be written either the line is lost: writing never fails
+// the run.
 
 #include <string>
 #include <string_view>

@@ -145,6 +145,37 @@ TEST(ErrorLog, EntriesAreAppendedToWhatIsThere) {
             visible(earlier + "Error  5 at line # 600 \r\nError  5 at line # 600 \r\n"));
 }
 
+// The door's own logs are written where they stand: a symbolic link in the
+// place of either, leading out of the door's folder, is never followed, and
+// the file it names keeps what it had.
+TEST(ErrorLog, LogsAreNotWrittenThroughASymbolicLink) {
+  for (const char* name : {"Mirvando.Err", "Mirvando.log"}) {
+    SCOPED_TRACE(name);
+    DoorHarness h;
+    setUpDoor(h, defaultConfig(), remoteCaller("COM5:"));
+    h.makeDir("elsewhere");
+    h.writeFile("elsewhere/kept", "the board's own file\n");
+    ASSERT_EQ(0, symlink("elsewhere/kept", h.path(name).c_str()));
+    RunResult result = h.run();
+    EXPECT_FALSE(result.TimedOut) << describe(result);
+    EXPECT_EQ("the board's own file\n", h.readFile("elsewhere/kept").value_or("missing"));
+    struct stat link {};
+    ASSERT_EQ(0, lstat(h.path(name).c_str(), &link));
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    if (std::string_view(name) == "Mirvando.log") {
+      // The error log beside it is a file, and gets the entry.
+      EXPECT_EQ(0, result.ExitStatus) << describe(result);
+      EXPECT_EQ("Error  5 at line # 600 \r\n", h.readFile("Mirvando.Err").value_or("missing"));
+    } else if (!systemLogListens()) {
+      // The error log refused: the run ends untrapped, and says why.
+      EXPECT_EQ(255, result.ExitStatus) << describe(result);
+      const std::string log = h.readFile("Mirvando.log").value_or("");
+      EXPECT_NE(std::string::npos, log.find("Mirvando.Err: a symbolic link, which is not followed"))
+          << log;
+    }
+  }
+}
+
 TEST(ErrorLog, ColourListThatCannotBeWrittenIsLoggedInSection500) {
   DoorHarness h;
   setUpDoor(h, defaultConfig(), remoteCaller("COM1:"));
