@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <latch>
 #include <map>
 #include <memory>
@@ -346,6 +347,14 @@ TEST(MultiNode, NodesOfDifferentUsersTakeTurnsAndKeepEveryCaller) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "running the nodes as other users needs root";
   }
+  // The nodes' users may be unable to reach the door where it was built (a
+  // checkout under a folder of mode 0700, as /root is): they run a copy in
+  // a folder of its own that every user may enter.
+  DoorHarness programs;
+  ASSERT_EQ(0, chmod(programs.dir().c_str(), 0755));
+  const std::string door = programs.path("mirvando");
+  ASSERT_TRUE(std::filesystem::copy_file(MIRVANDO_BINARY, door));
+  ASSERT_EQ(0, chmod(door.c_str(), 0755));
   DoorHarness shared;
   ASSERT_EQ(0, chmod(shared.dir().c_str(), 0777));
   shared.writeFile("LASTCALL.ANS", historyFile({}));
@@ -361,6 +370,7 @@ TEST(MultiNode, NodesOfDifferentUsersTakeTurnsAndKeepEveryCaller) {
     ASSERT_EQ(0, chmod(h.dir().c_str(), 0777));
     setUpDoor(h, nodeConfig(shared, false), nodeCaller(node, false));
     h.runBareAs(node % 2 == 0 ? 1002 : 1001, 077);
+    h.runBareFrom(door);
   }
   for (const auto& h : nodes) {
     pids.push_back(h->startBare());
