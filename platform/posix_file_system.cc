@@ -15,6 +15,7 @@
 
 #include "errors/door_error.h"
 #include "text/path_text.h"
+#include "platform/posix_stop_request.h"
 #include "platform/posix_time.h"
 
 namespace mirvando {
@@ -175,6 +176,7 @@ long long deadlineAfter(int timeout_ms) {
 
 LockWait waitForLock(int fd, int operation, long long deadline_ms) {
   long long pause_ms = 2;
+  bool stopped = false;
   for (;;) {
     if (::flock(fd, operation | LOCK_NB) == 0) {
       return LockWait::Taken;
@@ -185,15 +187,23 @@ LockWait waitForLock(int fd, int operation, long long deadline_ms) {
     if (errno != EWOULDBLOCK) {
       return LockWait::Unavailable;
     }
+    // A stop ends the wait, but not at once: another node holds the lock
+    // for milliseconds, and a run asked to stop still records its caller
+    // when the holder lets go within kStoppedLockWaitMs.
+    if (!stopped && stopRequested()) {
+      stopped = true;
+      deadline_ms = std::min(deadline_ms, monotonicMs() + kStoppedLockWaitMs);
+    }
     const long long now = monotonicMs();
     if (now >= deadline_ms) {
-      return LockWait::TimedOut;
+      return stopped ? LockWait::Stopped : LockWait::TimedOut;
     }
     const long long left = deadline_ms == kNoDeadline ? pause_ms : deadline_ms - now + 1;
-    // Not cut short by a stop request: another node holds the lock for
-    // milliseconds, and a run asked to stop still records its caller; a wait
-    // ended early would log a false sharing failure and lose the caller.
-    sleepMs(std::min(pause_ms, left));
+    if (stopped) {
+      sleepMs(std::min(pause_ms, left));
+    } else {
+      waitUnlessStopped(std::min(pause_ms, left));
+    }
     pause_ms = std::min(pause_ms * 2, 20LL);
   }
 }
@@ -293,8 +303,15 @@ class TemporaryFile {
       if (!S_ISREG(info_.st_mode)) {
         throwNotARegularFile("replace", path_, info_.st_mode);
       }
-      if (waitForLock(file.get(), LOCK_EX, deadline) == LockWait::TimedOut) {
-        throwHeld();
+      switch (waitForLock(file.get(), LOCK_EX, deadline)) {
+        case LockWait::TimedOut:
+          throwHeld();
+        case LockWait::Stopped:
+          throwWith(ErrorNumber::PermissionDenied, "replace", path_,
+                    "held by another writer when a stop was requested");
+        case LockWait::Taken:
+        case LockWait::Unavailable:
+          break;
       }
       // The writer before may have renamed or removed this file while it
       // was waited for; then the name stands for another file, or none.

@@ -42,8 +42,9 @@
 // taking it to renaming or removing it, and uses it only once the lock is
 // held and the name still names that same file: two processes that replace
 // one target at once take turns (a turn waited for longer than the wait
-// timeout, the list lock's, is a failure, 70) instead of writing into one
-// file, and neither truncates the file the other has just renamed into place.
+// timeout, the list lock's, or a second past a stop request, is a failure,
+// 70) instead of writing into one file, and neither truncates the file the
+// other has just renamed into place.
 //
 // Appending is one write() on a descriptor opened with O_APPEND (and
 // O_NONBLOCK, so that a FIFO in place of the log fails instead of waiting),
@@ -106,11 +107,18 @@ inline constexpr long long kNoDeadline = std::numeric_limits<long long>::max();
 /// kNoDeadline for 0, the seconds variables' "no end".
 long long deadlineAfter(int timeout_ms);
 
-enum class LockWait { Taken, TimedOut, Unavailable };
+enum class LockWait { Taken, TimedOut, Stopped, Unavailable };
+
+/// How long a lock wait goes on once a stop has been requested: long enough
+/// for another node's ordinary hold, so that a run asked to stop still
+/// records its caller, and never for ever.
+inline constexpr long long kStoppedLockWaitMs = 1000;
 
 /// flock() `operation` (LOCK_EX, LOCK_SH) on `fd`, waited for until
 /// `deadline_ms` on the monotonic clock (kNoDeadline: for as long as it
-/// takes); Unavailable leaves errno as flock() set it.
+/// takes), or until kStoppedLockWaitMs after a stop request (Stopped; a
+/// lock free at once is taken, stop or not); Unavailable leaves errno as
+/// flock() set it.
 LockWait waitForLock(int fd, int operation, long long deadline_ms);
 
 }  // namespace mirvando

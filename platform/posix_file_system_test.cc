@@ -29,6 +29,7 @@
 #include "errors/door_error.h"
 #include "platform/platform_test_support.h"
 #include "platform/posix_list_locks.h"
+#include "platform/posix_stop_request.h"
 
 namespace mirvando {
 namespace {
@@ -783,6 +784,31 @@ TEST_F(PosixFileSystemTest, LockWaitEndsWhenTheHolderLetsGo) {
     waitFor(killer);
     waitFor(holder);
   }
+}
+
+// After a stop request a wait for the lock goes on only a moment: a holder
+// that lets go within it still hands the lock over (the stopped run records
+// its caller), one that keeps it ends the wait even with no timeout (0).
+TEST_F(PosixFileSystemTest, StopLeavesTheLockWaitAMomentOnly) {
+  const std::string list_path = folder_.file("list");
+  const std::string lock_path = locks_.lockPathFor(list_path);
+  testing::Watchdog watchdog(20);
+  requestStop();
+  const pid_t holder = holdLockInChild(list_path, LockKind::Exclusive);
+  EXPECT_EQ("70", lockOutcome(list_path, LockKind::Exclusive, 0));
+  std::fflush(nullptr);
+  const pid_t killer = ::fork();
+  if (killer == 0) {
+    const pid_t waiter = ::getppid();
+    testing::eventually([&] { return testing::holdsOpen(waiter, lock_path); });
+    ::kill(holder, SIGKILL);
+    ::_exit(0);
+  }
+  // Killed once the test waits, so it lets go within milliseconds.
+  EXPECT_EQ("taken", lockOutcome(list_path, LockKind::Exclusive, 0));
+  waitFor(killer);
+  waitFor(holder);
+  clearStopRequest();
 }
 
 // The door dies holding the lock (SIGKILL) while a program it started runs

@@ -194,6 +194,8 @@ std::unique_ptr<ListLock> PosixListLocks::lockList(const std::string& list_path,
       return lock;
     case LockWait::TimedOut:
       break;
+    case LockWait::Stopped:
+      throwSharingFailure(lock_path, "held by another process when a stop was requested");
     case LockWait::Unavailable: {
       const int error = errno;
       if (!isNoLocksError(error)) {

@@ -466,6 +466,56 @@ TEST(MultiNode, TemporaryFileHeldByAnotherWriterIsWaitedForAsLongAsTheLock) {
   }
 }
 
+// A stop (the BBS ending the door, the caller's line dropped) ends the wait
+// for another node's hold, with no lock timeout (0) as well, where that is
+// the only end the wait has: on the list lock and on the colour list's
+// temporary file, a second after the stop the run logs the sharing failure
+// and ends, recording nobody.
+TEST(MultiNode, StopEndsTheWaitForAnotherNodesHold) {
+  for (const char* held_file : {"LASTCALL.ANS.lock", "LASTCALL.ANS.tmp"}) {
+    for (int signal_number : {SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(held_file) + ", signal " + std::to_string(signal_number));
+      DoorHarness h;
+      setUpDoor(h, quietDisplayConfig(), defaultDropFile());
+      const std::string old_colour = historyFile(sampleRows(2));
+      h.writeFile("LASTCALL.ANS", old_colour);
+      h.setEnv("MIRVANDO_LOCK_TIMEOUT", "0");
+      const std::string held_path = h.path(held_file);
+      const int held = open(held_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(held, 0);
+      ASSERT_EQ(0, flock(held, LOCK_EX));
+      const pid_t door = h.startBare();
+      // Opened by the door itself: before its exec, the child holds the
+      // test's own descriptor.
+      const std::filesystem::path binary = std::filesystem::canonical(MIRVANDO_BINARY);
+      EXPECT_TRUE(eventually([&] {
+        std::error_code no_such_process;
+        const std::filesystem::path exe = std::filesystem::read_symlink(
+            "/proc/" + std::to_string(door) + "/exe", no_such_process);
+        return exe == binary && holdsOpen(door, held_path);
+      }));
+      kill(door, signal_number);
+      int status = 0;
+      const bool ended = eventually([&] { return waitpid(door, &status, WNOHANG) == door; });
+      close(held);
+      if (!ended) {
+        ADD_FAILURE() << "the stop did not end the wait";
+        waitpid(door, &status, 0);
+      }
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(0, WEXITSTATUS(status));
+      EXPECT_EQ(old_colour, h.readFile("LASTCALL.ANS").value_or(""));
+      EXPECT_FALSE(h.exists("LASTCALL.TXT"));
+      EXPECT_EQ("Error  70 at line # 500 \r\n(Possibly in use on other Node ?)\r\n",
+                h.readFile("Mirvando.Err").value_or(""));
+      if (!systemLogListens()) {
+        const std::string log = h.readFile("Mirvando.log").value_or("");
+        EXPECT_NE(std::string::npos, log.find("when a stop was requested")) << log;
+      }
+    }
+  }
+}
+
 // A lock timeout that is no whole number is noted as an idle timeout's is,
 // and the default applies.
 TEST(MultiNode, LockTimeoutThatIsNoWholeNumberIsNoted) {
