@@ -38,7 +38,13 @@
 //
 // The temporary name is the same for every write of one target, so a process
 // killed mid-write leaves at most one stale temporary file, which the next
-// write takes over. A writer holds an flock() on the temporary file from
+// write takes over. One of another user's is removed once its lock is held,
+// where the folder lets this user remove it. Where it does not (a sticky
+// folder), or the file cannot even be opened (another user's run, killed
+// mid-write, left it private: 0600), it stays as it is, unlocked files of a
+// live writer included, and this user's own name beside it
+// ("<target>.tmp.<uid>") serves instead; a stale file of this user under
+// that name is taken over first, so that it goes. A writer holds an flock() on the temporary file from
 // taking it to renaming or removing it, and uses it only once the lock is
 // held and the name still names that same file: two processes that replace
 // one target at once take turns (a turn waited for longer than the wait
@@ -88,6 +94,18 @@ class PosixFileSystem : public FileSystem {
   /// The temporary file that replaceFileInParts() writes before renaming it over
   /// `target` (the file a symbolic link chain ends at).
   static std::string temporaryPathFor(const std::string& target) { return target + ".tmp"; }
+
+  /// The temporary file of the user `uid` beside that one, "<target>.tmp.<uid>":
+  /// written in its place where another user's file holds the shared name
+  /// and may be neither opened nor removed (a run of another user, killed
+  /// mid-write, left it private).
+  static std::string ownTemporaryPathFor(const std::string& target, unsigned uid) {
+    return temporaryPathFor(target) + "." + std::to_string(uid);
+  }
+
+  /// Why a replacement of `path` could take no temporary file, by the rules
+  /// the replacement follows; empty when it can.
+  std::string temporaryFileProblem(const std::string& path) override;
 
  private:
   int wait_timeout_ms_;
