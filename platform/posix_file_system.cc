@@ -63,15 +63,6 @@ const char* kindOf(mode_t mode) {
   return "of an unknown kind";
 }
 
-// A name holding byte 0 would stop short at it: "LIST\0.tmp" would be
-// the list itself. No file is named so.
-void refuseByteZero(const char* operation, const std::string& path) {
-  if (path.find('\0') != std::string::npos) {
-    throwWith(ErrorNumber::BadFileName, operation, path.substr(0, path.find('\0')),
-              "the name holds byte 0");
-  }
-}
-
 [[noreturn]] void throwNotARegularFile(const char* operation, const std::string& path,
                                        mode_t mode) {
   throwWith(ErrorNumber::PathFileAccessError, operation, path,
@@ -106,15 +97,6 @@ class Descriptor {
  private:
   int fd_;
 };
-
-// The descriptor, or -1 with errno set.
-int openRetrying(const std::string& path, int flags, mode_t mode = 0666) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
 
 int openOrThrow(const std::string& path, int flags, const char* operation) {
   const int fd = openRetrying(path, flags);
@@ -157,15 +139,32 @@ int writeAll(int fd, std::string_view content) {
   return 0;
 }
 
+}  // namespace
+
+// A name holding byte 0 would stop short at it: "LIST\0.tmp" would be
+// the list itself. No file is named so.
+void refuseByteZero(const char* operation, const std::string& path) {
+  if (path.find('\0') != std::string::npos) {
+    throwWith(ErrorNumber::BadFileName, operation, path.substr(0, path.find('\0')),
+              "the name holds byte 0");
+  }
+}
+
+int openRetrying(const std::string& path, int flags, unsigned mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 // The system has no call that reads the umask without setting it; the door
 // is one thread, so nothing can create a file in the moment between the two.
-mode_t currentUmask() {
+unsigned currentUmask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return mask;
 }
-
-}  // namespace
 
 // flock() polled with LOCK_NB, so that the wait has an end; the pauses start
 // short, since most holders let go within milliseconds, and grow so that a
@@ -430,7 +429,7 @@ class TemporaryFile {
 // group may still be kept), and a file system without Unix modes (vfat)
 // refuses both and gives every file the same.
 void takeOldModes(const TemporaryFile& temporary, const Target& target) {
-  mode_t mode = 0666 & ~currentUmask();
+  mode_t mode = static_cast<mode_t>(0666 & ~currentUmask());
   if (target.Exists) {
     const uid_t uid = target.Info.st_uid;
     const gid_t gid = target.Info.st_gid;

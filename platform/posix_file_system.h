@@ -118,6 +118,17 @@ class PosixFileSystem : public FileSystem {
 /// replacement of `path` writes. Raises as the replacement would.
 std::string linkChainEnd(const std::string& path);
 
+/// Raises 64, "`operation` `path`: the name holds byte 0", for a name the
+/// system would take as cut short there.
+void refuseByteZero(const char* operation, const std::string& path);
+
+/// open() with O_CLOEXEC added, retried when a signal interrupts it; the
+/// descriptor, or -1 with errno set.
+int openRetrying(const std::string& path, int flags, unsigned mode = 0666);
+
+/// The process's umask, read (the system only reads it by setting it).
+unsigned currentUmask();
+
 /// A deadline no clock reaches: the wait has no end.
 inline constexpr long long kNoDeadline = std::numeric_limits<long long>::max();
 
