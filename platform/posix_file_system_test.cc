@@ -832,6 +832,20 @@ TEST_F(PosixFileSystemTest, LockTimeoutRaises70NamingTheLockFile) {
   EXPECT_LT(waited, std::chrono::seconds(3));
 }
 
+// A child that kills `holder` once this process has the lock file open, so
+// waits for the lock; gives its process id.
+pid_t killOnceWaiting(pid_t holder, const std::string& lock_path) {
+  std::fflush(nullptr);
+  const pid_t killer = ::fork();
+  if (killer == 0) {
+    const pid_t waiter = ::getppid();
+    testing::eventually([&] { return testing::holdsOpen(waiter, lock_path); });
+    ::kill(holder, SIGKILL);
+    ::_exit(0);
+  }
+  return killer;
+}
+
 // A waiting run goes on as soon as the holder lets go, not at its timeout;
 // a timeout of 0 waits for as long as the hold lasts.
 TEST_F(PosixFileSystemTest, LockWaitEndsWhenTheHolderLetsGo) {
@@ -840,15 +854,7 @@ TEST_F(PosixFileSystemTest, LockWaitEndsWhenTheHolderLetsGo) {
   for (int timeout_ms : {20000, 0}) {
     SCOPED_TRACE(timeout_ms);
     const pid_t holder = holdLockInChild(list_path, LockKind::Exclusive);
-    std::fflush(nullptr);
-    const pid_t killer = ::fork();
-    if (killer == 0) {
-      // Once the test has the lock file open it waits for the lock.
-      const pid_t waiter = ::getppid();
-      testing::eventually([&] { return testing::holdsOpen(waiter, lock_path); });
-      ::kill(holder, SIGKILL);
-      ::_exit(0);
-    }
+    const pid_t killer = killOnceWaiting(holder, lock_path);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ("taken", lockOutcome(list_path, LockKind::Exclusive, timeout_ms));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
@@ -867,14 +873,7 @@ TEST_F(PosixFileSystemTest, StopLeavesTheLockWaitAMomentOnly) {
   requestStop();
   const pid_t holder = holdLockInChild(list_path, LockKind::Exclusive);
   EXPECT_EQ("70", lockOutcome(list_path, LockKind::Exclusive, 0));
-  std::fflush(nullptr);
-  const pid_t killer = ::fork();
-  if (killer == 0) {
-    const pid_t waiter = ::getppid();
-    testing::eventually([&] { return testing::holdsOpen(waiter, lock_path); });
-    ::kill(holder, SIGKILL);
-    ::_exit(0);
-  }
+  const pid_t killer = killOnceWaiting(holder, lock_path);
   // Killed once the test waits, so it lets go within milliseconds.
   EXPECT_EQ("taken", lockOutcome(list_path, LockKind::Exclusive, 0));
   waitFor(killer);

@@ -475,6 +475,22 @@ TEST(MultiNode, StaleTemporaryFileOfAnotherUserStopsNoNode) {
       << check.Out;
 }
 
+// The run ended (wait status `status`) with the sharing failure of the list
+// files: nothing recorded, error 70 logged, and `logged` in the system log.
+void expectSharingFailure(const DoorHarness& h, int status, const std::string& old_colour,
+                          const std::string& logged) {
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(old_colour, h.readFile("LASTCALL.ANS").value_or(""));
+  EXPECT_FALSE(h.exists("LASTCALL.TXT"));
+  EXPECT_EQ("Error  70 at line # 500 \r\n(Possibly in use on other Node ?)\r\n",
+            h.readFile("Mirvando.Err").value_or(""));
+  if (!systemLogListens()) {
+    const std::string log = h.readFile("Mirvando.log").value_or("");
+    EXPECT_NE(std::string::npos, log.find(logged)) << log;
+  }
+}
+
 // Something in the lock file's place that no node can lock (a folder): the
 // run records nobody and logs the sharing failure, never writing unguarded.
 TEST(MultiNode, LockThatCannotBeTakenRecordsNobodyAndLogsTheSharingFailure) {
@@ -485,16 +501,7 @@ TEST(MultiNode, LockThatCannotBeTakenRecordsNobodyAndLogsTheSharingFailure) {
   h.makeDir("LASTCALL.ANS.lock");
   int status = 0;
   waitpid(h.startBare(), &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status));
-  EXPECT_EQ(old_colour, h.readFile("LASTCALL.ANS").value_or(""));
-  EXPECT_FALSE(h.exists("LASTCALL.TXT"));
-  EXPECT_EQ("Error  70 at line # 500 \r\n(Possibly in use on other Node ?)\r\n",
-            h.readFile("Mirvando.Err").value_or(""));
-  if (!systemLogListens()) {
-    const std::string log = h.readFile("Mirvando.log").value_or("");
-    EXPECT_NE(std::string::npos, log.find("LASTCALL.ANS.lock: Is a directory")) << log;
-  }
+  expectSharingFailure(h, status, old_colour, "LASTCALL.ANS.lock: Is a directory");
 }
 
 }  // namespace
@@ -590,16 +597,7 @@ TEST(MultiNode, StopEndsTheWaitForAnotherNodesHold) {
         ADD_FAILURE() << "the stop did not end the wait";
         waitpid(door, &status, 0);
       }
-      ASSERT_TRUE(WIFEXITED(status));
-      EXPECT_EQ(0, WEXITSTATUS(status));
-      EXPECT_EQ(old_colour, h.readFile("LASTCALL.ANS").value_or(""));
-      EXPECT_FALSE(h.exists("LASTCALL.TXT"));
-      EXPECT_EQ("Error  70 at line # 500 \r\n(Possibly in use on other Node ?)\r\n",
-                h.readFile("Mirvando.Err").value_or(""));
-      if (!systemLogListens()) {
-        const std::string log = h.readFile("Mirvando.log").value_or("");
-        EXPECT_NE(std::string::npos, log.find("when a stop was requested")) << log;
-      }
+      expectSharingFailure(h, status, old_colour, "when a stop was requested");
     }
   }
 }
