@@ -399,8 +399,10 @@ void ListFileParts::putOldRow(const OldRow& row) {
     room_ = used_ + size;
   }
   const auto put = [this](std::string_view piece) {
-    std::memcpy(chunk_.get() + used_, piece.data(), piece.size());
-    used_ += piece.size();
+    if (!piece.empty()) {  // an empty view may point nowhere
+      std::memcpy(chunk_.get() + used_, piece.data(), piece.size());
+      used_ += piece.size();
+    }
   };
   if (!row.RowBody.empty() && lead.data() + lead.size() == row.RowBody.data()) {
     put(std::string_view(lead.data(), lead.size() + row.RowBody.size()));
