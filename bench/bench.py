@@ -149,10 +149,10 @@ def read_lists(folder):
             return colour.read(), plain.read()
 
 
-def splice(tools, folder, rows, colour):
+def splice(tools, folder, rows, colour, clock=None):
     """The colour list of `colour` with its rows repeated to rows - 1, then
     one door run on it: the door reads them back and writes both list files
-    of `rows` rows itself."""
+    of `rows` rows itself. `clock` is that run's libfaketime variables."""
     lines = colour.split(b"\r\n")
     top = next(i for i, line in enumerate(lines) if b"\xc7" in line)
     bottom = next(i for i in range(top + 1, len(lines)) if b"\xc8" in lines[i])
@@ -161,8 +161,8 @@ def splice(tools, folder, rows, colour):
     write(os.path.join(folder, "LASTCALL.ANS"),
           b"\r\n".join(lines[:top + 1] + repeated + lines[bottom:]))
     write(os.path.join(folder, "DOOR.SYS"), drop_file_text("COM0:", rows))
-    env = {"MIRVANDO_LOCAL": "none", "LD_PRELOAD": FAKETIME_LIB,
-           "FAKETIME": "@2026-12-23 21:45:00 x100000", "TZ": "UTC"}
+    env = clock or {"MIRVANDO_LOCAL": "none", "LD_PRELOAD": FAKETIME_LIB,
+                    "FAKETIME": "@2026-12-23 21:45:00 x100000", "TZ": "UTC"}
     subprocess.run([tools.door], cwd=folder, env=env, check=True, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return read_lists(folder)

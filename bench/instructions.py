@@ -52,6 +52,7 @@ def frozen_env(moment):
 
 
 def run_door(tools, folder, moment):
+    """One run of the door in `folder` at the frozen `moment`."""
     done = subprocess.run([tools.door], cwd=folder, env=frozen_env(moment),
                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL)
@@ -68,17 +69,8 @@ def write_lists(tools, folder):
     for number in range(GROW_RUNS):
         bench.write(os.path.join(folder, "DOOR.SYS"), bench.drop_file_text("COM0:", number))
         run_door(tools, folder, f"2026-01-05 {8 + number // 60:02d}:{number % 60:02d}:00")
-    colour = bench.read_lists(folder)[0]
-    lines = colour.split(b"\r\n")
-    top = next(i for i, line in enumerate(lines) if b"\xc7" in line)
-    bottom = next(i for i in range(top + 1, len(lines)) if b"\xc8" in lines[i])
-    old = lines[top + 1:bottom]
-    repeated = (old * (ROWS // len(old) + 1))[:ROWS - 1]
-    bench.write(os.path.join(folder, "LASTCALL.ANS"),
-                b"\r\n".join(lines[:top + 1] + repeated + lines[bottom:]))
-    bench.write(os.path.join(folder, "DOOR.SYS"), bench.drop_file_text("COM0:", ROWS))
-    run_door(tools, folder, "2026-12-23 21:45:00")
-    lists = bench.read_lists(folder)
+    lists = bench.splice(tools, folder, ROWS, bench.read_lists(folder)[0],
+                         frozen_env("2026-12-23 21:45:00"))
     if bench.row_count(lists[0]) != ROWS:
         sys.exit(f"instructions: the list holds {bench.row_count(lists[0])} rows, not {ROWS}")
     return lists

@@ -183,13 +183,13 @@ void readRows(Lines& reader, std::size_t most_rows, Keep keep) {
   }
 }
 
-// The old row of `row` (from its frame byte on, as readRows gives it).
+// The old row of `row` (from its frame byte on, as readRows gives it). A
+// row of no more than its prefix has an empty body at the row's end: no
+// text of a row read back points nowhere, so each can be copied as it is.
 OldRow cutRow(std::string_view row) {
   OldRow old;
   old.RowPrefix = row.substr(0, kPrefixLength);
-  if (row.size() > kPrefixLength) {
-    old.RowBody = row.substr(kPrefixLength, kBodyLength);
-  }
+  old.RowBody = row.substr(std::min(row.size(), kPrefixLength), kBodyLength);
   return old;
 }
 
@@ -399,10 +399,8 @@ void ListFileParts::putOldRow(const OldRow& row) {
     room_ = used_ + size;
   }
   const auto put = [this](std::string_view piece) {
-    if (!piece.empty()) {  // an empty view may point nowhere
-      std::memcpy(chunk_.get() + used_, piece.data(), piece.size());
-      used_ += piece.size();
-    }
+    std::memcpy(chunk_.get() + used_, piece.data(), piece.size());
+    used_ += piece.size();
   };
   if (!row.RowBody.empty() && lead.data() + lead.size() == row.RowBody.data()) {
     put(std::string_view(lead.data(), lead.size() + row.RowBody.size()));

@@ -17,8 +17,9 @@ struct CallerRecord;
 /// One old row read back from the colour list: positions 1 to 9 (frame,
 /// blank, row colour) and the 73 characters from the name to column B. The
 /// texts are views: into the list text that History keeps, or into texts
-/// whoever builds a row keeps for as long as the row is used. A list of
-/// thousands of rows is thus read back without a copy of each row.
+/// whoever builds a row keeps for as long as the row is used, and never an
+/// empty view that points nowhere (a row's parts are copied as they stand).
+/// A list of thousands of rows is thus read back without a copy of each row.
 struct OldRow {
   std::string_view RowPrefix;
   std::string_view RowBody;

@@ -661,22 +661,24 @@ namespace {
 // A long list goes out in parts of bounded size that join up to exactly the
 // text: the head, the new caller's row, each old row in the pass's form, the
 // foot and the empty last line.
-// A row line that is only its frame byte (found by the fuzzer) has no body at
-// all, an empty text that points nowhere: the list is written with it as read.
+// A row line that is only its frame byte (found by the fuzzer) has an empty
+// body, which must not point nowhere: the list is written with it as read,
+// in both passes.
 TEST(ListFileParts, RowOfItsFrameByteAloneGoesOutAsRead) {
   History history;
   readHistory(std::string("\xba\x1b[0;36m\xc7\r\n\xba\r\n\xc8\r\n"), 10, history);
   ASSERT_EQ(1u, history.Rows.size());
   EXPECT_TRUE(history.Rows[0].RowBody.empty());
-  const ScreenCodes colour = buildScreenCodes(ListPass::Colour, "a", 1, 35);
-  for (const std::vector<OldRow>& rows : {history.Rows, std::vector<OldRow>{OldRow{}}}) {
-    ListFileParts parts(ListPass::Colour, colour, "", nullptr, rows, "");
+  EXPECT_NE(nullptr, history.Rows[0].RowBody.data());
+  for (const ListPass pass : {ListPass::Colour, ListPass::Plain}) {
+    const ScreenCodes codes = buildScreenCodes(pass, "a", 1, 35);
+    ListFileParts parts(pass, codes, "", nullptr, history.Rows, "");
     std::string joined;
     std::string_view part;
     while (parts.next(part)) {
       joined += part;
     }
-    EXPECT_EQ(std::string(rows[0].RowPrefix) + " " + kFrame + "\xba\r\n\r\n", joined);
+    EXPECT_EQ(composeOldRow(pass, codes, history.Rows[0]) + "\r\n\r\n", joined);
   }
 }
 
