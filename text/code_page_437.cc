@@ -140,19 +140,15 @@ std::size_t firstHighByte(std::uint64_t high) {
   }
 }
 
-}  // namespace
-
-// The text is written straight into room taken at once for its longest
-// form (three bytes for each), eight bytes at a time: a word is stored as it
-// stands, and where it holds a byte of the upper half the output goes on
-// from that byte with its UTF-8 form. No test of room for each byte.
-void appendCodePage437AsUtf8(std::string& out, std::string_view bytes) {
-  const std::size_t start = out.size();
-  out.resize(start + 3 * bytes.size());
-  char* to = out.data() + start;
+// Writes the UTF-8 form of `bytes` at `start`, which has room for three bytes
+// each, eight bytes at a time: a word is stored as it stands, and where it
+// holds a byte of the upper half the output goes on from that byte with its
+// UTF-8 form. Gives the length written.
+std::size_t writeUtf8Form(char* const start, std::string_view bytes) {
+  char* to = start;
   const char* from = bytes.data();
   const char* const end = from + bytes.size();
-  const auto appendUpper = [&to](unsigned char byte) {
+  const auto writeUpper = [&to](unsigned char byte) {
     const Utf8Form& form = kUpperHalfUtf8[byte - 0x80];
     std::memcpy(to, form.Bytes, sizeof form.Bytes);
     to += form.Length;
@@ -170,17 +166,29 @@ void appendCodePage437AsUtf8(std::string& out, std::string_view bytes) {
     const std::size_t ascii = firstHighByte(high);
     to += ascii;
     from += ascii;
-    appendUpper(static_cast<unsigned char>(*from++));
+    writeUpper(static_cast<unsigned char>(*from++));
   }
   for (; from < end; ++from) {
     const auto byte = static_cast<unsigned char>(*from);
     if (byte < 0x80) {
       *to++ = static_cast<char>(byte);
     } else {
-      appendUpper(byte);
+      writeUpper(byte);
     }
   }
-  out.resize(static_cast<std::size_t>(to - out.data()));
+  return static_cast<std::size_t>(to - start);
+}
+
+}  // namespace
+
+// A piece at a time into room on the stack, each piece appended at once: no
+// test of room for each byte, and no room filled before it is written.
+void appendCodePage437AsUtf8(std::string& out, std::string_view bytes) {
+  constexpr std::size_t kPiece = 1024;
+  char room[3 * kPiece];
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+    out.append(room, writeUtf8Form(room, bytes.substr(at, kPiece)));
+  }
 }
 
 void appendCodePage437AsAscii(std::string& out, std::string_view bytes) {
