@@ -62,9 +62,11 @@ class StreamedLines {
     const std::size_t end = ends_.find(at_);
     if (end != std::string_view::npos) {
       const std::string_view line = part_.substr(at_, end - at_);
+      line_at_ = at_;
       skipLineEnd(end);
       return line;
     }
+    line_at_ = std::string_view::npos;  // the line is copied
     line_.assign(part_.substr(at_, kLongestLine + 1));
     at_ = part_.size();
     while (line_.size() <= kLongestLine && available()) {
@@ -77,6 +79,20 @@ class StreamedLines {
       at_ = part_.size();
     }
     return line_;
+  }
+
+  // Whether `line`, the line next() gave last, holds the bottom frame
+  // corner. Within the part one search finds it, going on from where it
+  // stopped: a list holds the byte once, in its bottom border, so a part is
+  // searched for it once rather than each line.
+  bool holdsBottomLeft(std::string_view line) {
+    if (line_at_ == std::string_view::npos) {
+      return holdsByte(line, cp437::kBottomLeft);
+    }
+    if (next_bottom_ != std::string_view::npos && next_bottom_ < line_at_) {
+      next_bottom_ = part_.find(cp437::kBottomLeft, line_at_);
+    }
+    return next_bottom_ < line_at_ + line.size();
   }
 
  private:
@@ -98,6 +114,7 @@ class StreamedLines {
       }
       at_ = 0;
       ends_ = LineEndFinder(part_);
+      next_bottom_ = part_.find(cp437::kBottomLeft);
     }
   }
 
@@ -117,10 +134,21 @@ class StreamedLines {
   std::string_view part_;
   std::size_t at_ = 0;
   LineEndFinder ends_;
+  std::size_t line_at_ = 0;  // where the line given last starts in the part (npos: copied)
+  std::size_t next_bottom_ = std::string_view::npos;  // the next bottom corner in the part
   bool after_cr_ = false;
   bool ended_ = false;
   std::string line_;
 };
+
+// Whether a row line is the bottom border: it holds the bottom frame corner.
+bool holdsBottomLeft(LineReader&, std::string_view line) {
+  return holdsByte(line, cp437::kBottomLeft);
+}
+
+bool holdsBottomLeft(StreamedLines& lines, std::string_view line) {
+  return lines.holdsBottomLeft(line);
+}
 
 // Old lists may hold rows whose date column starts with two blanks; moving
 // the date and the separator after it one place left lines them up again.
@@ -166,7 +194,7 @@ void readRows(Lines& reader, std::size_t most_rows, Keep keep) {
     while (line.empty()) {
       line = nextLine(reader);
     }
-    if (holdsByte(line, cp437::kBottomLeft)) {
+    if (holdsBottomLeft(reader, line)) {
       break;
     }
     if (rows == most_rows) {
@@ -355,6 +383,9 @@ std::string rowEnd(const ScreenCodes& codes) {
   return ' ' + codes.FrameColour + cp437::kDoubleVertical;
 }
 
+// kPlainLead, padded for a short copy.
+constexpr ListFileParts::ShortPiece kShortPlainLead = {'\xba', ' '};
+
 // About this much of the text goes out at a time.
 constexpr std::size_t kPartBytes = 64 * 1024;
 
@@ -379,36 +410,53 @@ ListFileParts::ListFileParts(ListPass pass, const ScreenCodes& codes, std::strin
   foot_ += kCrLf;
   // A part ends after the row that passes its size, and the first holds the
   // new row too: the room is taken once, here, and the rows are copied into
-  // it piece by piece.
+  // it piece by piece, with room for a short copy's slack past the last.
   const std::size_t longest_row = kPrefixLength + kBodyLength + row_end_.size();
-  room_ = kPartBytes + new_row_.size() + longest_row;
+  room_ = kPartBytes + new_row_.size() + longest_row + kShortCopy;
   chunk_.reset(new char[room_]);  // not filled first: only what is copied in is sent
+  if (row_end_.size() <= kShortCopy) {
+    row_end_.copy(short_row_end_.data(), row_end_.size());
+  }
 }
 
 // The row's pieces copied where the part has got to. In the colour pass a
 // row read back from a file has its prefix and body side by side, and is
-// copied in one piece.
+// copied in one piece. The plain pass's lead and the end of every row are a
+// few bytes each: copied as a block of a fixed size, which needs no call,
+// the bytes past the piece written over by the next.
 void ListFileParts::putOldRow(const OldRow& row) {
   const std::string_view lead = rowLead(pass_, row);
   const std::size_t size = lead.size() + row.RowBody.size() + row_end_.size();
-  if (used_ + size > room_) {
+  if (used_ + size + kShortCopy > room_) {
     // A row built longer than any read back: room for it too.
-    std::unique_ptr<char[]> larger(new char[used_ + size]);
+    std::unique_ptr<char[]> larger(new char[used_ + size + kShortCopy]);
     std::memcpy(larger.get(), chunk_.get(), used_);
     chunk_ = std::move(larger);
-    room_ = used_ + size;
+    room_ = used_ + size + kShortCopy;
   }
   const auto put = [this](std::string_view piece) {
     std::memcpy(chunk_.get() + used_, piece.data(), piece.size());
     used_ += piece.size();
   };
+  const auto putShort = [this](const ShortPiece& piece, std::size_t size) {
+    std::memcpy(chunk_.get() + used_, piece.data(), piece.size());
+    used_ += size;
+  };
   if (!row.RowBody.empty() && lead.data() + lead.size() == row.RowBody.data()) {
     put(std::string_view(lead.data(), lead.size() + row.RowBody.size()));
   } else {
-    put(lead);
+    if (pass_ == ListPass::Plain) {
+      putShort(kShortPlainLead, kPlainLead.size());
+    } else {
+      put(lead);
+    }
     put(row.RowBody);
   }
-  put(row_end_);
+  if (row_end_.size() <= kShortCopy) {
+    putShort(short_row_end_, row_end_.size());
+  } else {
+    put(row_end_);
+  }
 }
 
 bool ListFileParts::next(std::string_view& part) {

@@ -1,6 +1,7 @@
 #ifndef MIRVANDO_CALLERS_LIST_FILE_H_
 #define MIRVANDO_CALLERS_LIST_FILE_H_
 
+#include <array>
 #include <deque>
 #include <memory>
 #include <string>
@@ -103,6 +104,10 @@ class ListFileParts : public ContentParts {
 
   bool next(std::string_view& part) override;
 
+  /// A piece of a few bytes, copied as a block of this fixed size.
+  static constexpr std::size_t kShortCopy = 16;
+  using ShortPiece = std::array<char, kShortCopy>;
+
  private:
   enum class Stage { Head, Rows, Foot, Done };
 
@@ -113,6 +118,7 @@ class ListFileParts : public ContentParts {
   std::string new_row_;  // empty without a new caller
   const std::vector<OldRow>& rows_;
   std::string row_end_;  // what follows every old row's body, its line end included
+  ShortPiece short_row_end_{};  // the same for a short copy, where it is short enough
   std::string foot_;     // with the empty last line
   std::unique_ptr<char[]> chunk_;  // the room the rows of a part are copied into
   std::size_t room_ = 0;           // its size
