@@ -23,6 +23,6 @@ PosixPlatform::PosixPlatform()
       ports_(environment_, terminal_, log_,
              noted(readIdleTimeout(environment_), log_, "for a caller's key").Seconds),
       platform_{environment_, spawner_, files_, locks_, clock_,
-                speaker_,     terminal_, ports_, log_} {}
+                speaker_,     terminal_, ports_, log_, bases_} {}
 
 }  // namespace mirvando

@@ -14,6 +14,7 @@
 
 #include "errors/door_error.h"
 #include "platform/platform.h"
+#include "test/fakes/fake_message_base_files.h"
 
 namespace mirvando::testing {
 
@@ -238,7 +239,9 @@ struct FakePlatform {
   FakeTerminal terminal;
   FakeSerialPorts ports;
   FakeSystemLog system_log;
-  Platform platform{environment, spawner, files, locks, clock, speaker, terminal, ports, system_log};
+  FakeMessageBaseFiles bases;
+  Platform platform{environment, spawner, files,     locks,      clock,
+                    speaker,     terminal, ports, system_log, bases};
 };
 
 }  // namespace mirvando::testing
