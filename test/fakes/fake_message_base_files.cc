@@ -47,6 +47,8 @@ class FakeBaseFile : public MessageBaseFile {
   std::uint64_t size() override { return content().size(); }
 
   std::string readAt(std::uint64_t offset, std::size_t length) override {
+    ++owner_.reads;
+    owner_.longest_read = std::max(owner_.longest_read, length);
     const std::string& bytes = content();
     if (offset >= bytes.size()) {
       return {};

@@ -42,6 +42,9 @@ class FakeMessageBaseFiles : public MessageBaseFiles {
   std::optional<int> fail_from_write;
   std::size_t partial_bytes = 0;
   int writes = 0;
+  // Every readAt, and the longest length any asked for: what reading costs.
+  int reads = 0;
+  std::size_t longest_read = 0;
   // Called before each write, with the path: another process's doing at that
   // moment.
   std::function<void(const std::string&)> before_write;
