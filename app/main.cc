@@ -165,6 +165,10 @@ int runListCommand(const mirvando::CommandLine& command) {
   const auto value = [&command](const char* name) {
     return optionValue(command, name).value_or("");
   };
+  mirvando::ListChoice choice;
+  if (command.Values.contains("--network")) {
+    choice = {mirvando::WhichList::Network, &environment};
+  }
   if (command.Action == mirvando::Command::Show) {
     std::setlocale(LC_CTYPE, "");
     const mirvando::TerminalText terminal = mirvando::localeIsUtf8()
@@ -172,12 +176,12 @@ int runListCommand(const mirvando::CommandLine& command) {
                                                 : mirvando::TerminalText::CodePage437;
     const mirvando::ShowForm form =
         value("--show") == "plain" ? mirvando::ShowForm::Plain : mirvando::ShowForm::Colour;
-    status = mirvando::showFromSettings(form, terminal, access, output);
+    status = mirvando::showFromSettings(form, terminal, access, output, choice);
   } else {
     const mirvando::ExportFormat format = value("--export") == "html"
                                               ? mirvando::ExportFormat::Html
                                               : mirvando::ExportFormat::Json;
-    status = mirvando::exportFromSettings(format, value("--output"), access, output);
+    status = mirvando::exportFromSettings(format, value("--output"), access, output, choice);
   }
   std::fwrite(output.Standard.data(), 1, output.Standard.size(), stdout);
   std::fwrite(output.Error.data(), 1, output.Error.size(), stderr);
