@@ -81,12 +81,21 @@ void postToNetwork(Platform& platform, const NetworkSetup& setup, const NetworkC
   });
 }
 
-std::vector<NetworkRow> readNetworkRows(Platform& platform, const NetworkSetup& setup,
-                                        std::size_t most_rows) {
-  std::vector<NetworkRow> rows;
-  withoutFailing(platform, "the network's list shows no callers of " + setup.Area, [&] {
+std::optional<std::vector<NetworkRow>> readNetworkRows(Platform& platform,
+                                                       const NetworkSetup& setup,
+                                                       std::size_t most_rows) {
+  std::optional<std::vector<NetworkRow>> rows;
+  withoutFailing(platform, "the network's list is left as it was", [&] {
     JamBase base(platform.bases, setup.Area);
-    rows = networkRows(newestLastCalls(base, most_rows), most_rows);
+    try {
+      rows = networkRows(newestLastCalls(base, most_rows), most_rows);
+    } catch (const DoorError& error) {
+      // No area yet (nothing was ever posted or tossed into it): no callers.
+      if (error.number() != ErrorNumber::FileNotFound) {
+        throw;
+      }
+      rows.emplace();
+    }
   });
   return rows;
 }

@@ -11,6 +11,7 @@
 // tosser, or damaged, never holds up the list or other nodes.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,11 @@ void postToNetwork(Platform& platform, const NetworkSetup& setup, const NetworkC
                    int lock_timeout_ms);
 
 /// The rows of the network's list: the newest calls of the area, at most
-/// `most_rows`. Never raises; an area that cannot be read gives none, with a
-/// line in the system log.
-std::vector<NetworkRow> readNetworkRows(Platform& platform, const NetworkSetup& setup,
-                                        std::size_t most_rows);
+/// `most_rows`. Never raises; an area that cannot be read gives nothing,
+/// with a line in the system log, and the network's list is left as it was.
+std::optional<std::vector<NetworkRow>> readNetworkRows(Platform& platform,
+                                                       const NetworkSetup& setup,
+                                                       std::size_t most_rows);
 
 /// Writes the network list's colour and plain files, holding the colour
 /// file's lock as the board's own list is held. False, with a line in the

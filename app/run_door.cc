@@ -373,13 +373,16 @@ void DoorRun::networkList() {
     return;
   }
   postCallOnce();
-  const std::vector<NetworkRow> rows =
+  const std::optional<std::vector<NetworkRow>> rows =
       readNetworkRows(platform_, network_, static_cast<std::size_t>(list_length_));
+  if (!rows) {
+    return;
+  }
   NetworkListLook look;
   look.TitleLetter = settings_.TitleLetter;
   look.DisplayCode = settings_.FirstCodeWanted ? settings_.DisplayCode1 : settings_.DisplayCode2;
   look.HeadBreaks = settings_.HeadBreaks;
-  if (writeNetworkLists(platform_, network_, look, rows,
+  if (writeNetworkLists(platform_, network_, look, *rows,
                         millisecondsOf(readLockTimeout(platform_.environment)))) {
     showNetworkList();
   }
