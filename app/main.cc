@@ -23,6 +23,7 @@
 #include "platform/posix_environment.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_list_locks.h"
+#include "platform/posix_message_base_files.h"
 #include "platform/posix_local_terminal.h"
 #include "platform/posix_platform.h"
 #include "platform/posix_set_up_probe.h"
@@ -141,8 +142,9 @@ int runCheck(const mirvando::CommandLine& command) {
   mirvando::PosixSystemLog log;
   mirvando::PosixListLocks locks(log);
   mirvando::PosixSetUpProbe probe;
+  mirvando::PosixMessageBaseFiles bases;
   const mirvando::CheckReport report = mirvando::checkDoorFolder(
-      {files, locks, environment, probe, optionValue(command, "--dropfile")});
+      {files, locks, environment, probe, optionValue(command, "--dropfile"), &bases});
   std::fwrite(report.Text.data(), 1, report.Text.size(), stdout);
   return report.ExitStatus;
 }
