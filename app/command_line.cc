@@ -234,6 +234,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     }
     if (value) {
       line.Values[std::string(option->Long)] = *value;
+    } else if (option->Value == OptionValue::None && option->Asks == Command::Run) {
+      // An option that only adds to a command is there or not.
+      line.Values[std::string(option->Long)] = "";
     }
     if (option->After == AfterOption::StopHere) {
       line.Action = option->Asks;
