@@ -3,6 +3,7 @@
 #include <set>
 
 #include "network/civil_time.h"
+#include "network/signed_reader_padding.h"
 
 namespace mirvando {
 namespace {
@@ -129,6 +130,7 @@ JamMessage postLastCall(JamBase& base, const LastCallPost& post, int lock_timeou
         },
         [](JamMessage&) { return JamVisit::Continue; });
     message.MsgId = address + " " + hex8(serial);
+    padForSignedReaders(message);
     written = message;
   });
   return written;
