@@ -5,6 +5,7 @@
 
 #include "errors/door_error.h"
 #include "network/jam_format.h"
+#include "network/signed_reader_padding.h"
 
 namespace mirvando {
 namespace {
@@ -99,12 +100,17 @@ void writeMessage(AreaFiles& area, const std::string& path, const JamMessage& me
                   jam_format::BaseHeader base, std::uint64_t index_at) {
   std::uint64_t text_offset = 0;
   if (!message.Text.empty()) {
-    text_offset = area.Text->append(message.Text);
+    // Bytes 0 first where the text would start at an offset some tossers misread.
+    const std::uint64_t text_filler = fillerBeforeNext(area.Text->size());
+    text_offset =
+        area.Text->append(std::string(text_filler, '\0') + message.Text) + text_filler;
     jamOffset(text_offset + message.Text.size(), path + ".jdt");
     area.Text->flush();
   }
+  const std::string header_bytes = headerBytes(message, static_cast<std::uint32_t>(text_offset));
+  const std::uint64_t filler = fillerBeforeNext(area.Header->size());
   const std::uint64_t header_offset =
-      area.Header->append(headerBytes(message, static_cast<std::uint32_t>(text_offset)));
+      area.Header->append(std::string(filler, '\0') + header_bytes) + filler;
   jamOffset(header_offset + kMessageHeaderSize, path + ".jhr");
   area.Header->flush();
   const std::uint32_t receiver_crc = message.To.empty() ? kNone : jamCrc32(message.To);

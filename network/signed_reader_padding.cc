@@ -21,7 +21,21 @@ std::uint32_t paddingFor(std::uint32_t length) {
   return 0;
 }
 
+// The most bytes 0 put before a header or a text: enough to pass every
+// offset whose two low bytes misread (at most 32 KiB), never the megabytes
+// past a third byte from 0x80 on.
+constexpr std::uint64_t kMostFiller = 64 * 1024;
+
 }  // namespace
+
+std::uint64_t fillerBeforeNext(std::uint64_t size) {
+  for (std::uint64_t more = 0; more <= kMostFiller && size + more <= 0xFFFFFFFFU; ++more) {
+    if (readsRightSigned(static_cast<std::uint32_t>(size + more))) {
+      return more;
+    }
+  }
+  return 0;
+}
 
 void padForSignedReaders(JamMessage& message) {
   const auto subfields =

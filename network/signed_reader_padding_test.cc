@@ -23,6 +23,20 @@ TEST(SignedReaderPadding, WhichLengthsReadRight) {
   }
 }
 
+TEST(SignedReaderPadding, FillerUpToTheNextOffsetThatReadsRight) {
+  struct Case {
+    std::uint64_t Size;
+    std::uint64_t Filler;
+  };
+  const Case cases[] = {{0, 0},          {1024, 0},        {1356, 0},      {1688, 104},
+                        {0x7f, 0},       {0x80, 128},      {0x8000, 0x8000}, {0x7fff, 0x8001}, {0x7f7f, 0},
+                        {0x800000, 0},   {0xffffff80, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Size);
+    EXPECT_EQ(c.Filler, fillerBeforeNext(c.Size));
+  }
+}
+
 JamMessage post(std::string text) {
   JamMessage message;
   message.From = "ibbslastcall";

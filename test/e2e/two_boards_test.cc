@@ -219,10 +219,13 @@ TEST(TwoBoards, ACallOnOneBoardIsInTheNetworksListOfTheOther) {
   setUpFtn(a, b);
   setUpFtn(b, a);
 
-  // The call on A: recorded, not shown, and posted to A's area.
-  setUpCall(a, "Osiron", "Buena Park, CA", false);
-  const RunResult call_a = door_a.run();
-  ASSERT_EQ(0, call_a.ExitStatus) << describe(call_a);
+  // Three calls on A: recorded, not shown, and posted to A's area. From the
+  // third on a post stands where this crashmail would misread its place.
+  for (const char* name : {"Third Caller", "Second Caller", "Osiron"}) {
+    setUpCall(a, name, "Buena Park, CA", false);
+    const RunResult call_a = door_a.run();
+    ASSERT_EQ(0, call_a.ExitStatus) << describe(call_a);
+  }
   ASSERT_TRUE(door_a.exists("ftn/msg/fsx_dat.jhr"));
 
   crashmail(a, {"SCAN"});
@@ -244,17 +247,19 @@ TEST(TwoBoards, ACallOnOneBoardIsInTheNetworksListOfTheOther) {
 
   const std::string network = door_b.readFile("NETCALL.TXT").value_or("");
   const std::vector<std::string> rows = rowLinesOf(network);
-  ASSERT_EQ(2u, rows.size()) << visible(network);
+  ASSERT_EQ(4u, rows.size()) << visible(network);
   EXPECT_EQ("\xba Grace Hopper      \xb3 Beta BBS           \xb3 Arlington, VA   \xb3 Dec.23\xb3"
             "  1:45p \xba",
             rows[0]);
   EXPECT_EQ("\xba Osiron            \xb3 Alpha BBS          \xb3 Buena Park, CA  \xb3 Dec.23\xb3"
             "  1:45p \xba",
             rows[1]);
+  EXPECT_EQ(0u, rows[2].find("\xba Second Caller     \xb3 Alpha BBS")) << visible(rows[2]);
+  EXPECT_EQ(0u, rows[3].find("\xba Third Caller      \xb3 Alpha BBS")) << visible(rows[3]);
   // The caller saw it: the colour form of A's row went out on the line.
   const std::string colour = door_b.readFile("NETCALL.ANS").value_or("");
   const std::vector<std::string> colour_rows = rowLinesOf(colour);
-  ASSERT_EQ(2u, colour_rows.size());
+  ASSERT_EQ(4u, colour_rows.size());
   EXPECT_NE(std::string::npos, call_b.Modem.find(colour_rows[1])) << visible(call_b.Modem);
   EXPECT_EQ("", door_b.readFile("Mirvando.Err").value_or(""));
 }
