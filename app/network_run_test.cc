@@ -121,6 +121,15 @@ TEST_F(NetworkRunTest, ShownOnlyWhenTheSysopAsks) {
   }
 }
 
+TEST_F(NetworkRunTest, QuietCallersArePostedAndShownNothing) {
+  joinNetwork();
+  drop[15] = "20";  // the quiet level of settings line 16
+  ASSERT_EQ(0, run());
+  EXPECT_EQ(1u, postedCalls().size());
+  EXPECT_FALSE(file("NETCALL.ANS").empty());
+  EXPECT_EQ("", fake.ports.line.sent);
+}
+
 TEST_F(NetworkRunTest, ExemptCallersAreNeverPosted) {
   joinNetwork();
   drop[15] = "255";

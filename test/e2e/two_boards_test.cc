@@ -264,5 +264,74 @@ TEST(TwoBoards, ACallOnOneBoardIsInTheNetworksListOfTheOther) {
   EXPECT_EQ("", door_b.readFile("Mirvando.Err").value_or(""));
 }
 
+std::string rot47(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) {
+    if (c >= 33 && c <= 126) {
+      c = static_cast<char>(33 + (c - 33 + 47) % 94);
+    }
+  }
+  return out;
+}
+
+// crashwrite puts a message from another board into a packet; crashmail
+// tosses it into B's area.
+void tossFromAnotherBoard(const Board& board, const std::string& name, const std::string& from,
+                          const std::string& body) {
+  board.Door.makeDir("ftn/" + name);
+  board.Door.writeFile("ftn/" + name + ".txt", body);
+  const CommandResult written = runCommand(
+      board.ftn(), {*toolPath("crashwrite"), "DIR", board.ftn(name), "FROMNAME", "ibbslastcall",
+                    "FROMADDR", from, "TONAME", "All", "SUBJECT", "ibbslastcall-data",
+                    "AREA", "FSX_DAT", "ORIGIN", "Gamma BBS", "TEXT", board.ftn(name + ".txt")},
+      {}, kToolTimeout);
+  ASSERT_EQ(0, written.ExitStatus) << written.Out << written.Err;
+  crashmail(board, {"TOSSDIR", board.ftn(name), "NOSECURITY"});
+}
+
+// Both forms the network's mods write, from crashmail's own tools, read by
+// the door: the seven ROT47 lines, and the header row with its data row
+// (an epoch, UTF-8 names).
+TEST(TwoBoards, MessagesCrashmailsToolsWroteAreInTheNetworksList) {
+  SKIP_WITHOUT_TOOLS();
+  if (!toolPath("crashwrite")) {
+    GTEST_SKIP() << "crashwrite (package crashmail) is not installed";
+  }
+  DoorHarness door;
+  DoorHarness unused;
+  const Board b{door, "21:1/102", "Beta BBS"};
+  setUpFtn(b, Board{unused, "21:1/101", "Alpha BBS"});
+  std::string seven = ">>> BEGIN\r";
+  for (const char* field : {"Mystic User", "Gamma BBS", "09/30/26", "7:04am", "Buena Park, CA",
+                            "Windows", "gamma.example"}) {
+    seven += rot47(field) + "\r";
+  }
+  tossFromAnotherBoard(b, "seven", "21:1/199", seven + ">>> END\r");
+  // From another board: crashwrite's MSGID of the same second would be the same.
+  tossFromAnotherBoard(b, "header", "21:1/198",
+                       "BEGIN\r" + rot47("epoch|alias|city|country|client|door|bbs|url|system") +
+                           "\r" +
+                           rot47("1798000000|Zo\xc3\xab|K\xc3\xb6ln|DE|x|door|Delta BBS|d.example|"
+                                 "Linux") +
+                           "\rEND\r");
+
+  setUpCall(b, "Grace Hopper", "Arlington, VA", true);
+  door.attachModem(1);
+  door.answer(Stream::Modem, kEndPrompt, "x");
+  door.answer(Stream::Modem, kEndPrompt, "x");
+  const RunResult call = door.run();
+  ASSERT_EQ(0, call.ExitStatus) << describe(call);
+  const std::vector<std::string> rows = rowLinesOf(door.readFile("NETCALL.TXT").value_or(""));
+  ASSERT_EQ(3u, rows.size()) << door.readFile("ftn/crashmail.log").value_or("");
+  EXPECT_EQ(0u, rows[0].find("\xba Grace Hopper      \xb3 Beta BBS")) << visible(rows[0]);
+  // The epoch 1798000000 is 23 December 2026, 4:26 UTC.
+  EXPECT_EQ("\xba Zo\x89               \xb3 Delta BBS          \xb3 K\x94ln, DE        \xb3 Dec.23\xb3"
+            "  4:26a \xba",
+            rows[1]);
+  EXPECT_EQ("\xba Mystic User       \xb3 Gamma BBS          \xb3 Buena Park, CA  \xb3Sept.30\xb3"
+            "  7:04a \xba",
+            rows[2]);
+}
+
 }  // namespace
 }  // namespace mirvando::e2e
