@@ -32,6 +32,7 @@
 #include "test/e2e/command_run.h"
 #include "test/e2e/door_checks.h"
 #include "test/e2e/door_process.h"
+#include "test/e2e/process_state.h"
 
 namespace mirvando::e2e {
 namespace {
@@ -148,18 +149,18 @@ void setUpCall(const Board& board, const std::string& name, const std::string& f
 // Gives the exit statuses (-1 for one killed).
 std::vector<int> waitBounded(const std::vector<pid_t>& pids, std::chrono::milliseconds limit) {
   std::vector<int> statuses(pids.size(), -2);
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  std::size_t left = pids.size();
-  while (left > 0 && std::chrono::steady_clock::now() < deadline) {
+  const auto reap = [&] {
+    bool all = true;
     for (std::size_t i = 0; i < pids.size(); ++i) {
       int status = 0;
       if (statuses[i] == -2 && waitpid(pids[i], &status, WNOHANG) == pids[i]) {
         statuses[i] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        --left;
       }
+      all = all && statuses[i] != -2;
     }
-    poll(nullptr, 0, 10);
-  }
+    return all;
+  };
+  eventually(reap, limit);
   for (std::size_t i = 0; i < pids.size(); ++i) {
     if (statuses[i] == -2) {
       kill(-pids[i], SIGKILL);
@@ -185,10 +186,13 @@ void carryByBinkd(const Board& from, const Board& to) {
     dup2(null, 2);
   });
   pollfd waiting{listener, POLLIN, 0};
-  ASSERT_EQ(1, poll(&waiting, 1, 20000)) << "A's binkd never called";
-  const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  const int connection =
+      poll(&waiting, 1, 20000) == 1 ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
   close(listener);
-  ASSERT_GE(connection, 0);
+  if (connection < 0) {
+    waitBounded({client_pid}, std::chrono::milliseconds(0));
+    FAIL() << "A's binkd never called:\n" << from.Door.readFile("ftn/binkd.log").value_or("");
+  }
   const Exec server({binkd, "-q", "-i", to.ftn("binkd.conf")}, doorEnvironment());
   const pid_t server_pid = startInSession(server, to.ftn(), [connection] {
     const int null = open("/dev/null", O_RDWR);
