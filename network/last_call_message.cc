@@ -144,7 +144,8 @@ std::string twoDigits(int value) {
   return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
 }
 
-// A field as one line of the body: no byte of it may end the line.
+}  // namespace
+
 std::string oneLine(std::string_view text) {
   std::string line(text);
   for (char& c : line) {
@@ -155,8 +156,6 @@ std::string oneLine(std::string_view text) {
   }
   return line;
 }
-
-}  // namespace
 
 std::string rot47(std::string_view text) {
   std::string out(text);

@@ -68,6 +68,10 @@ std::string composeLastCallBody(const NetworkCall& call);
 /// and its first 200 lines are looked at.
 std::optional<NetworkCall> parseLastCallBody(std::string_view body);
 
+/// `text` with each control byte (0 to 31, 127) made a blank: a field of
+/// one line that nothing in it can end or add to.
+std::string oneLine(std::string_view text);
+
 /// The date and time fields as the door writes them: "09/30/26", "07:04a"
 /// (hour 1 to 12 with two digits, "a" before noon, "p" from noon).
 std::string lastCallDate(const LocalMoment& moment);
