@@ -1,5 +1,15 @@
-// The door's JAM reading against a board's own tools: crashmail's
-// crashwrite writes a packet and crashmail tosses it into the area. A test whose
+// The door's JAM writing and reading against a board's own tools: crashmail
+// (the tosser: it exports what the door wrote, and imports what crashwrite
+// wrote into a packet). A test whose tool is not installed says so and is
+// skipped; CI installs the tools.
+//
+// Debian's crashmail (1.7 on amd64) reads the 32-bit numbers of a JAM header
+// as signed bytes: a number with any byte from 0x80 up is read wrong (a text
+// length of 139 becomes 4 GiB and the message "fails to read"; its own
+// tossing turns an active count of 200 into 0xFFFFFFC9). What it can export
+// is therefore only a message whose subfield and text lengths and offsets
+// have every byte below 0x80. The export test picks such a message in a new
+// area, so that what it checks is the door's format, not that fault. A test whose
 // tool is not installed says so and is skipped; CI installs both.
 
 #include <sys/wait.h>
@@ -17,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "network/jam_base.h"
+#include "network/jam_format.h"
 #include "network/last_call_post.h"
 #include "platform/platform_test_support.h"
 #include "platform/posix_message_base_files.h"
@@ -105,6 +116,99 @@ struct Board {
 };
 
 
+
+// Whether crashmail's signed-byte reading gets `value` right.
+bool readRightBySignedBytes(std::uint64_t value) {
+  for (int n = 0; n < 4; ++n) {
+    if (((value >> (8 * n)) & 0x80) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A post whose message crashmail reads right as the first of a new area:
+// the program name and the location padded until both lengths are.
+LastCallPost postCrashmailReads() {
+  LastCallPost post{{"Osiron", "The X-Bit BBS", "09/30/26", "07:04a", "Buena Park, CA", "Linux",
+                     "x-bit.org"},
+                    {21, 1, 100, 0},
+                    "The X-Bit BBS",
+                    "MIRVANDO 3.2",
+                    {2026, 9, 30, 7, 4, 0, 60}};
+  const auto lengths = [](const LastCallPost& candidate) {
+    JamMessage message = lastCallMessage(candidate);
+    message.MsgId = "21:1/100 00000000";
+    return std::pair<std::size_t, std::size_t>{jam_format::encodeSubfields(message).size(),
+                                               message.Text.size()};
+  };
+  while (!readRightBySignedBytes(lengths(post).first)) {
+    post.Program += "+";
+  }
+  while (!readRightBySignedBytes(lengths(post).second)) {
+    post.Call.Location += ".";
+  }
+  return post;
+}
+
+std::vector<std::string> filesIn(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      found.push_back(entry.path().string());
+    }
+  }
+  return found;
+}
+
+TEST(JamTools, CrashmailExportsThePostAndAnotherBoardsCrashmailImportsItWhole) {
+  REQUIRE_TOOL("crashmail");
+  testing::ScratchFolder folder;
+  const Board a(folder.file("a"), "21:1/100", "21:1/999");
+  const Board b(folder.file("b"), "21:1/999", "21:1/100");
+  PosixMessageBaseFiles files;
+  JamBase area_a(files, a.Area);
+  const LastCallPost post = postCrashmailReads();
+  const JamMessage written = postLastCall(area_a, post, 10000);
+
+  ASSERT_EQ(0, a.crashmail({"SCAN"})) << a.output();
+  ASSERT_NE(std::string::npos, a.output().find("1 message exported")) << a.output();
+  // (This crashmail leaves the JAM kludge subfields, CHRS and TZUTC, out of
+  // the packet, and writes the date from its misread header: neither is
+  // checked here.)
+  // The tosser marks what it exported as sent, in the header the door wrote.
+  const auto after_scan = area_a.newest(1);
+  ASSERT_EQ(1U, after_scan.size());
+  EXPECT_NE(0U, after_scan[0].Attributes & jam_attribute::kSent);
+  const auto packets = filesIn(a.Root + "/pkt");
+  ASSERT_EQ(1U, packets.size()) << a.output();
+  const std::string packet = fileBytes(packets[0]);
+  for (const std::string& expected :
+       {std::string("AREA:FSX_DAT\r"), "\x01MSGID: " + written.MsgId + "\r",
+        "\x01PID: " + post.Program,
+        composeLastCallBody(post.Call), "--- " + post.Program + "\r",
+        std::string(" * Origin: The X-Bit BBS (21:1/100)\r")}) {
+    EXPECT_NE(std::string::npos, packet.find(expected)) << expected;
+  }
+
+  for (const std::string& path : packets) {
+    std::filesystem::copy_file(path,
+                               b.Root + "/in/" + std::filesystem::path(path).filename().string());
+  }
+  ASSERT_EQ(0, b.crashmail({"TOSSDIR", b.Root + "/in", "NOSECURITY"})) << b.output();
+  JamBase area_b(files, b.Area);
+  const auto calls = newestLastCalls(area_b, 5);
+  ASSERT_EQ(1U, calls.size()) << b.output();
+  EXPECT_EQ(post.Call, calls[0].Call);
+  EXPECT_EQ(written.MsgId, calls[0].MsgId);
+  EXPECT_EQ("21:1/100", calls[0].OAddress);
+  const JamMessage imported = area_b.newest(1).at(0);
+  EXPECT_EQ("ibbslastcall", imported.From);
+  EXPECT_EQ("All", imported.To);
+  EXPECT_EQ("ibbslastcall-data", imported.Subject);
+  // crashmail keeps the first 98 bytes of a PID it imports.
+  EXPECT_EQ(post.Program.substr(0, 98), imported.Pid);
+}
 
 TEST(JamTools, TheDoorReadsWhatCrashwriteWroteAndCrashmailTossed) {
   REQUIRE_TOOL("crashmail");
