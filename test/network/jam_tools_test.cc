@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -233,6 +234,125 @@ TEST(JamTools, TheDoorReadsWhatCrashwriteWroteAndCrashmailTossed) {
   EXPECT_EQ(other, calls[0].Call);
   EXPECT_EQ("21:1/200", calls[0].OAddress);
   EXPECT_EQ(0U, calls[0].MsgId.rfind("21:1/200", 0)) << calls[0].MsgId;
+}
+
+
+std::uint32_t le32(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int n = 3; n >= 0; --n) {
+    value = value << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(n)));
+  }
+  return value;
+}
+
+// Twenty nodes post while crashmail tosses twenty messages into the same
+// area. The total stays below 128: past that this crashmail misreads the
+// base header's counts (see the top of the file). The area is made first:
+// a jamlib tool that finds no area makes one by emptying its files, so two
+// programs making one area at the same moment is a race of the tools
+// themselves.
+TEST(JamTools, NodesPostingWhileCrashmailTossesLoseNothing) {
+  REQUIRE_TOOL("crashmail");
+  REQUIRE_TOOL("crashwrite");
+  testing::ScratchFolder folder;
+  const Board board(folder.file("b"), "21:1/100", "21:1/200");
+  {
+    std::string prefs = fileBytes(board.Root + "/crashmail.prefs");
+    prefs.replace(prefs.find("DUPEMODE BAD"), 12, "DUPEMODE IGNORE");
+    writeFile(board.Root + "/crashmail.prefs", prefs);
+  }
+  PosixMessageBaseFiles files;
+  JamBase area(files, board.Area);
+  const LastCallPost first{{"First", "Board", "09/30/26", "07:04a", "Here", "Linux", "b.example"},
+                           {21, 1, 100, 0}, "Board", "MIRVANDO 3.2", {2026, 9, 30, 7, 4, 0, 0}};
+  postLastCall(area, first, 10000);
+  constexpr int kTossed = 20;
+  writeFile(folder.file("body.txt"), "tossed\n");
+  std::filesystem::create_directories(folder.file("toss"));
+  for (int n = 0; n < kTossed; ++n) {
+    const std::string made = folder.file("made" + std::to_string(n));
+    std::filesystem::create_directories(made);
+    ASSERT_EQ(0, runTool(folder.path(), {"crashwrite", "DIR", made, "FROMNAME",
+                                         "Tosser " + std::to_string(n), "FROMADDR", "21:1/200",
+                                         "TONAME", "All", "SUBJECT", "tossed", "AREA", "FSX_DAT",
+                                         "NOMSGID", "TEXT", folder.file("body.txt")}));
+    // crashmail takes only packets named by 8 hex digits.
+    char name[16];
+    std::snprintf(name, sizeof name, "%08x.pkt", static_cast<unsigned>(n));
+    for (const auto& entry : std::filesystem::directory_iterator(made)) {
+      std::filesystem::rename(entry.path(), folder.file(std::string("toss/") + name));
+    }
+  }
+
+  constexpr int kNodes = 20;
+  constexpr int kPostsEach = 5;
+  int start[2];
+  ASSERT_EQ(0, ::pipe(start));
+  std::vector<pid_t> children;
+  for (int node = 0; node <= kNodes; ++node) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(start[1]);
+      char byte;
+      (void)!::read(start[0], &byte, 1);  // all start at the parent's close
+      if (node == kNodes) {
+        ::_exit(board.crashmail({"TOSSDIR", folder.file("toss"), "NOSECURITY"}));
+      }
+      PosixMessageBaseFiles own_files;
+      JamBase own_area(own_files, board.Area);
+      try {
+        for (int n = 0; n < kPostsEach; ++n) {
+          LastCallPost post = first;
+          post.Call.Alias = "Caller " + std::to_string(node) + "-" + std::to_string(n);
+          postLastCall(own_area, post, 60000);
+        }
+      } catch (...) {
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << board.output();
+  }
+
+  constexpr std::uint32_t kAll = 1 + kNodes * kPostsEach + kTossed;
+  const std::string jhr = fileBytes(board.Area + ".jhr");
+  const std::string jdx = fileBytes(board.Area + ".jdx");
+  EXPECT_EQ(kAll * 8, jdx.size()) << board.output();
+  // The base header's counts are not checked here: this crashmail reads the
+  // base header through a stdio buffer that a seek back to its start keeps,
+  // so under the lock it may add one to a count another program changed
+  // meanwhile, and the last writer's stale count stands. The door reads it
+  // anew under the lock each time (JamRealFiles.TwentyNodesPostingAtOnce
+  // LoseNothing checks its counts exactly).
+  std::set<std::string> senders;
+  std::set<std::string> callers;
+  JamReadLimits limits;
+  limits.MaxExamined = kAll;
+  area.visitNewest(
+      limits, [](const JamMessage&) { return true; },
+      [&](JamMessage& message) {
+        senders.insert(message.From);
+        if (const auto call = parseLastCallBody(message.Text)) {
+          callers.insert(call->Alias);
+        }
+        return JamVisit::Continue;
+      });
+  EXPECT_EQ(1U + kNodes * kPostsEach, callers.size());
+  EXPECT_EQ(1U + kTossed, senders.size());  // ibbslastcall and each tosser's name
+  for (std::uint32_t n = 0; n < kAll; ++n) {
+    const std::uint32_t offset = le32(jdx, n * 8 + 4);
+    ASSERT_LT(offset + 76, jhr.size());
+    EXPECT_EQ(std::string("JAM\0", 4), jhr.substr(offset, 4));
+    EXPECT_EQ(n + 1, le32(jhr, offset + 48));
+  }
 }
 
 }  // namespace
