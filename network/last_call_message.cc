@@ -128,7 +128,8 @@ std::optional<NetworkCall> secondForm(const std::vector<std::string_view>& lines
   NetworkCall call;
   call.Alias = *alias;
   call.Bbs = *bbs;
-  call.Location = joined(value("city").value_or(""), value("country").value_or(""));
+  call.Location =
+      joined(value("city").value_or(""), value("country").value_or("")).substr(0, kMaxFieldBytes);
   call.System = value("system").value_or("");
   call.Telnet = value("url").value_or("");
   if (const auto epoch = epochOf(value("epoch").value_or(""))) {
@@ -172,7 +173,11 @@ std::string composeLastCallBody(const NetworkCall& call) {
   std::string body = ">>> BEGIN\r";
   for (const std::string* field_text : {&call.Alias, &call.Bbs, &call.Date, &call.Time,
                                         &call.Location, &call.System, &call.Telnet}) {
-    body += rot47(oneLine(*field_text)) + "\r";
+    std::string line = rot47(oneLine(*field_text));
+    if (trimmed(line) == ">>> END") {
+      line.clear();  // "mmm t}s" encodes to the end marker: written, it would end the body
+    }
+    body += line + "\r";
   }
   body += ">>> END\r";
   return body;

@@ -53,7 +53,8 @@ std::string rot47(std::string_view text);
 
 /// The first form's body: ">>> BEGIN" CR, the seven fields ROT47-encoded,
 /// each followed by CR, ">>> END" CR. A control byte (0 to 31, 127) inside a
-/// field becomes a blank, so that no field can end its line early or add one.
+/// field becomes a blank, so that no field can end its line early or add one,
+/// and a field whose encoding is the end marker itself is left empty.
 std::string composeLastCallBody(const NetworkCall& call);
 
 /// The call a body carries, in either form; nothing when it carries none:
