@@ -22,6 +22,7 @@
 #include "platform/posix_stop_request.h"
 #include "platform/posix_time.h"
 #include "platform/telnet_line.h"
+#include "text/digits.h"
 
 namespace mirvando {
 namespace {
@@ -118,10 +119,10 @@ std::optional<std::string> findUartAt(unsigned base) {
   if (DIR* folder = ::opendir("/dev")) {
     while (const dirent* entry = ::readdir(folder)) {
       const std::string name = entry->d_name;
-      if (name.size() > 4 && name.rfind("ttyS", 0) == 0 &&
-          std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-          name.size() < 10) {
-        numbers.push_back(std::stoi(name.substr(4)));
+      if (name.rfind("ttyS", 0) == 0) {
+        if (const std::optional<int> number = smallDigitsNumber(std::string_view(name).substr(4))) {
+          numbers.push_back(*number);
+        }
       }
     }
     ::closedir(folder);
