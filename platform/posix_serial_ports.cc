@@ -259,6 +259,29 @@ void awaitHandshake(int fd, const PortSettings& settings, const std::string& nam
   }
 }
 
+// A line the BBS hands over is used only as it was when the door started:
+// open, and a socket or a terminal (for telnet a socket) for a descriptor.
+void checkHandedOver(const PortChoice& choice, const InheritedDescriptors& inherited) {
+  std::string refusal;
+  switch (choice.kind) {
+    case PortChoice::Kind::Device:
+      return;
+    case PortChoice::Kind::Stdio:
+      refusal = inherited.refusal(0, LineNeed::Open);
+      if (refusal.empty()) {
+        refusal = inherited.refusal(1, LineNeed::Open);
+      }
+      break;
+    case PortChoice::Kind::Descriptor:
+      refusal = inherited.refusal(choice.fd, choice.telnet ? LineNeed::Socket
+                                                           : LineNeed::SocketOrTerminal);
+      break;
+  }
+  if (!refusal.empty()) {
+    throw DoorError(ErrorNumber::DeviceUnavailable, refusal);
+  }
+}
+
 LineDescriptors openDescriptors(const PortChoice& choice) {
   switch (choice.kind) {
     case PortChoice::Kind::Device: {
@@ -363,17 +386,20 @@ termios lineSettings(const termios& original, const PortSettings& settings,
 }
 
 PosixSerialPorts::PosixSerialPorts(const Environment& environment, LineWatcher& watcher,
-                                   SystemLog& log, int idle_timeout_seconds)
+                                   SystemLog& log, int idle_timeout_seconds,
+                                   InheritedDescriptors inherited)
     : environment_(environment),
       watcher_(watcher),
       log_(log),
-      idle_timeout_seconds_(idle_timeout_seconds) {}
+      idle_timeout_seconds_(idle_timeout_seconds),
+      inherited_(std::move(inherited)) {}
 
 std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSettings& settings,
                                                   std::uint16_t control_address,
                                                   const std::string& line_when_unset) {
   checkSettings(settings);
   const PortChoice choice = choosePort(environment_, port_number, control_address, line_when_unset);
+  checkHandedOver(choice, inherited_);
   const LineDescriptors descriptors = openDescriptors(choice);
   // From here on the line owns the descriptors and gives back any settings
   // it changed, also when the set-up below fails.

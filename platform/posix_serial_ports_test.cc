@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,7 +74,8 @@ class SerialPortsTest : public ::testing::Test {
     if (!ports_) {
       terminal_ = std::make_unique<PosixLocalTerminal>(environment_, log_);
       ports_ = std::make_unique<PosixSerialPorts>(environment_, *terminal_, log_,
-                                                  readIdleTimeout(environment_).Seconds);
+                                                  readIdleTimeout(environment_).Seconds,
+                                                  InheritedDescriptors::noteOpenNow());
     }
     return *ports_;
   }
@@ -578,6 +580,101 @@ TEST_F(SerialPortsTest, PortsThatCannotBeOpenedRaiseTheirNumbers) {
     scoped_.set("MIRVANDO_COM1", c.Value);
     EXPECT_EQ(static_cast<int>(c.Expected), openError(1));
   }
+}
+
+// A descriptor closed on scope exit.
+struct OwnedFd {
+  explicit OwnedFd(int fd) : Fd(fd) {}
+  ~OwnedFd() {
+    if (Fd >= 0) {
+      ::close(Fd);
+    }
+  }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  int Fd;
+};
+
+// Only what the door was started with serves as a line handed over: a
+// socket or a terminal, open both ways, for telnet a socket. Anything else
+// is the port's failure with the reason, before a byte is written to it; a
+// descriptor opened after the start (as the door's own are) was not handed
+// over at all.
+TEST_F(SerialPortsTest, HandedOverDescriptorThatIsNoLineIsRefusedWithTheReason) {
+  testing::ScratchFolder folder;
+  const std::string board_log = folder.file("board.log");
+  { std::ofstream(board_log) << "BOARD DATA"; }
+  int pipe_ends[2];
+  ASSERT_EQ(0, ::pipe(pipe_ends));
+  OwnedFd pipe_read(pipe_ends[0]);
+  OwnedFd pipe_write(pipe_ends[1]);
+  int socket_ends[2];
+  ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM, 0, socket_ends));
+  OwnedFd socket_door(socket_ends[0]);
+  OwnedFd socket_caller(socket_ends[1]);
+  PseudoTerminal pty;
+  OwnedFd regular(::open(board_log.c_str(), O_RDWR));
+  OwnedFd read_only(::open(board_log.c_str(), O_RDONLY));
+  OwnedFd as_path(::open(board_log.c_str(), O_PATH));
+  OwnedFd a_folder(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY));
+  OwnedFd null(::open("/dev/null", O_RDWR));
+  OwnedFd terminal_read_only(::open(pty.slavePath().c_str(), O_RDONLY | O_NOCTTY));
+  ports();  // the descriptors the door starts with are those open now
+  OwnedFd opened_later(::open("/dev/null", O_RDWR));
+
+  struct Case {
+    const char* Name;
+    int Fd;
+    const char* Refusal;        // for "fd:N"; nullptr: the line opens
+    const char* TelnetRefusal;  // for "telnet:N"
+  };
+  const Case cases[] = {
+      {"socket", socket_door.Fd, nullptr, nullptr},
+      {"terminal", pty.slave(), nullptr, "is a terminal, not the socket a telnet line needs"},
+      {"regular file", regular.Fd, "is a regular file, not a socket or a terminal",
+       "is a regular file, not the socket"},
+      {"read-only file", read_only.Fd, "is a regular file, not", "is a regular file, not"},
+      {"file opened as a path", as_path.Fd, "is a regular file, not", "is a regular file, not"},
+      {"folder", a_folder.Fd, "is a folder, not a socket or a terminal", "is a folder, not"},
+      {"pipe's read end", pipe_read.Fd, "is a pipe, not a socket or a terminal", "is a pipe, not"},
+      {"pipe's write end", pipe_write.Fd, "is a pipe, not", "is a pipe, not"},
+      {"/dev/null", null.Fd, "is a device that is no terminal, not a socket or a terminal",
+       "is a device that is no terminal, not"},
+      {"terminal open for reading", terminal_read_only.Fd,
+       "is a terminal open for reading only, not for reading and writing", "is a terminal, not"},
+      {"opened after the start", opened_later.Fd, "was not open when the door started",
+       "was not open when the door started"},
+  };
+  for (const Case& c : cases) {
+    for (const char* form : {"fd:", "telnet:"}) {
+      const char* refusal = std::string(form) == "fd:" ? c.Refusal : c.TelnetRefusal;
+      SCOPED_TRACE(std::string(c.Name) + " as " + form);
+      scoped_.set("MIRVANDO_COM1", form + std::to_string(c.Fd));
+      try {
+        openCom1()->close();
+        EXPECT_EQ(nullptr, refusal) << "the line opened";
+      } catch (const DoorError& error) {
+        ASSERT_NE(nullptr, refusal) << error.detail();
+        EXPECT_EQ(ErrorNumber::DeviceUnavailable, error.number());
+        EXPECT_NE(std::string::npos,
+                  error.detail().find("descriptor " + std::to_string(c.Fd) + " " + refusal))
+            << error.detail();
+      }
+    }
+  }
+  std::ifstream written(board_log);
+  EXPECT_EQ("BOARD DATA", std::string(std::istreambuf_iterator<char>(written), {}));
+}
+
+// Standard input and output serve as the line only when they were open as
+// the door started: otherwise the door's own pipe may be sitting there.
+TEST(InheritedDescriptors, StandardStreamsClosedAtTheStartAreRefused) {
+  InheritedDescriptors started;
+  started.add(1, InheritedDescriptor{InheritedDescriptor::Kind::Other, "a pipe", ""});
+  EXPECT_EQ("descriptor 0 was not open when the door started", started.refusal(0, LineNeed::Open));
+  EXPECT_EQ("", started.refusal(1, LineNeed::Open));
+  EXPECT_EQ("descriptor 1 is a pipe, not a socket or a terminal",
+            started.refusal(1, LineNeed::SocketOrTerminal));
 }
 
 TEST_F(SerialPortsTest, SettingsAndPortNumbersThePortCannotTakeAreBadFileName) {

@@ -317,11 +317,53 @@ void DoorHarness::signalWhenSeen(Stream seen, std::string text, int signal_numbe
   steps_.push_back(Step{seen, std::move(text), false, Stream::Modem, "", signal_number});
 }
 
+void DoorHarness::handOver(int fd, NoLine what, std::string_view file) {
+  handed_over_.push_back(HandedOver{fd, what, what == NoLine::Folder ? dir_ : path(file)});
+}
+
+namespace {
+
+// In the child: the descriptor a board would pass for `what`, or -1.
+int openNoLine(DoorHarness::NoLine what, const char* path) {
+  using NoLine = DoorHarness::NoLine;
+  switch (what) {
+    case NoLine::Closed:
+      return -1;
+    case NoLine::RegularFile:
+      return open(path, O_RDWR);
+    case NoLine::ReadOnlyFile:
+      return open(path, O_RDONLY);
+    case NoLine::Folder:
+      return open(path, O_RDONLY | O_DIRECTORY);
+    case NoLine::PipeReadEnd: {
+      int ends[2];
+      if (pipe(ends) != 0) {
+        return -1;
+      }
+      close(ends[1]);
+      return ends[0];
+    }
+    case NoLine::DevNull:
+      return open("/dev/null", O_RDWR);
+  }
+  return -1;
+}
+
+}  // namespace
+
 void DoorHarness::placeModemDescriptor() const {
   if (modem_descriptor_ == modem_.Slave) {
     fcntl(modem_.Slave, F_SETFD, 0);  // already in place: only keep it across exec
   } else if (modem_descriptor_ >= 0) {
     dup2(modem_.Slave, modem_descriptor_);  // the copy is kept across exec
+  }
+  for (const HandedOver& handed : handed_over_) {
+    close(handed.Fd);
+    const int fd = openNoLine(handed.What, handed.Path.c_str());
+    if (fd >= 0 && fd != handed.Fd) {
+      dup2(fd, handed.Fd);
+      close(fd);
+    }
   }
 }
 

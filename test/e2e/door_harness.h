@@ -92,6 +92,13 @@ class DoorHarness {
   enum class SocketKind { Pair, LoopbackTcp };
   void attachModemAsSocket(SocketKind kind, int fd);
 
+  // What a board may hand the door as a descriptor that is no caller's line.
+  enum class NoLine { Closed, RegularFile, ReadOnlyFile, Folder, PipeReadEnd, DevNull };
+  // Gives the door `what` as descriptor `fd` (set up in the door's process
+  // before it starts; Closed makes sure nothing is open there). A file is
+  // `file` of the scratch folder, a folder the scratch folder itself.
+  void handOver(int fd, NoLine what, std::string_view file = "board.log");
+
   // Suspends the output of the modem line (tcflow TCOOFF), as flow control
   // holding the door back does: the door's next write to the line blocks.
   void holdModemOutput() const;
@@ -185,8 +192,13 @@ class DoorHarness {
   // terminal and the modem descriptor in place; gives its process id.
   pid_t startDoor() const;
   // In the child: the modem slave as the descriptor attachModemAsDescriptor
-  // named, kept across exec.
+  // named, kept across exec, and whatever handOver asked for.
   void placeModemDescriptor() const;
+  struct HandedOver {
+    int Fd;
+    NoLine What;
+    std::string Path;
+  };
   // Takes every step whose text has been seen, in order.
   void takeDueSteps(pid_t pid, RunResult& result, Collecting& collecting);
   // Reads what both masters hold; true when anything came.
@@ -207,6 +219,7 @@ class DoorHarness {
   Pty modem_;
   Pty local_;
   int modem_descriptor_ = -1;  // the slave's number in the child, or -1
+  std::vector<HandedOver> handed_over_;
   std::vector<std::pair<std::string, std::string>> env_;
   std::string clock_ = kDefaultClock;
   bool break_pause_ = true;
