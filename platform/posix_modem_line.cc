@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -57,6 +58,32 @@ ssize_t writeWithoutWaiting(int fd, std::string_view bytes) {
   return written;
 }
 
+// Why a line counts as lost, for the system log: what the system said.
+std::string failedBecause(int errno_value) {
+  return std::string("the caller's line failed (") + std::strerror(errno_value) + ")";
+}
+
+// What a poll of `fd` that reports the end of the line says of it: for a
+// socket the error it holds (a reset connection), else how it ended.
+std::string endOfPoll(int fd, short revents) {
+  if (revents & POLLNVAL) {
+    return "the caller's line is no longer open";
+  }
+  int error = 0;
+  socklen_t size = sizeof error;
+  if ((revents & POLLERR) && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+      error != 0) {
+    return failedBecause(error);
+  }
+  if (revents & POLLRDHUP) {
+    return "end of file on the caller's line";
+  }
+  if (revents & POLLHUP) {
+    return "the caller's line hung up";
+  }
+  return "the caller's line failed";
+}
+
 }  // namespace
 
 PosixModemLine::PosixModemLine(LineDescriptors descriptors, SystemLog& log)
@@ -101,19 +128,19 @@ void PosixModemLine::flush() {
         stalled_since = now;
       } else if (idle_timeout_seconds_ > 0 &&
                  now - stalled_since >= idle_timeout_seconds_ * 1000LL) {
-        log_.note("the caller took no byte for " + std::to_string(idle_timeout_seconds_) +
-                  " s: the line counts as lost");
-        hung_up_ = true;
+        lose("the caller took no byte for " + std::to_string(idle_timeout_seconds_) + " s");
         break;
       }
       pollfd entries[2] = {{fd, POLLOUT, 0}, {stopDescriptor(), POLLIN, 0}};
       const int ready = ::poll(entries, 2, kSliceMs);
-      if ((ready > 0 && (entries[0].revents & (POLLERR | POLLNVAL))) || carrierDropped()) {
-        hung_up_ = true;
+      if (ready > 0 && (entries[0].revents & (POLLERR | POLLNVAL))) {
+        lose(endOfPoll(fd, entries[0].revents));
+      } else if (carrierDropped()) {
+        lose("the carrier dropped");
       }
     } else {
       // EPIPE, EIO, ECONNRESET and the like: the other side has gone.
-      hung_up_ = true;
+      lose(failedBecause(errno));
     }
   }
   pending_.clear();
@@ -139,16 +166,14 @@ int PosixModemLine::readByteOfWait() {
   const long long deadline = wait_deadline_;
   while (!gone()) {
     if (carrierDropped()) {
-      hung_up_ = true;
+      lose("the carrier dropped");
       break;
     }
     long long slice = kSliceMs;
     if (deadline != 0) {
       const long long left = deadline - monotonicMs();
       if (left <= 0) {
-        log_.note("no key from the caller for " + std::to_string(idle_timeout_seconds_) +
-                  " s: the line counts as lost");
-        hung_up_ = true;
+        lose("no key from the caller for " + std::to_string(idle_timeout_seconds_) + " s");
         break;
       }
       slice = std::min(slice, left);
@@ -157,7 +182,7 @@ int PosixModemLine::readByteOfWait() {
     const int ready = ::poll(entries, 2, static_cast<int>(slice));
     if (ready < 0) {
       if (errno != EINTR) {
-        hung_up_ = true;
+        lose(failedBecause(errno));
       }
       continue;
     }
@@ -175,12 +200,20 @@ int PosixModemLine::readByteOfWait() {
       if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
         continue;
       }
-      hung_up_ = true;  // end of file or EIO
+      lose(got == 0 ? "end of file on the caller's line" : failedBecause(errno));
     } else if (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      hung_up_ = true;
+      lose(endOfPoll(fd, entry.revents));
     }
   }
   return -1;
+}
+
+void PosixModemLine::lose(const std::string& why) {
+  if (gone()) {
+    return;  // told once, or ended by a stop, which is no loss of the line
+  }
+  hung_up_ = true;
+  log_.note(why + ": the line counts as lost");
 }
 
 bool PosixModemLine::gone() {
@@ -202,20 +235,21 @@ bool PosixModemLine::carrierDropped() const {
 }
 
 // Without modem lines the connection itself tells: hang-up, error or the
-// peer's shutdown on either descriptor.
-bool PosixModemLine::peerGone() const {
+// peer's shutdown on either descriptor. Gives why the peer has gone, or
+// nothing while it is there.
+std::string PosixModemLine::peerGone() const {
   pollfd entries[2] = {{descriptors_.ReadFd, POLLIN | POLLRDHUP, 0},
                        {descriptors_.WriteFd, 0, 0}};
   const nfds_t count = descriptors_.WriteFd == descriptors_.ReadFd ? 1 : 2;
   if (::poll(entries, count, 0) <= 0) {
-    return false;
+    return {};
   }
   for (nfds_t i = 0; i < count; ++i) {
     if (entries[i].revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) {
-      return true;
+      return endOfPoll(entries[i].fd, entries[i].revents);
     }
   }
-  return false;
+  return {};
 }
 
 unsigned PosixModemLine::modemStatus() {
@@ -227,7 +261,7 @@ unsigned PosixModemLine::modemStatus() {
     if (::ioctl(descriptors_.ReadFd, TIOCMGET, &bits) == 0) {
       return statusRegister(bits);
     }
-    hung_up_ = true;
+    lose(failedBecause(errno));
     return 0x00;
   }
   // A key that came since the last look says the caller is there: the test
@@ -235,8 +269,8 @@ unsigned PosixModemLine::modemStatus() {
   if (std::exchange(heard_since_status_, false)) {
     return kStatusCarrierDetect | kStatusDataSetReady | kStatusClearToSend;
   }
-  if (peerGone()) {
-    hung_up_ = true;
+  if (const std::string why = peerGone(); !why.empty()) {
+    lose(why);
     return 0x00;
   }
   return kStatusCarrierDetect | kStatusDataSetReady | kStatusClearToSend;

@@ -10,7 +10,10 @@
 // each call and given its flags back at once). A write that fails
 // because the other side has gone (EPIPE, EIO, ECONNRESET, ...) marks the
 // line as hung up and drops the bytes instead of raising: the lost caller is
-// found by the carrier test, as on a modem line whose carrier dropped.
+// found by the carrier test, as on a modem line whose carrier dropped. Each
+// way a line is lost (end of file, a failure with what the system said, a
+// hang-up, the carrier, the idle timeout) is told to the system log once,
+// as one line; a stop request is not.
 // readByte() waits in slices of 250 ms; between slices a serial tty's DCD is
 // read, so no wait outlives the caller. A wait that lasts the idle timeout
 // (MIRVANDO_IDLE_TIMEOUT, set by the port layer) ends as a hang-up too: the
@@ -82,7 +85,10 @@ class PosixModemLine : public ModemLine {
   /// The next byte, waited for until the deadline of the wait under way.
   int readByteOfWait();
   bool carrierDropped() const;
-  bool peerGone() const;
+  std::string peerGone() const;
+  /// The line counts as lost from now on; the first reason goes to the
+  /// system log, as one line.
+  void lose(const std::string& why);
   void shutDown() noexcept;
 
   LineDescriptors descriptors_;

@@ -1,7 +1,9 @@
 #include "platform/posix_serial_ports.h"
 #include "platform/seconds_variable.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -16,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -433,6 +437,96 @@ TEST_F(SocketLineTest, WritingToAGoneCallerNeitherRaisesNorSignals) {
   EXPECT_NO_THROW(line->flush());
   EXPECT_EQ(0x00u, line->modemStatus());
   EXPECT_NO_THROW(line->close());
+}
+
+// Two ends of a TCP connection over 127.0.0.1: the door's, then the caller's.
+std::pair<int, int> loopbackConnection() {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  EXPECT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), length));
+  EXPECT_EQ(0, ::listen(listener, 1));
+  EXPECT_EQ(0, ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length));
+  const int caller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  EXPECT_EQ(0, ::connect(caller, reinterpret_cast<sockaddr*>(&address), length));
+  const int door = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ::close(listener);
+  return {door, caller};
+}
+
+// However a line ends (the caller gone before the first byte, end of file,
+// EPIPE, ECONNRESET, a hang-up), the system log gets one line saying how,
+// whatever the door tries on the line afterwards; a stop is no lost line.
+TEST_F(SerialPortsTest, EachWayALineEndsIsOneLineInTheSystemLog) {
+  StopRequestCleared cleared;
+  struct Case {
+    const char* Name;
+    const char* Line;  // what the log says, before ": the line counts as lost"; nullptr: nothing
+    std::function<int(std::function<void()>&)> Make;  // the door's end; sets how the caller ends
+  };
+  std::vector<int> to_close;
+  const auto pair = [&](std::function<void()>& end, std::function<void(int)> how) {
+    int ends[2];
+    EXPECT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends));
+    to_close.insert(to_close.end(), {ends[0], ends[1]});
+    end = [how, caller = ends[1]] { how(caller); };
+    return ends[0];
+  };
+  PseudoTerminal pty;
+  const Case cases[] = {
+      {"caller gone before the first byte", "end of file on the caller's line",
+       [&](std::function<void()>& end) { return pair(end, [](int c) { ::shutdown(c, SHUT_RDWR); }); }},
+      {"caller takes no more bytes (EPIPE)", "the caller's line failed (Broken pipe)",
+       [&](std::function<void()>& end) { return pair(end, [](int c) { ::shutdown(c, SHUT_RD); }); }},
+      {"connection reset", "the caller's line failed (Connection reset by peer)",
+       [&](std::function<void()>& end) {
+         const auto [door, caller] = loopbackConnection();
+         to_close.push_back(door);
+         end = [caller = caller] {
+           const linger reset{1, 0};
+           ::setsockopt(caller, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+           ::close(caller);
+         };
+         return door;
+       }},
+      {"terminal hung up", "the caller's line hung up",
+       [&](std::function<void()>& end) {
+         end = [&pty] { pty.closeMaster(); };
+         return pty.slave();
+       }},
+      {"stop request", nullptr,
+       [&](std::function<void()>& end) { return pair(end, [](int) { requestStop(); }); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::function<void()> end;
+    const int door_fd = c.Make(end);
+    scoped_.set("MIRVANDO_COM1", "fd:" + std::to_string(door_fd));
+    ports_.reset();
+    log_.lines.clear();
+    auto line = openCom1();
+    end();
+    // As a call goes on: the carrier test (a CR, then the status), a wait
+    // for a key, more bytes.
+    line->write("\r");
+    line->modemStatus();
+    EXPECT_EQ(-1, line->readByte());
+    line->write("anyone there?");
+    line->flush();
+    EXPECT_EQ(0x00u, line->modemStatus());
+    line->close();
+    const std::vector<std::string> expected =
+        c.Line == nullptr ? std::vector<std::string>{}
+                          : std::vector<std::string>{std::string(c.Line) +
+                                                     ": the line counts as lost"};
+    EXPECT_EQ(expected, log_.lines);
+    clearStopRequest();
+  }
+  for (int fd : to_close) {
+    ::close(fd);
+  }
 }
 
 // A caller whose end stays open but takes no byte holds the node no longer
