@@ -1,6 +1,5 @@
 #include "platform/posix_modem_line.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -12,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/posix_line_writer.h"
 #include "platform/posix_stop_request.h"
 #include "platform/posix_time.h"
 
@@ -36,26 +36,6 @@ unsigned statusRegister(int bits) {
     value |= kStatusClearToSend;
   }
   return value;
-}
-
-// One write() that never waits: a descriptor the BBS handed over blocking
-// (standard output on a pseudo-terminal, a pipe) is made non-blocking for
-// this one call and given its flags back at once, so that the open file
-// description it shares with the BBS stays as it was found. -1 with EAGAIN
-// when the line takes nothing now.
-ssize_t writeWithoutWaiting(int fd, std::string_view bytes) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  const bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
-  if (blocking && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
-    return ::write(fd, bytes.data(), bytes.size());
-  }
-  const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-  const int error = errno;
-  if (blocking) {
-    ::fcntl(fd, F_SETFL, flags);
-  }
-  errno = error;
-  return written;
 }
 
 // Why a line counts as lost, for the system log: what the system said.
@@ -111,18 +91,16 @@ void PosixModemLine::flush() {
   // A caller who takes no byte for as long as a key may be waited for counts
   // as gone, as an idle one does: the node is not held by a full line.
   long long stalled_since = -1;
+  // The line is never waited on long inside send() or write(): the wait is
+  // the poll below, which the idle timeout and a stop request end.
+  PosixLineWriter writer(fd, descriptors_.IsSocket);
   while (!rest.empty() && !gone()) {
-    // The line is never waited on inside send() or write(): the wait is the
-    // poll below, which the idle timeout and a stop request end.
-    const ssize_t written = descriptors_.IsSocket
-                                ? ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
-                                : writeWithoutWaiting(fd, rest);
+    const ssize_t written = writer.write(rest);
     if (written > 0) {
       rest.remove_prefix(static_cast<std::size_t>(written));
       stalled_since = -1;
-    } else if (written < 0 && errno == EINTR) {
-      continue;  // a stop that interrupted a blocked write is seen by gone()
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      // Nothing taken for now (a write cut short, a stop seen by gone()).
       const long long now = monotonicMs();
       if (stalled_since < 0) {
         stalled_since = now;

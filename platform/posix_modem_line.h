@@ -5,9 +5,9 @@
 // platform's own .cc files include this header.
 //
 // How this works: write() only appends to a buffer; flush() sends it all,
-// waiting with poll() while the descriptor is full; no write() itself ever
-// waits (a blocking descriptor the BBS handed over is made non-blocking for
-// each call and given its flags back at once). A write that fails
+// waiting with poll() while the descriptor is full; no write() itself
+// waits for long, and the flags of a descriptor the BBS handed over stay as
+// they are (posix_line_writer.h). A write that fails
 // because the other side has gone (EPIPE, EIO, ECONNRESET, ...) marks the
 // line as hung up and drops the bytes instead of raising: the lost caller is
 // found by the carrier test, as on a modem line whose carrier dropped. Each

@@ -52,6 +52,19 @@ struct StopRequestCleared {
   ~StopRequestCleared() { clearStopRequest(); }
 };
 
+// A descriptor closed on scope exit.
+struct OwnedFd {
+  explicit OwnedFd(int fd) : Fd(fd) {}
+  ~OwnedFd() {
+    if (Fd >= 0) {
+      ::close(Fd);
+    }
+  }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  int Fd;
+};
+
 PortSettings rawEightBits() {
   PortSettings settings;
   settings.Speed = 9600;
@@ -632,6 +645,54 @@ TEST_F(SerialPortsTest, CallerWhoReadsNothingOnABlockingTerminalCountsAsGone) {
   }
 }
 
+// A blocking line the board shares holds a write back while its caller
+// reads: every byte still arrives, in order, whatever the line took at a
+// time, and its flags are those it had.
+TEST_F(SerialPortsTest, BlockingLineTheCallerDrainsGetsEveryByteInOrder) {
+  std::string bytes(1 << 20, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>((i * 7 + i / 4096) & 0xFF);
+  }
+  struct Case {
+    const char* Name;
+    bool Stdio;
+  };
+  for (const Case& c : {Case{"terminal as fd:N", false}, Case{"pipe as standard output", true}}) {
+    SCOPED_TRACE(c.Name);
+    PseudoTerminal pty;
+    int output[2];
+    ASSERT_EQ(0, ::pipe(output));
+    OwnedFd output_read(output[0]);
+    OwnedFd output_write(output[1]);
+    const int door_end = c.Stdio ? output[1] : pty.slave();
+    const int caller_end = c.Stdio ? output[0] : pty.master();
+    const int flags = ::fcntl(door_end, F_GETFL);
+    ASSERT_EQ(0, flags & O_NONBLOCK);
+    std::optional<StandardStreamsSwap> swap;
+    if (c.Stdio) {
+      scoped_.set("MIRVANDO_COM1", "stdio");
+      swap.emplace(pty.slave(), output[1]);
+    } else {
+      scoped_.set("MIRVANDO_COM1", "fd:" + std::to_string(pty.slave()));
+    }
+    ports_.reset();
+    auto line = openCom1();
+    std::string received;
+    std::thread caller([&] {
+      received = PseudoTerminal::readWithTimeout(caller_end, bytes.size(), 5000);
+    });
+    line->write(bytes);
+    line->flush();
+    caller.join();
+    swap.reset();
+    EXPECT_EQ(flags, ::fcntl(door_end, F_GETFL));
+    ASSERT_EQ(bytes.size(), received.size());
+    EXPECT_TRUE(bytes == received) << "the bytes came out of order";
+    EXPECT_NE(0x00u, line->modemStatus());
+    line->close();
+  }
+}
+
 TEST_F(SerialPortsTest, InheritedTerminalGetsItsSettingsBackOnClose) {
   PseudoTerminal pty;
   termios before{};
@@ -675,19 +736,6 @@ TEST_F(SerialPortsTest, PortsThatCannotBeOpenedRaiseTheirNumbers) {
     EXPECT_EQ(static_cast<int>(c.Expected), openError(1));
   }
 }
-
-// A descriptor closed on scope exit.
-struct OwnedFd {
-  explicit OwnedFd(int fd) : Fd(fd) {}
-  ~OwnedFd() {
-    if (Fd >= 0) {
-      ::close(Fd);
-    }
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  int Fd;
-};
 
 // Only what the door was started with serves as a line handed over: a
 // socket or a terminal, open both ways, for telnet a socket. Anything else

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include "test/e2e/command_run.h"
+
 namespace mirvando::e2e {
 
 bool systemLogListens() {
@@ -29,6 +31,14 @@ bool systemLogListens() {
     }
   }
   return false;
+}
+
+bool straceWorks() {
+  if (access(kStrace, X_OK) != 0) {
+    return false;
+  }
+  const CommandResult probe = runCommand("/", {kStrace, "-qq", "-o", "/dev/null", "/bin/true"});
+  return probe.ExitStatus == 0;
 }
 
 std::vector<std::string> withSysopLog(std::vector<std::string> names, bool wrote_to_log) {

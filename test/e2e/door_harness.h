@@ -109,6 +109,9 @@ class DoorHarness {
   void setClock(std::string_view timestamp) { clock_ = timestamp; }
   // Leaves the door's closing pause alone (no blank typed at the end).
   void keepPause() { break_pause_ = false; }
+  // Runs the door (with faketime) under another program: `words` come first
+  // (strace and its options, say).
+  void runUnder(std::vector<std::string> words) { run_under_ = std::move(words); }
   // The words after the program name, as a BBS's door entry passes them.
   void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
 
@@ -224,6 +227,7 @@ class DoorHarness {
   std::string clock_ = kDefaultClock;
   bool break_pause_ = true;
   std::vector<std::string> arguments_;
+  std::vector<std::string> run_under_;
   std::vector<Step> steps_;
   std::function<void()> poll_hook_;
 };
