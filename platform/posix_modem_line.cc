@@ -194,6 +194,31 @@ void PosixModemLine::lose(const std::string& why) {
   log_.note(why + ": the line counts as lost");
 }
 
+bool PosixModemLine::takeWaitingByteOf(std::string_view bytes) {
+  if (gone()) {
+    return false;
+  }
+  const int fd = descriptors_.ReadFd;
+  pollfd entry{fd, POLLIN, 0};
+  if (::poll(&entry, 1, 0) != 1 || (entry.revents & POLLIN) == 0) {
+    return false;
+  }
+  const auto wanted = [bytes](unsigned char byte) {
+    return bytes.find(static_cast<char>(byte)) != std::string_view::npos;
+  };
+  unsigned char byte = 0;
+  const ssize_t peeked = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (peeked == 1) {
+    return wanted(byte) && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 1;
+  }
+  if (peeked < 0 && errno == ENOTSOCK) {
+    // A terminal or a pipe cannot be looked at without taking the byte: poll
+    // has said it is there, so this read does not wait.
+    return ::read(fd, &byte, 1) == 1 && wanted(byte);
+  }
+  return false;
+}
+
 bool PosixModemLine::gone() {
   if (stopRequested()) {
     hung_up_ = true;

@@ -61,6 +61,7 @@ class PosixModemLine : public ModemLine {
   void flush() override;
   int readByte() override;
   int readByteInSameWait() override;
+  bool takeWaitingByteOf(std::string_view bytes) override;
   unsigned modemStatus() override;
   /// Never raises for a caller who has gone; the line simply closes.
   void close() override;

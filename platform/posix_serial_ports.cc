@@ -18,6 +18,7 @@
 
 #include "errors/door_error.h"
 #include "platform/com_variable.h"
+#include "platform/enter_line.h"
 #include "platform/posix_modem_line.h"
 #include "platform/posix_stop_request.h"
 #include "platform/posix_time.h"
@@ -428,9 +429,9 @@ std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSet
     awaitHandshake(descriptors.ReadFd, settings, lineName(choice));
   }
   if (choice.telnet) {
-    return std::make_unique<TelnetLine>(std::move(line));
+    return std::make_unique<EnterLine>(std::make_unique<TelnetLine>(std::move(line)));
   }
-  return line;
+  return std::make_unique<EnterLine>(std::move(line));
 }
 
 void PosixSerialPorts::raiseDtr(int port_number, std::uint16_t control_address,

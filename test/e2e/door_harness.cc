@@ -278,6 +278,29 @@ void DoorHarness::attachModemAsSocket(SocketKind kind, int fd) {
   modem_descriptor_ = fd;
 }
 
+std::string DoorHarness::leftOnLine(Stream line) const {
+  const int fd = (line == Stream::Modem ? modem_ : local_).Slave;
+  termios mode{};
+  if (isatty(fd) && tcgetattr(fd, &mode) == 0) {
+    cfmakeraw(&mode);
+    tcsetattr(fd, TCSANOW, &mode);
+  }
+  std::string left;
+  for (;;) {
+    pollfd entry{fd, POLLIN, 0};
+    char buffer[256];
+    if (poll(&entry, 1, 0) != 1 || (entry.revents & POLLIN) == 0) {
+      break;
+    }
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) {
+      break;
+    }
+    left.append(buffer, static_cast<std::size_t>(got));
+  }
+  return left;
+}
+
 void DoorHarness::sendToModemSocket(std::string_view bytes) const {
   send(modem_.Master, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }

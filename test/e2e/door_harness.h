@@ -135,6 +135,10 @@ class DoorHarness {
   // A step that only notes when the text was seen (in RunResult::StepAt).
   void markWhenSeen(Stream seen, std::string text) { whenSeen(seen, std::move(text), seen, ""); }
 
+  // After a run: what the caller sent on `line` that the door did not take,
+  // which the board would read next (a terminal is made raw to read it).
+  std::string leftOnLine(Stream line) const;
+
   // Sends bytes on a modem socket (attachModemAsSocket) at once, outside the
   // script, as a client does on its own (a keepalive). Bytes the door's end
   // no longer takes are lost, as on a real line.

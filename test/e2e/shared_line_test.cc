@@ -67,5 +67,99 @@ TEST(SharedLine, NoFlagIsChangedOnTheBoardsTerminal) {
   }
 }
 
+// How the board hands the door its caller in the tests below.
+enum class Handed { Stdio, TerminalDescriptor, SocketDescriptor, TelnetSocket };
+
+struct HandedLine {
+  const char* Name;
+  Handed How;
+  std::string Enter;  // how the caller's client sends Enter
+};
+
+const HandedLine kLines[] = {
+    {"pseudo-terminal as stdio, CR LF", Handed::Stdio, "\r\n"},
+    {"pseudo-terminal as stdio, CR NUL", Handed::Stdio, "\r\0"s},
+    {"pseudo-terminal as fd:N, CR NUL", Handed::TerminalDescriptor, "\r\0"s},
+    {"socket as fd:N, CR LF", Handed::SocketDescriptor, "\r\n"},
+    {"telnet socket, CR NUL", Handed::TelnetSocket, "\r\0"s},
+};
+
+// Hands the door its caller's line; gives the stream the caller is on.
+Stream handOver(DoorHarness& h, Handed how) {
+  switch (how) {
+    case Handed::Stdio:
+      h.setEnv("MIRVANDO_COM1", "stdio");
+      h.keepPause();  // no key typed on the sysop's keyboard, which is the line here
+      return Stream::Local;
+    case Handed::TerminalDescriptor:
+      h.attachModemAsDescriptor(1, kLineFd);
+      return Stream::Modem;
+    case Handed::SocketDescriptor:
+    case Handed::TelnetSocket:
+      h.attachModemAsSocket(DoorHarness::SocketKind::Pair, kLineFd);
+      h.setEnv("MIRVANDO_COM1",
+               (how == Handed::TelnetSocket ? "telnet:" : "fd:") + std::to_string(kLineFd));
+      return Stream::Modem;
+  }
+  return Stream::Modem;
+}
+
+// Enter at the MORE prompt is one key on every line: its second byte must
+// not answer the end-of-list prompt, where the door is still waiting when
+// the caller hangs up.
+TEST(SharedLine, EnterSentAsTwoBytesIsOneKeyOnEveryLine) {
+  for (const HandedLine& c : kLines) {
+    SCOPED_TRACE(c.Name);
+    DoorHarness h;
+    LongList list(20);  // 30 lines: one MORE prompt, then the end
+    setUpDoor(h, list.Config, remoteCaller("COM1:", "GR"));
+    h.writeFile("LASTCALL.ANS", historyFile(list.Old));
+    const Stream line = handOver(h, c.How);
+    h.answer(line, kMorePrompt, c.Enter);
+    h.hangUpWhenSeen(line, kEndPrompt, line);
+    const RunResult result = h.run();
+    EXPECT_FALSE(result.TimedOut) << describe(result);
+    EXPECT_EQ(2u, result.StepsDone) << describe(result);
+
+    ShowPlan plan;
+    plan.File = expectColourFile(h, defaultScreen(list.rowsAfter()));
+    plan.MoreKeys = "\r";
+    const std::string full = "\r" + expectedShow(plan).Modem;
+    const std::string& caller = line == Stream::Local ? result.Local : result.Modem;
+    EXPECT_EQ(visible(full.substr(0, full.find(kEndPrompt) + kEndPrompt.size())),
+              visible(caller));
+  }
+}
+
+// Enter at the end-of-list prompt ends the door: the rest of that Enter,
+// already on the line, is taken with it and not left for the board's next
+// prompt. What the caller typed after a lone CR stays for the board where
+// the line can be looked at before it is taken (a socket).
+TEST(SharedLine, TheRestOfTheLastEnterIsNotLeftToTheBoard) {
+  struct Case {
+    HandedLine Line;
+    std::string Left;
+  };
+  std::vector<Case> cases;
+  for (const HandedLine& line : kLines) {
+    cases.push_back({line, ""});
+  }
+  cases.push_back({{"socket as fd:N, a lone CR then a key", Handed::SocketDescriptor, "\rz"}, "z"});
+  cases.push_back({{"telnet socket, a lone CR then a key", Handed::TelnetSocket, "\rz"}, "z"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Line.Name);
+    DoorHarness h;
+    setUpDoor(h, defaultConfig(), remoteCaller("COM1:", "GR"));
+    const Stream line = handOver(h, c.Line.How);
+    h.answer(line, kEndPrompt, c.Line.Enter);
+    const RunResult result = h.run();
+    EXPECT_FALSE(result.TimedOut) << describe(result);
+    EXPECT_EQ(0, result.ExitStatus) << describe(result);
+    const std::string& caller = line == Stream::Local ? result.Local : result.Modem;
+    EXPECT_TRUE(caller.ends_with(kEndPrompt + "\x1b[2J\r\r" + kClosingTexts)) << visible(caller);
+    EXPECT_EQ(visible(c.Left), visible(h.leftOnLine(line)));
+  }
+}
+
 }  // namespace
 }  // namespace mirvando::e2e
