@@ -169,4 +169,12 @@ std::string describe(const RunResult& result) {
          visible(result.Local);
 }
 
+std::string shownUpToTheEndPrompt(const DoorHarness& h, const LongList& list) {
+  ShowPlan plan;
+  plan.File = expectColourFile(h, defaultScreen(list.rowsAfter()));
+  plan.MoreKeys = "\r";
+  const std::string full = "\r" + expectedShow(plan).Modem;
+  return full.substr(0, full.find(kEndPrompt) + kEndPrompt.size());
+}
+
 }  // namespace mirvando::e2e

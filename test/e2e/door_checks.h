@@ -95,6 +95,10 @@ struct LongList {
   }
 };
 
+// What a caller of `list` is sent up to the end-of-list prompt, when Enter
+// (one CR) answered its one MORE prompt; checks the colour list file too.
+std::string shownUpToTheEndPrompt(const DoorHarness& h, const LongList& list);
+
 // The row lines of a list file: those after the separator line, up to the
 // bottom border.
 std::vector<std::string> rowLinesOf(const std::string& file);

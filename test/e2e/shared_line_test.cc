@@ -121,13 +121,8 @@ TEST(SharedLine, EnterSentAsTwoBytesIsOneKeyOnEveryLine) {
     EXPECT_FALSE(result.TimedOut) << describe(result);
     EXPECT_EQ(2u, result.StepsDone) << describe(result);
 
-    ShowPlan plan;
-    plan.File = expectColourFile(h, defaultScreen(list.rowsAfter()));
-    plan.MoreKeys = "\r";
-    const std::string full = "\r" + expectedShow(plan).Modem;
     const std::string& caller = line == Stream::Local ? result.Local : result.Modem;
-    EXPECT_EQ(visible(full.substr(0, full.find(kEndPrompt) + kEndPrompt.size())),
-              visible(caller));
+    EXPECT_EQ(visible(shownUpToTheEndPrompt(h, list)), visible(caller));
   }
 }
 
