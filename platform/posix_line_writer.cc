@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,13 +20,20 @@ void cutWriteShort(int) {}
 
 // The signal of the write timer: the first real-time one, which nothing else
 // in the door uses, taken by a handler that does nothing, without
-// SA_RESTART, so that it ends a write held back. Installed once.
+// SA_RESTART, so that it ends a write held back. Installed once; a mask the
+// BBS started the door with must not hold it back.
 int writeTimerSignal() {
   static const int signal_number = [] {
     struct sigaction action {};
     action.sa_handler = cutWriteShort;
     sigemptyset(&action.sa_mask);
-    return ::sigaction(SIGRTMIN, &action, nullptr) == 0 ? SIGRTMIN : -1;
+    if (::sigaction(SIGRTMIN, &action, nullptr) != 0) {
+      return -1;
+    }
+    sigset_t timer_signal;
+    sigemptyset(&timer_signal);
+    sigaddset(&timer_signal, SIGRTMIN);
+    return ::pthread_sigmask(SIG_UNBLOCK, &timer_signal, nullptr) == 0 ? SIGRTMIN : -1;
   }();
   return signal_number;
 }
