@@ -62,8 +62,9 @@ TEST(SharedLine, NoFlagIsChangedOnTheBoardsTerminal) {
     plan.File = h.readFile("LASTCALL.ANS").value_or("");
     const std::string& caller = stdio ? result.Local : result.Modem;
     EXPECT_EQ(visible("\r" + expectedShow(plan).Modem + "\r" + kClosingTexts), visible(caller));
-    const std::vector<std::string> changes = flagChangesOnTerminals(trace);
-    EXPECT_TRUE(changes.empty()) << changes.size() << " changes, the first: " << changes.front();
+    for (const std::string& change : flagChangesOnTerminals(trace)) {
+      ADD_FAILURE() << "a flag changed on the board's terminal: " << change;
+    }
   }
 }
 
@@ -85,7 +86,7 @@ const HandedLine kLines[] = {
 };
 
 // Hands the door its caller's line; gives the stream the caller is on.
-Stream handOver(DoorHarness& h, Handed how) {
+Stream giveLine(DoorHarness& h, Handed how) {
   switch (how) {
     case Handed::Stdio:
       h.setEnv("MIRVANDO_COM1", "stdio");
@@ -114,7 +115,7 @@ TEST(SharedLine, EnterSentAsTwoBytesIsOneKeyOnEveryLine) {
     LongList list(20);  // 30 lines: one MORE prompt, then the end
     setUpDoor(h, list.Config, remoteCaller("COM1:", "GR"));
     h.writeFile("LASTCALL.ANS", historyFile(list.Old));
-    const Stream line = handOver(h, c.How);
+    const Stream line = giveLine(h, c.How);
     h.answer(line, kMorePrompt, c.Enter);
     h.hangUpWhenSeen(line, kEndPrompt, line);
     const RunResult result = h.run();
@@ -145,7 +146,7 @@ TEST(SharedLine, TheRestOfTheLastEnterIsNotLeftToTheBoard) {
     SCOPED_TRACE(c.Line.Name);
     DoorHarness h;
     setUpDoor(h, defaultConfig(), remoteCaller("COM1:", "GR"));
-    const Stream line = handOver(h, c.Line.How);
+    const Stream line = giveLine(h, c.Line.How);
     h.answer(line, kEndPrompt, c.Line.Enter);
     const RunResult result = h.run();
     EXPECT_FALSE(result.TimedOut) << describe(result);
