@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/posix_file_kind.h"
 #include "text/digits.h"
 
 namespace mirvando {
@@ -17,28 +18,6 @@ namespace {
 
 // Where /proc cannot be read, the numbers looked at one by one stop here.
 constexpr rlim_t kMostNumbersProbed = 65536;
-
-const char* fileKind(mode_t mode) {
-  if (S_ISREG(mode)) {
-    return "a regular file";
-  }
-  if (S_ISDIR(mode)) {
-    return "a folder";
-  }
-  if (S_ISFIFO(mode)) {
-    return "a pipe";
-  }
-  if (S_ISCHR(mode)) {
-    return "a device that is no terminal";
-  }
-  if (S_ISBLK(mode)) {
-    return "a block device";
-  }
-  if (S_ISLNK(mode)) {
-    return "a symbolic link";
-  }
-  return "no file the door knows";
-}
 
 // How a descriptor with these status flags was opened, unless for reading
 // and writing.
@@ -71,7 +50,7 @@ std::optional<InheritedDescriptor> describe(int fd) {
     found.Type = InheritedDescriptor::Kind::Terminal;
     found.What = "a terminal";
   } else {
-    found.What = fileKind(info.st_mode);
+    found.What = fileKindName(info.st_mode);
   }
   found.Access = accessText(flags);
   return found;

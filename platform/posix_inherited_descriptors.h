@@ -26,7 +26,7 @@ enum class LineNeed {
 struct InheritedDescriptor {
   enum class Kind { Socket, Terminal, Other };
   Kind Type = Kind::Other;
-  std::string What;    // "a socket", "a regular file", "a pipe", ...
+  std::string What;    // "a socket", "a regular file", "a FIFO", ...
   std::string Access;  // "open for reading only", ...; empty for reading and writing
 };
 

@@ -778,10 +778,10 @@ TEST_F(SerialPortsTest, HandedOverDescriptorThatIsNoLineIsRefusedWithTheReason) 
       {"read-only file", read_only.Fd, "is a regular file, not", "is a regular file, not"},
       {"file opened as a path", as_path.Fd, "is a regular file, not", "is a regular file, not"},
       {"folder", a_folder.Fd, "is a folder, not a socket or a terminal", "is a folder, not"},
-      {"pipe's read end", pipe_read.Fd, "is a pipe, not a socket or a terminal", "is a pipe, not"},
-      {"pipe's write end", pipe_write.Fd, "is a pipe, not", "is a pipe, not"},
-      {"/dev/null", null.Fd, "is a device that is no terminal, not a socket or a terminal",
-       "is a device that is no terminal, not"},
+      {"pipe's read end", pipe_read.Fd, "is a FIFO, not a socket or a terminal", "is a FIFO, not"},
+      {"pipe's write end", pipe_write.Fd, "is a FIFO, not", "is a FIFO, not"},
+      {"/dev/null", null.Fd, "is a character device, not a socket or a terminal",
+       "is a character device, not"},
       {"terminal open for reading", terminal_read_only.Fd,
        "is a terminal open for reading only, not for reading and writing", "is a terminal, not"},
       {"opened after the start", opened_later.Fd, "was not open when the door started",
@@ -812,10 +812,10 @@ TEST_F(SerialPortsTest, HandedOverDescriptorThatIsNoLineIsRefusedWithTheReason) 
 // the door started: otherwise the door's own pipe may be sitting there.
 TEST(InheritedDescriptors, StandardStreamsClosedAtTheStartAreRefused) {
   InheritedDescriptors started;
-  started.add(1, InheritedDescriptor{InheritedDescriptor::Kind::Other, "a pipe", ""});
+  started.add(1, InheritedDescriptor{InheritedDescriptor::Kind::Other, "a FIFO", ""});
   EXPECT_EQ("descriptor 0 was not open when the door started", started.refusal(0, LineNeed::Open));
   EXPECT_EQ("", started.refusal(1, LineNeed::Open));
-  EXPECT_EQ("descriptor 1 is a pipe, not a socket or a terminal",
+  EXPECT_EQ("descriptor 1 is a FIFO, not a socket or a terminal",
             started.refusal(1, LineNeed::SocketOrTerminal));
 }
 

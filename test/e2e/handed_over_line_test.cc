@@ -92,9 +92,9 @@ TEST(HandedOverLine, ADescriptorThatIsNoLineIsThePortsFailure) {
       {"a folder", nullptr, "4", NoLine::Folder, "descriptor 4 is a folder, not the socket",
        &kPortFailure},
       {"a pipe's read end", "fd:4", nullptr, NoLine::PipeReadEnd,
-       "descriptor 4 is a pipe, not a socket or a terminal", &kPortFailure},
+       "descriptor 4 is a FIFO, not a socket or a terminal", &kPortFailure},
       {"/dev/null", "fd:4", nullptr, NoLine::DevNull,
-       "descriptor 4 is a device that is no terminal, not a socket or a terminal", &kPortFailure},
+       "descriptor 4 is a character device, not a socket or a terminal", &kPortFailure},
       // A handle that is no descriptor number is no line either, not stdio.
       {"DOOR32.SYS handle -2", nullptr, "-2", NoLine::Closed, "not a descriptor number", &kBadNumber},
       {"DOOR32.SYS handle 2147483648", nullptr, "2147483648", NoLine::Closed,
