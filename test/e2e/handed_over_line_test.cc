@@ -34,6 +34,7 @@ struct Call {
   NoLine HandedAt4;
   const char* Reason;   // in the system log
   const std::string* Log;  // Mirvando.Err
+  int At = 4;              // the descriptor HandedAt4 is given as
 };
 
 // How a bare run ended: its exit status (-1 when killed) and how long it took.
@@ -43,7 +44,8 @@ struct Ended {
 };
 
 // Runs one call whose line names descriptor 4 (or a handle that is no
-// number), with the board's own file `board.log` beside the door. The door
+// number, or standard input and output), with the board's own file
+// `board.log` beside the door. The door
 // runs bare, as a board starts it: nothing else open at 3 and 4, where the
 // door's own descriptors go first.
 Ended runCall(DoorHarness& h, const Call& c) {
@@ -58,7 +60,7 @@ Ended runCall(DoorHarness& h, const Call& c) {
     h.writeFile("door32.sys", std::string("2\r\n") + c.Handle +
                                   "\r\n38400\r\nBBS\r\n1\r\nAda Lovelace\r\n\r\n100\r\n60\r\n1\r\n1\r\n");
   }
-  h.handOver(4, c.HandedAt4);
+  h.handOver(c.At, c.HandedAt4);
   // Should the line be taken anyway, the wait for a key ends soon.
   h.setEnv("MIRVANDO_IDLE_TIMEOUT", "3");
   const auto started = std::chrono::steady_clock::now();
@@ -103,6 +105,11 @@ TEST(HandedOverLine, ADescriptorThatIsNoLineIsThePortsFailure) {
        &kBadNumber},
       {"DOOR32.SYS without a handle", nullptr, "", NoLine::Closed, "not a descriptor number",
        &kBadNumber},
+      // The door's own pipe would take a standard stream closed as it starts.
+      {"stdio with standard input closed", "stdio", nullptr, NoLine::Closed,
+       "descriptor 0 was not open when the door started", &kPortFailure, 0},
+      {"stdio with standard output closed", "stdio", nullptr, NoLine::Closed,
+       "descriptor 1 was not open when the door started", &kPortFailure, 1},
   };
   for (const Call& c : cases) {
     SCOPED_TRACE(c.Name);
