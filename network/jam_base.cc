@@ -12,12 +12,11 @@ namespace {
 
 using jam_format::kBaseHeaderSize;
 using jam_format::kIndexEntrySize;
+using jam_format::kLockLength;
+using jam_format::kLockOffset;
 using jam_format::kMessageHeaderSize;
 using jam_format::kNone;
 
-// jamlib's lock: byte 0 of the .jhr, one byte long.
-constexpr std::uint64_t kLockOffset = 0;
-constexpr std::uint64_t kLockLength = 1;
 
 [[noreturn]] void throwNotJam(const std::string& path, const std::string& reason) {
   throw DoorError(ErrorNumber::DeviceIoError, "read " + path + ": " + reason, reason);

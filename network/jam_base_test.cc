@@ -277,9 +277,9 @@ TEST_F(JamBaseTest, SkipsDeletedAndDamagedMessagesAndFindsTheWholeOnes) {
     std::function<void(FakeMessageBaseFiles&)> damage;
     std::size_t deleted;
   };
-  const auto header_field = [](FakeMessageBaseFiles& files, std::size_t entry, std::size_t at,
+  const auto header_field = [](FakeMessageBaseFiles& area, std::size_t entry, std::size_t at,
                                std::uint32_t value) {
-    files.files[kJhr].replace(headerOffsetOf(files, entry) + at, 4, le32Bytes(value));
+    area.files[kJhr].replace(headerOffsetOf(area, entry) + at, 4, le32Bytes(value));
   };
   const Case cases[] = {
       {"deleted in the index",

@@ -22,6 +22,10 @@ inline constexpr std::size_t kIndexEntrySize = 8;
 inline constexpr std::size_t kSubfieldHeaderSize = 8;
 inline constexpr std::uint32_t kNone = 0xFFFFFFFFU;  // no CRC, no password, a deleted index entry
 inline constexpr std::uint16_t kRevision = 1;
+// jamlib's lock of the whole area: a write lock on byte 0 of the .jhr, one
+// byte long.
+inline constexpr std::uint64_t kLockOffset = 0;
+inline constexpr std::uint64_t kLockLength = 1;
 
 /// The subfield kinds the door writes or reads.
 namespace subfield {

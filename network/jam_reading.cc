@@ -173,7 +173,7 @@ JamAreaStanding JamBase::standing(int lock_timeout_ms) {
     standing.IndexEntries = static_cast<std::uint32_t>(
         files_.open(area_path_ + ".jdx", BaseFileAccess::Read)->size() / kIndexEntrySize);
     try {
-      header->lockRange(0, 1, lock_timeout_ms);
+      header->lockRange(jam_format::kLockOffset, jam_format::kLockLength, lock_timeout_ms);
     } catch (const DoorError& error) {
       standing.Kind = JamAreaStanding::State::Locked;
       standing.Detail = describe(error);

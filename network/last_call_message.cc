@@ -128,7 +128,8 @@ std::optional<NetworkCall> secondForm(const std::vector<std::string_view>& lines
   NetworkCall call;
   call.Alias = *alias;
   call.Bbs = *bbs;
-  call.Location = joined(value("city").value_or(""), value("country").value_or(""));
+  call.Location =
+      joined(value("city").value_or(""), value("country").value_or("")).substr(0, kMaxFieldBytes);
   call.System = value("system").value_or("");
   call.Telnet = value("url").value_or("");
   if (const auto epoch = epochOf(value("epoch").value_or(""))) {
@@ -144,7 +145,8 @@ std::string twoDigits(int value) {
   return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
 }
 
-// A field as one line of the body: no byte of it may end the line.
+}  // namespace
+
 std::string oneLine(std::string_view text) {
   std::string line(text);
   for (char& c : line) {
@@ -155,8 +157,6 @@ std::string oneLine(std::string_view text) {
   }
   return line;
 }
-
-}  // namespace
 
 std::string rot47(std::string_view text) {
   std::string out(text);
@@ -173,7 +173,11 @@ std::string composeLastCallBody(const NetworkCall& call) {
   std::string body = ">>> BEGIN\r";
   for (const std::string* field_text : {&call.Alias, &call.Bbs, &call.Date, &call.Time,
                                         &call.Location, &call.System, &call.Telnet}) {
-    body += rot47(oneLine(*field_text)) + "\r";
+    std::string line = rot47(oneLine(*field_text));
+    if (trimmed(line) == ">>> END") {
+      line.clear();  // "mmm t}s" encodes to the end marker: written, it would end the body
+    }
+    body += line + "\r";
   }
   body += ">>> END\r";
   return body;

@@ -53,7 +53,8 @@ std::string rot47(std::string_view text);
 
 /// The first form's body: ">>> BEGIN" CR, the seven fields ROT47-encoded,
 /// each followed by CR, ">>> END" CR. A control byte (0 to 31, 127) inside a
-/// field becomes a blank, so that no field can end its line early or add one.
+/// field becomes a blank, so that no field can end its line early or add one,
+/// and a field whose encoding is the end marker itself is left empty.
 std::string composeLastCallBody(const NetworkCall& call);
 
 /// The call a body carries, in either form; nothing when it carries none:
@@ -67,6 +68,10 @@ std::string composeLastCallBody(const NetworkCall& call);
 /// trimmed of blanks and cut to 255 bytes; only the first 64 KiB of the body
 /// and its first 200 lines are looked at.
 std::optional<NetworkCall> parseLastCallBody(std::string_view body);
+
+/// `text` with each control byte (0 to 31, 127) made a blank: a field of
+/// one line that nothing in it can end or add to.
+std::string oneLine(std::string_view text);
 
 /// The date and time fields as the door writes them: "09/30/26", "07:04a"
 /// (hour 1 to 12 with two digits, "a" before noon, "p" from noon).

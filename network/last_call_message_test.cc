@@ -52,6 +52,12 @@ TEST(LastCallBody, ComposedFieldsCannotEndTheirLine) {
   EXPECT_EQ(9U, static_cast<std::size_t>(std::count(body.begin(), body.end(), '\r')));
   EXPECT_EQ(std::string::npos, body.find('\n'));
   EXPECT_EQ("Evil >>> END --- ", parseLastCallBody(body)->Alias.substr(0, 17));
+
+  call.Alias = " mmm t}s ";  // the end marker, once encoded
+  const auto read = parseLastCallBody(composeLastCallBody(call));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ("", read->Alias);
+  EXPECT_EQ(kXBit.Telnet, read->Telnet);
 }
 
 TEST(LastCallBody, ReadsTheFirstFormBackWhateverSurroundsIt) {
@@ -104,6 +110,14 @@ TEST(LastCallBody, ReadsTheSecondFormByItsHeader) {
                         rot47("Board|Someone|Norway") + "\nEND\n");
   ASSERT_TRUE(reordered.has_value());
   EXPECT_EQ((NetworkCall{"Someone", "Board", "", "", "Norway", "", ""}), *reordered);
+
+  // The location joined from two long fields is cut as every field is.
+  const auto joined = parseLastCallBody("BEGIN\r" + rot47("alias|bbs|city|country") + "\r" +
+                                        rot47("a|b|" + std::string(300, 'c') + "|" +
+                                              std::string(300, 'd')) +
+                                        "\rEND\r");
+  ASSERT_TRUE(joined.has_value());
+  EXPECT_EQ(std::string(255, 'c'), joined->Location);
 }
 
 TEST(LastCallBody, FindsNoCallInBrokenOrHostileBodies) {

@@ -13,24 +13,13 @@ constexpr std::size_t kMaxOriginLine = 79;
 // How far back the MSGID serial looks for this board's newest serial.
 constexpr std::size_t kSerialLookBack = 256;
 
-std::string withoutControlBytes(std::string_view text) {
-  std::string clean(text);
-  for (char& c : clean) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) {
-      c = ' ';
-    }
-  }
-  return clean;
-}
-
 std::string originLine(const std::string& bbs_name, const std::string& address) {
   const std::string tail = " (" + address + ")";
   const std::string head = " * Origin: ";
   const std::size_t room = kMaxOriginLine > head.size() + tail.size()
                                ? kMaxOriginLine - head.size() - tail.size()
                                : 0;
-  return head + withoutControlBytes(bbs_name).substr(0, room) + tail;
+  return head + oneLine(bbs_name).substr(0, room) + tail;
 }
 
 // FTS-4008's TZUTC value: hours and minutes east of UTC, "-" before a
@@ -102,7 +91,7 @@ JamMessage lastCallMessage(const LastCallPost& post) {
   message.To = std::string(kLastCallTo);
   message.Subject = std::string(kLastCallSubject);
   message.OAddress = address;
-  message.Pid = withoutControlBytes(post.Program);
+  message.Pid = oneLine(post.Program);
   message.Kludges = {"CHRS: CP437 2", "TZUTC: " + tzutc(post.Now.UtcOffsetMinutes)};
   message.Attributes = jam_attribute::kLocal | jam_attribute::kTypeEcho;
   message.DateWritten = jamLocalSeconds(post.Now);
