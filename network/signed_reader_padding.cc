@@ -11,6 +11,10 @@ namespace {
 // hundred bytes, where the next length that reads right is never far.
 constexpr std::uint32_t kMostPadding = 4096;
 
+// A line of padding, its CR included: well within the 79 bytes of an FTN
+// line, so that no reader wraps it.
+constexpr std::uint32_t kPaddingLine = 64;
+
 // How many bytes `length` must grow by to read right, or nothing past the cap.
 std::uint32_t paddingFor(std::uint32_t length) {
   for (std::uint32_t more = 0; more <= kMostPadding; ++more) {
@@ -42,13 +46,20 @@ void padForSignedReaders(JamMessage& message) {
       static_cast<std::uint32_t>(jam_format::encodeSubfields(message).size());
   message.Pid.append(paddingFor(subfields), ' ');
 
-  // The tear line is the line before the Origin line; without one, the last line.
+  // Lines of blanks before the tear line (at the end without one), none
+  // longer than a message line may be.
   std::string& text = message.Text;
-  std::size_t at = text.rfind("\r * Origin: ");
-  if (at == std::string::npos) {
-    at = !text.empty() && text.back() == '\r' ? text.size() - 1 : text.size();
+  const std::size_t tear = text.rfind("\r--- ");
+  const std::size_t at = tear == std::string::npos ? text.size() : tear + 1;
+  std::uint32_t left = paddingFor(static_cast<std::uint32_t>(text.size()));
+  std::string lines;
+  while (left > 0) {
+    const std::uint32_t line = left < kPaddingLine ? left : kPaddingLine;
+    lines.append(line - 1, ' ');
+    lines += '\r';
+    left -= line;
   }
-  text.insert(at, paddingFor(static_cast<std::uint32_t>(text.size())), ' ');
+  text.insert(at, lines);
 }
 
 }  // namespace mirvando

@@ -9,7 +9,7 @@
 // goes for where its header and its text start in their files. Numbers whose
 // four bytes are all below 0x80 read right, so a post is padded to such
 // lengths with blanks no reader shows (after the program's name in the PID
-// subfield, and before the CR that ends the tear line), and its header and
+// subfield, and as lines of blanks before the tear line), and its header and
 // text start at such offsets, after bytes 0 that no index entry points to
 // (readers find messages through the index, never by walking the files).
 

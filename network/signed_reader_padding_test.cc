@@ -61,12 +61,13 @@ TEST(SignedReaderPadding, TheDoorsPostGetsLengthsThatReadRight) {
   EXPECT_EQ(256U, jam_format::encodeSubfields(message).size());
   EXPECT_EQ("MIRVANDO 3.2" + std::string(99, ' '), message.Pid);
   EXPECT_EQ(256U, message.Text.size());
-  EXPECT_EQ(body + "\r--- MIRVANDO 3.2" + std::string(103, ' ') +
-                "\r * Origin: The Linux Lounge (21:1/101)\r",
+  // 103 bytes of lines of blanks between the last line of the body and the tear line.
+  EXPECT_EQ(body + "\r" + std::string(63, ' ') + "\r" + std::string(38, ' ') +
+                "\r--- MIRVANDO 3.2\r * Origin: The Linux Lounge (21:1/101)\r",
             message.Text);
 }
 
-TEST(SignedReaderPadding, LengthsThatReadRightStayAndATextWithoutOriginGrowsAtItsLastLine) {
+TEST(SignedReaderPadding, LengthsThatReadRightStayAndATextWithoutTearLineGrowsAtItsEnd) {
   JamMessage message = post("short\r");
   message.Kludges.clear();
   const JamMessage before = message;
@@ -77,7 +78,7 @@ TEST(SignedReaderPadding, LengthsThatReadRightStayAndATextWithoutOriginGrowsAtIt
   JamMessage long_text = post(std::string(200, 'y') + "\r");
   padForSignedReaders(long_text);
   EXPECT_EQ(256U, long_text.Text.size());
-  EXPECT_EQ(std::string(200, 'y') + std::string(55, ' ') + "\r", long_text.Text);
+  EXPECT_EQ(std::string(200, 'y') + "\r" + std::string(54, ' ') + "\r", long_text.Text);
 }
 
 }  // namespace

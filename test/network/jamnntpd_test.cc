@@ -190,13 +190,19 @@ TEST(Jamnntpd, ServesThePostWithEveryFieldAsWritten) {
   for (const std::string& header :
        {std::string("X-JAM-From: ibbslastcall <21:1/100>"), std::string("X-JAM-To: All"),
         std::string("Subject: ibbslastcall-data"), "X-JAM-MSGID: " + written.MsgId,
-        std::string("X-JAM-PID: MIRVANDO 3.2"), std::string("X-JAM-FTSKLUDGE: CHRS: CP437 2"),
+        "X-JAM-PID: " + written.Pid, std::string("X-JAM-FTSKLUDGE: CHRS: CP437 2"),
         std::string("X-JAM-FTSKLUDGE: TZUTC: 0200"), std::string("X-JAM-Attributes: Local TypeEcho"),
         // The local seconds of the header, told with the offset of TZUTC.
         std::string("Date: Wed, 30 Sep 2026 07:04:00 +0200")}) {
     EXPECT_NE(std::string::npos, article.find("\r\n" + header + "\r\n")) << header << "\n" << article;
   }
-  EXPECT_EQ(written.Text, bodyOf(article));
+  // The text as format=flowed serves it: a line's trailing blanks (the lines
+  // of blanks that pad a post's length) are not kept.
+  std::string served = written.Text;
+  for (std::size_t blank; (blank = served.find(" \r")) != std::string::npos;) {
+    served.erase(blank, 1);
+  }
+  EXPECT_EQ(served, bodyOf(article));
 }
 
 }  // namespace
