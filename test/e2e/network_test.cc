@@ -35,16 +35,6 @@ void put16(std::string& out, std::uint16_t value) {
   out += static_cast<char>(value >> 8);
 }
 
-std::string rot47(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) {
-    if (c >= 33 && c <= 126) {
-      c = static_cast<char>(33 + (c - 33 + 47) % 94);
-    }
-  }
-  return out;
-}
-
 void putSubfield(std::string& out, std::uint16_t id, const std::string& data) {
   put16(out, id);
   put16(out, 0);

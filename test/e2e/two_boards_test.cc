@@ -268,16 +268,6 @@ TEST(TwoBoards, ACallOnOneBoardIsInTheNetworksListOfTheOther) {
   EXPECT_EQ("", door_b.readFile("Mirvando.Err").value_or(""));
 }
 
-std::string rot47(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) {
-    if (c >= 33 && c <= 126) {
-      c = static_cast<char>(33 + (c - 33 + 47) % 94);
-    }
-  }
-  return out;
-}
-
 // crashwrite puts a message from another board into a packet; crashmail
 // tosses it into B's area.
 void tossFromAnotherBoard(const Board& board, const std::string& name, const std::string& from,
