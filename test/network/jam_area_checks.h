@@ -47,6 +47,17 @@ inline LastCallPost nodePost(int node, int n) {
                       {2026, 9, 30, 7, 4, 0, 0}};
 }
 
+/// The network's example call, posted by 21:1/100 at 2026-09-30 07:04 on a
+/// clock `utc_offset_minutes` east of UTC.
+inline LastCallPost xBitPost(int utc_offset_minutes) {
+  return LastCallPost{{"Osiron", "The X-Bit BBS", "09/30/26", "07:04a", "Buena Park, CA",
+                       "Linux", "x-bit.org"},
+                      {21, 1, 100, 0},
+                      "The X-Bit BBS",
+                      "MIRVANDO 3.2",
+                      {2026, 9, 30, 7, 4, 0, utc_offset_minutes}};
+}
+
 /// Forks `nodes` processes that each post `posts_each` calls to `area`, and
 /// one more running `extra` (0: none) as its exit status; all start at once
 /// and each must end with status 0.

@@ -130,12 +130,7 @@ bool readRightBySignedBytes(std::uint64_t value) {
 // A post whose message crashmail reads right as the first of a new area:
 // the program name and the location padded until both lengths are.
 LastCallPost postCrashmailReads() {
-  LastCallPost post{{"Osiron", "The X-Bit BBS", "09/30/26", "07:04a", "Buena Park, CA", "Linux",
-                     "x-bit.org"},
-                    {21, 1, 100, 0},
-                    "The X-Bit BBS",
-                    "MIRVANDO 3.2",
-                    {2026, 9, 30, 7, 4, 0, 60}};
+  LastCallPost post = testing::xBitPost(60);
   const auto lengths = [](const LastCallPost& candidate) {
     JamMessage message = lastCallMessage(candidate);
     message.MsgId = "21:1/100 00000000";
