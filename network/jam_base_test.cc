@@ -184,6 +184,23 @@ TEST_F(JamBaseTest, TakesTheLockBeforeReadingAndLetsGoAfterWriting) {
             order);
 }
 
+TEST_F(JamBaseTest, AReaderBetweenAnyTwoWritesSeesTheOldAreaOrTheNewOneWhole) {
+  post(sample("first\r"));
+  std::vector<std::size_t> seen;
+  files.before_write = [&](const std::string&) {
+    JamBase reader(files, kArea);  // another program, taking no lock
+    const auto read = reader.newest(5);
+    seen.push_back(read.size());
+    ASSERT_FALSE(read.empty());
+    EXPECT_EQ(read.size() == 1 ? "first\r" : "second\r", read[0].Text);
+  };
+  post(sample("second\r"));
+  files.before_write = nullptr;
+  // Before the text, the header and the index entry: the old area; before
+  // the base header's count: the new message, whole.
+  EXPECT_EQ((std::vector<std::size_t>{1, 1, 1, 2}), seen);
+}
+
 TEST_F(JamBaseTest, AFailureAtAnyWriteLeavesTheIndexAndCountsAsTheyWere) {
   post();
   const std::string index = files.files[kJdx];

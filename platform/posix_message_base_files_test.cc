@@ -67,6 +67,17 @@ int exitStatusOf(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Whether another process, a jamlib tool, can take its lock on `path` now.
+bool anotherProcessTakesJamlibLock(const std::string& path) {
+  std::fflush(nullptr);
+  const pid_t tool = ::fork();
+  if (tool == 0) {
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ::_exit(fd < 0 ? 2 : jamlibLockTaken(fd) ? 0 : 1);
+  }
+  return exitStatusOf(tool) == 0;
+}
+
 TEST(PosixMessageBaseFiles, ReadsWritesAndAppendsAtOffsets) {
   ScratchFolder folder;
   PosixMessageBaseFiles files;
@@ -135,20 +146,9 @@ TEST(PosixMessageBaseFiles, RangeLockAndJamlibsRecordLockExcludeEachOther) {
   EXPECT_EQ(0, exitStatusOf(child));
   {
     const auto lock = file->lockRange(0, 1, 5000);
-    std::fflush(nullptr);
-    const pid_t tosser = ::fork();
-    if (tosser == 0) {
-      const int fd = ::open(path.c_str(), O_RDWR);
-      ::_exit(fd >= 0 && !jamlibLockTaken(fd) ? 0 : 1);
-    }
-    EXPECT_EQ(0, exitStatusOf(tosser)) << "a jamlib tool took the lock the door held";
+    EXPECT_FALSE(anotherProcessTakesJamlibLock(path)) << "a jamlib tool took the lock the door held";
   }
-  const pid_t after = ::fork();
-  if (after == 0) {
-    const int fd = ::open(path.c_str(), O_RDWR);
-    ::_exit(fd >= 0 && jamlibLockTaken(fd) ? 0 : 1);
-  }
-  EXPECT_EQ(0, exitStatusOf(after)) << "the lock outlived its object";
+  EXPECT_TRUE(anotherProcessTakesJamlibLock(path)) << "the lock outlived its object";
   ::close(ready[0]);
   ::close(ready[1]);
 }
@@ -163,12 +163,7 @@ TEST(PosixMessageBaseFiles, TheLockBelongsToItsOpenNotToTheProcess) {
   EXPECT_EQ(ErrorNumber::PermissionDenied, failureOf([&] { second->lockRange(0, 1, 30); }));
   files.open(path, BaseFileAccess::Read).reset();  // a reader closing its own open
   second.reset();
-  const pid_t tosser = ::fork();
-  if (tosser == 0) {
-    const int fd = ::open(path.c_str(), O_RDWR);
-    ::_exit(fd >= 0 && !jamlibLockTaken(fd) ? 0 : 1);
-  }
-  EXPECT_EQ(0, exitStatusOf(tosser)) << "closing another open let the lock go";
+  EXPECT_FALSE(anotherProcessTakesJamlibLock(path)) << "closing another open let the lock go";
 }
 
 TEST(PosixMessageBaseFiles, AStopRequestEndsTheWaitForTheLock) {

@@ -32,9 +32,12 @@
 #include "network/last_call_post.h"
 #include "platform/platform_test_support.h"
 #include "platform/posix_message_base_files.h"
+#include "test/network/jam_area_checks.h"
 
 namespace mirvando {
 namespace {
+
+using testing::fileBytes;
 
 bool installed(const std::string& tool) {
   for (const char* folder : {"/usr/bin/", "/usr/sbin/", "/usr/local/bin/", "/bin/", "/sbin/"}) {
@@ -51,10 +54,6 @@ bool installed(const std::string& tool) {
                  << "): the test of the door against it is skipped";                     \
   }
 
-std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void writeFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
@@ -131,12 +130,7 @@ bool readRightBySignedBytes(std::uint64_t value) {
 // A post whose message crashmail reads right as the first of a new area:
 // the program name and the location padded until both lengths are.
 LastCallPost postCrashmailReads() {
-  LastCallPost post{{"Osiron", "The X-Bit BBS", "09/30/26", "07:04a", "Buena Park, CA", "Linux",
-                     "x-bit.org"},
-                    {21, 1, 100, 0},
-                    "The X-Bit BBS",
-                    "MIRVANDO 3.2",
-                    {2026, 9, 30, 7, 4, 0, 60}};
+  LastCallPost post = testing::xBitPost(60);
   const auto lengths = [](const LastCallPost& candidate) {
     JamMessage message = lastCallMessage(candidate);
     message.MsgId = "21:1/100 00000000";
@@ -237,13 +231,6 @@ TEST(JamTools, TheDoorReadsWhatCrashwriteWroteAndCrashmailTossed) {
 }
 
 
-std::uint32_t le32(const std::string& bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (int n = 3; n >= 0; --n) {
-    value = value << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(n)));
-  }
-  return value;
-}
 
 // Twenty nodes post while crashmail tosses twenty messages into the same
 // area. The total stays below 128: past that this crashmail misreads the
@@ -286,46 +273,12 @@ TEST(JamTools, NodesPostingWhileCrashmailTossesLoseNothing) {
 
   constexpr int kNodes = 20;
   constexpr int kPostsEach = 5;
-  int start[2];
-  ASSERT_EQ(0, ::pipe(start));
-  std::vector<pid_t> children;
-  for (int node = 0; node <= kNodes; ++node) {
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(start[1]);
-      char byte;
-      (void)!::read(start[0], &byte, 1);  // all start at the parent's close
-      if (node == kNodes) {
-        ::_exit(board.crashmail({"TOSSDIR", folder.file("toss"), "NOSECURITY"}));
-      }
-      PosixMessageBaseFiles own_files;
-      JamBase own_area(own_files, board.Area);
-      try {
-        for (int n = 0; n < kPostsEach; ++n) {
-          LastCallPost post = first;
-          post.Call.Alias = "Caller " + std::to_string(node) + "-" + std::to_string(n);
-          postLastCall(own_area, post, 60000);
-        }
-      } catch (...) {
-        ::_exit(1);
-      }
-      ::_exit(0);
-    }
-    children.push_back(child);
-  }
-  ::close(start[0]);
-  ::close(start[1]);
-  for (const pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(child, ::waitpid(child, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << board.output();
-  }
+  testing::postAtOnce(board.Area, kNodes, kPostsEach, [&] {
+    return board.crashmail({"TOSSDIR", folder.file("toss"), "NOSECURITY"});
+  });
 
   constexpr std::uint32_t kAll = 1 + kNodes * kPostsEach + kTossed;
-  const std::string jhr = fileBytes(board.Area + ".jhr");
-  const std::string jdx = fileBytes(board.Area + ".jdx");
-  EXPECT_EQ(kAll * 8, jdx.size()) << board.output();
+  testing::expectEveryEntryLeadsToItsHeader(board.Area, kAll);
   // The base header's counts are not checked here: this crashmail reads the
   // base header through a stdio buffer that a seek back to its start keeps,
   // so under the lock it may add one to a count another program changed
@@ -347,12 +300,6 @@ TEST(JamTools, NodesPostingWhileCrashmailTossesLoseNothing) {
       });
   EXPECT_EQ(1U + kNodes * kPostsEach, callers.size());
   EXPECT_EQ(1U + kTossed, senders.size());  // ibbslastcall and each tosser's name
-  for (std::uint32_t n = 0; n < kAll; ++n) {
-    const std::uint32_t offset = le32(jdx, n * 8 + 4);
-    ASSERT_LT(offset + 76, jhr.size());
-    EXPECT_EQ(std::string("JAM\0", 4), jhr.substr(offset, 4));
-    EXPECT_EQ(n + 1, le32(jhr, offset + 48));
-  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "network/last_call_post.h"
 #include "platform/platform_test_support.h"
 #include "platform/posix_message_base_files.h"
+#include "test/network/jam_area_checks.h"
 
 namespace mirvando {
 namespace {
@@ -166,12 +167,7 @@ TEST(Jamnntpd, ServesThePostWithEveryFieldAsWritten) {
   testing::ScratchFolder folder;
   PosixMessageBaseFiles files;
   JamBase area(files, folder.file("fsx_dat"));
-  LastCallPost post{{"Osiron", "The X-Bit BBS", "09/30/26", "07:04a", "Buena Park, CA", "Linux",
-                     "x-bit.org"},
-                    {21, 1, 100, 0},
-                    "The X-Bit BBS",
-                    "MIRVANDO 3.2",
-                    {2026, 9, 30, 7, 4, 0, 120}};
+  LastCallPost post = testing::xBitPost(120);
   const JamMessage written = postLastCall(area, post, 10000);
   post.Call.Alias = "Second";
   postLastCall(area, post, 10000);
