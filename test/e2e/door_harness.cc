@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -236,16 +237,13 @@ namespace {
 // Two ends of a TCP connection over 127.0.0.1: the client's, then the
 // server's.
 std::pair<int, int> loopbackConnection() {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int port = 0;
+  const int listener = listenOnLoopback(port);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      listen(listener, 1) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    fail("loopback listener");
-  }
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const socklen_t length = sizeof address;
   const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (client < 0 || connect(client, reinterpret_cast<sockaddr*>(&address), length) != 0) {
     fail("loopback connect");
