@@ -104,6 +104,9 @@ class DoorHarness {
   void keepPause() { break_pause_ = false; }
   // The words after the program name, as a BBS's door entry passes them.
   void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+  // The words that run the door under faketime, in place of the door built
+  // with the tests: another build of it (a cross-built one under qemu-user).
+  void setDoorCommand(std::vector<std::string> words) { door_command_ = std::move(words); }
 
   // Script steps, carried out in the order given.
   void whenSeen(Stream seen, std::string text, Stream to, std::string keys);
@@ -211,6 +214,7 @@ class DoorHarness {
   std::string clock_ = kDefaultClock;
   bool break_pause_ = true;
   std::vector<std::string> arguments_;
+  std::vector<std::string> door_command_ = {MIRVANDO_BINARY};
   std::vector<Step> steps_;
   std::function<void()> poll_hook_;
 };
