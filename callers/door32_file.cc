@@ -106,6 +106,10 @@ bool isDoor32FileName(std::string_view path) {
   return asciiLowerCase(name) == "door32.sys";
 }
 
+LineRules dropFileLineRulesFor(std::string_view path) {
+  return isDoor32FileName(path) ? kDoor32FileLineRules : kDropFileLineRules;
+}
+
 Door32Call readDoor32File(std::string_view file_text, Com1Variable com1) {
   // The same line ends and end-of-file rule as a DOOR.SYS.
   const DropFile values = readDropFile(file_text);

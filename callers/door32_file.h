@@ -47,6 +47,19 @@ struct Door32Call {
   std::string LineWhenUnset;
 };
 
+/// The lines of a DOOR32.SYS: all that a run reads of one.
+inline constexpr int kDoor32FileLines = 11;
+
+/// How a DOOR32.SYS is read: its 11 lines, with the line ends and the byte 26
+/// of a DOOR.SYS, so that what follows them (a board's junk, a sparse tail)
+/// is never read, as it is not after a DOOR.SYS's 29.
+inline constexpr LineRules kDoor32FileLineRules{kDoor32FileLines, kDropFileLineRules.Ends,
+                                                kDropFileLineRules.Mark};
+
+/// How the drop file at `path` is read: a DOOR32.SYS (by its name) by
+/// kDoor32FileLineRules, any other by kDropFileLineRules.
+LineRules dropFileLineRulesFor(std::string_view path);
+
 /// Reads the text of a DOOR32.SYS, split into lines as a DOOR.SYS is.
 Door32Call readDoor32File(std::string_view file_text, Com1Variable com1);
 

@@ -76,6 +76,6 @@ std::string PosixSetUpProbe::fullPath(const std::string& path) const {
   return text;
 }
 
-bool PosixSetUpProbe::hasSystemLog() const { return systemLogListening(); }
+bool PosixSetUpProbe::hasSystemLog() const { return systemLogListening(log_socket_); }
 
 }  // namespace mirvando

@@ -8,17 +8,28 @@
 // there is a system log is the system log's own answer
 // (posix_system_log.h). A full path is std::filesystem::weakly_canonical.
 
+#include <string>
+#include <utility>
+
+#include "platform/posix_system_log.h"
 #include "platform/set_up_probe.h"
 
 namespace mirvando {
 
 class PosixSetUpProbe : public SetUpProbe {
  public:
+  /// `log_socket`: the system log's socket, as the system log sends to it.
+  explicit PosixSetUpProbe(std::string log_socket = kSystemLogSocket)
+      : log_socket_(std::move(log_socket)) {}
+
   PathState pathState(const std::string& path) const override;
   std::string defaultModemDevice(int port_number, std::uint16_t control_address) const override;
   std::string currentFolder() const override;
   std::string fullPath(const std::string& path) const override;
   bool hasSystemLog() const override;
+
+ private:
+  std::string log_socket_;
 };
 
 }  // namespace mirvando

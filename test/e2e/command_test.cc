@@ -212,10 +212,19 @@ TEST(CheckCommand, GigabytesBeyondTheLinesReadCostNothing) {
   if (kBuiltWithAddressSanitizer) {
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
   }
-  for (const char* file : {"Mirvando.cfg", "DOOR.SYS"}) {
+  for (const char* file : {"Mirvando.cfg", "DOOR.SYS", "DOOR32.SYS"}) {
     SCOPED_TRACE(file);
     DoorHarness h;
     setUpDoor(h, defaultConfig(), defaultDropFile());
+    if (std::string_view(file) == "DOOR32.SYS") {
+      // Its 11 lines, then zeros: read as far as a DOOR.SYS's 29 they were
+      // too long to hold.
+      ConfigFile config = defaultConfig();
+      config.line(2) = file;
+      h.writeFile("Mirvando.cfg", config.text());
+      h.writeFile(file, "0\r\n-1\r\n38400\r\nA BBS\r\n12\r\nGrace Hopper\r\nGrace\r\n50\r\n58\r\n"
+                        "1\r\n3\r\n");
+    }
     const CommandResult normal = runDoorCommand(h.dir(), {"--check"});
     ASSERT_EQ(0, truncate(h.path(file).c_str(), 4LL << 30));
     const CommandResult check =

@@ -148,6 +148,9 @@ class DoorHarness {
     bare_user_ = id;
     bare_umask_ = umask_bits;
   }
+  // Bare runs start this copy of the door in place of the one built (for
+  // users who cannot reach the build folder).
+  void runBareFrom(std::string binary) { bare_binary_ = std::move(binary); }
   // Runs, bare or not, with at most this much address space (RLIMIT_AS).
   void limitAddressSpace(long bytes) { address_space_ = bytes; }
 
@@ -158,6 +161,7 @@ class DoorHarness {
   // In the door's child before exec: the limit of limitAddressSpace.
   void limitAddressSpaceHere() const;
 
+  std::string bare_binary_ = MIRVANDO_BINARY;
   uid_t bare_user_ = static_cast<uid_t>(-1);
   mode_t bare_umask_ = 022;
   long address_space_ = 0;
