@@ -4,6 +4,10 @@
 
 namespace mirvando {
 
+// A 32-bit time_t ends in January 2038; 32-bit targets build with
+// _TIME_BITS=64 (CMakeLists.txt) to get the 64-bit one.
+static_assert(sizeof(std::time_t) >= 8, "the clock needs a 64-bit time_t");
+
 LocalTime PosixClock::now() {
   const std::time_t seconds = std::time(nullptr);
   std::tm parts{};

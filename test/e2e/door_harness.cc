@@ -390,7 +390,8 @@ void DoorHarness::placeModemDescriptor() const {
 
 pid_t DoorHarness::startDoor() const {
   std::vector<std::string> words = run_under_;
-  words.insert(words.end(), {kFaketime, clock_, MIRVANDO_BINARY});
+  words.insert(words.end(), {kFaketime, clock_});
+  words.insert(words.end(), door_command_.begin(), door_command_.end());
   words.insert(words.end(), arguments_.begin(), arguments_.end());
   const Exec exec(std::move(words), doorEnvironment(env_));
   return startInSession(exec, dir_, [this] {
