@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -40,16 +41,19 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
   }
   const CommandResult version = runDoorCommand(h.dir(), {"--version"});
   EXPECT_EQ(0, version.ExitStatus);
-  EXPECT_EQ("mirvando 3.2\n", version.Out);
+  // The package's version: the door's own, and in a git checkout the count
+  // of commits.
+  EXPECT_EQ("mirvando " MIRVANDO_PACKAGE_VERSION "\n", version.Out);
+  EXPECT_TRUE(startsWith(version.Out, "mirvando 3.2")) << version.Out;
   EXPECT_EQ("", version.Err);
   // Nothing was run: the folder is as empty as it was.
   EXPECT_TRUE(h.listDir().empty());
 }
 
 // A wrong option typed by the sysop at a terminal: the usage there, status 2,
-// nothing run. Standard error that is no terminal (a pipe here) may be a
-// caller's socket: the refusal goes to the system log, and nothing is printed.
-TEST(CommandLine, RefusedOptionShowsTheUsageOnlyOnATerminalWithStatus2) {
+// nothing run. Standard error a pipe (cron's mail, a shell's redirection)
+// gets one line, and nothing goes to standard output.
+TEST(CommandLine, RefusedOptionShowsTheUsageOnATerminalAndOneLineInAPipe) {
   const std::vector<std::vector<std::string>> refused = {
       {"--chek"}, {"-x"}, {"--check=yes"}, {"--show", "rainbow"}, {"--dropfile"}};
   for (const std::vector<std::string>& arguments : refused) {
@@ -66,9 +70,60 @@ TEST(CommandLine, RefusedOptionShowsTheUsageOnlyOnATerminalWithStatus2) {
 
     const CommandResult piped = runDoorCommand(h.dir(), arguments);
     EXPECT_EQ(2, piped.ExitStatus);
-    EXPECT_EQ("", piped.Out + piped.Err);
+    EXPECT_EQ("", piped.Out);
+    EXPECT_TRUE(startsWith(piped.Err, "mirvando: ")) << piped.Err;
+    EXPECT_EQ(1, std::count(piped.Err.begin(), piped.Err.end(), '\n')) << piped.Err;
+    EXPECT_EQ('\n', piped.Err.back());
+    EXPECT_NE(std::string::npos, piped.Err.find("mirvando --help")) << piped.Err;
     EXPECT_FALSE(h.exists("LASTCALL.ANS"));
     EXPECT_FALSE(h.exists("Mirvando.Err"));
+  }
+}
+
+// A cron job with a mistyped command, its standard error a pipe or a file:
+// one line there, even where the settings name a DOOR32.SYS (a sysop's
+// command is never a call), and none where a variable makes standard error
+// possibly the caller's line on a call.
+TEST(CommandLine, RefusedOptionFromCronReachesItsPipeOrFile) {
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    std::map<std::string, std::string> Environment;
+    std::string DropFile;  // settings line 2
+    bool OneLine;
+  };
+  const Case cases[] = {
+      {"--export htm", {"--export", "htm"}, {}, "DOOR.SYS", true},
+      {"--show rainbow, settings naming a DOOR32.SYS", {"--show", "rainbow"}, {},
+       "drop/door32.sys", true},
+      {"--export=csv with MIRVANDO_COM1=stdio", {"--export=csv"}, {{"MIRVANDO_COM1", "stdio"}},
+       "DOOR.SYS", true},
+      {"a board's -N1 with MIRVANDO_COM1=stdio", {"-N1"}, {{"MIRVANDO_COM1", "stdio"}},
+       "DOOR.SYS", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DoorHarness h;
+    ConfigFile config = defaultConfig();
+    config.line(2) = c.DropFile;
+    setUpDoor(h, config, defaultDropFile());
+    const CommandResult piped = runDoorCommand(h.dir(), c.Arguments, c.Environment);
+    EXPECT_EQ(2, piped.ExitStatus);
+    EXPECT_EQ("", piped.Out);
+    if (c.OneLine) {
+      EXPECT_TRUE(startsWith(piped.Err, "mirvando: ")) << piped.Err;
+      EXPECT_EQ(1, std::count(piped.Err.begin(), piped.Err.end(), '\n')) << piped.Err;
+    } else {
+      EXPECT_EQ("", piped.Err);
+    }
+    // Standard error a file, as `2>>cron.log` makes it: the same line.
+    std::vector<std::string> words = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>>cron.log",
+                                      MIRVANDO_BINARY};
+    words.insert(words.end(), c.Arguments.begin(), c.Arguments.end());
+    const CommandResult to_file = runCommand(h.dir(), words, c.Environment);
+    EXPECT_EQ(2, to_file.ExitStatus);
+    EXPECT_EQ("", to_file.Out + to_file.Err);
+    EXPECT_EQ(piped.Err, h.readFile("cron.log").value_or("(no cron.log)"));
   }
 }
 
