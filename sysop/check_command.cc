@@ -34,6 +34,8 @@ class DoorFolderCheck {
   CheckReport run();
 
  private:
+  std::string userText() const;
+  void checkNotRoot();
   std::optional<std::string> readSettingsFile();
   std::optional<std::string> readDropFileText();
   std::string dropFilePath() const;
@@ -43,6 +45,7 @@ class DoorFolderCheck {
   void explainErrorLog();
   void explainCaller();
   void explainDoor32Values();
+  void checkRemoteCallerAsLocal(const std::string& handle);
   std::string localCallOutcome(const char* list);
   DropFileKind dropKind() const;
   std::string folderNote(const std::string& folder, const PathState& state) const;
@@ -58,12 +61,14 @@ class DoorFolderCheck {
   std::string drop_text_;  // as read, for the DOOR32.SYS values shown
   std::string caller_problem_;
   bool colour_folder_failed_ = false;
+  bool remote_as_local_ = false;  // a remote caller's DOOR32.SYS read as a local call
   std::optional<std::size_t> rows_now_;  // the rows the colour list holds, once read
 };
 
 CheckReport DoorFolderCheck::run() {
   report_.line("mirvando --check in " + system_.probe.currentFolder() +
-               " (every relative name is taken from here)");
+               " (every relative name is taken from here), as " + userText());
+  checkNotRoot();
   const std::optional<std::string> settings_text = readSettingsFile();
   if (!settings_text) {
     explainPorts(report_, {system_, nullptr, nullptr});
@@ -92,6 +97,26 @@ CheckReport DoorFolderCheck::run() {
   explainPorts(report_, {system_, &reading_.Values, caller_ ? &*caller_ : nullptr});
   explainCaller();
   return report_.finish();
+}
+
+// "user bbs (uid 1000)".
+std::string DoorFolderCheck::userText() const {
+  const CheckingUser user = system_.probe.checkingUser();
+  return "user " + user.Name + " (uid " + std::to_string(user.Id) + ")";
+}
+
+// Root may read and write every file: a check run with sudo passes what the
+// BBS's own user is refused.
+void DoorFolderCheck::checkNotRoot() {
+  if (!system_.probe.checkingUser().Root) {
+    return;
+  }
+  report_.surprise("this check runs as root, who passes every permission check",
+                   "the BBS runs the door as its own user, who may be refused a file or "
+                   "folder root may write (a list folder of root's with mode 0755)",
+                   "check as the user the BBS runs the door as (here called bbs), with the "
+                   "door entry's variables: sudo -u bbs mirvando --check, or sudo -u bbs env "
+                   "MIRVANDO_COM1=stdio mirvando --check");
 }
 
 std::optional<std::string> DoorFolderCheck::readSettingsFile() {
@@ -125,8 +150,14 @@ std::string DoorFolderCheck::dropFilePath() const {
 
 std::optional<std::string> DoorFolderCheck::readDropFileText() {
   const std::string path = dropFilePath();
-  const std::string why = "a run shows \"MIRVANDO reports it Cannot find " + path +
-                          "\" on the sysop's screen and records nothing";
+  const LocalScreenChoice screen = chooseLocalScreen(system_.environment);
+  const std::string where =
+      screen.Device.empty()
+          ? "in the system log (there is no sysop's screen: " + screen.Reason + ")"
+          : "on the sysop's screen (and in the system log)";
+  const std::string why =
+      "a run writes \"MIRVANDO reports it Cannot find " + path + "\" " + where +
+      " and records nothing";
   const PathState state = system_.probe.pathState(path);
   if (path.empty()) {
     caller_problem_ = "line 2 (DropFilePath) is empty";
@@ -170,7 +201,7 @@ std::string DoorFolderCheck::folderNote(const std::string& folder, const PathSta
 }
 
 void DoorFolderCheck::explainFiles() {
-  report_.heading("Files a run uses, as the user running this check:");
+  report_.heading("Files a run uses, as " + userText() + " running this check:");
   const std::string drop_path = dropFilePath();
   const std::string given = system_.DropFilePath ? " (--dropfile)" : "";
   const std::string read_as =
@@ -361,7 +392,34 @@ void DoorFolderCheck::explainDoor32Values() {
   } else {
     report_.line("  comm type " + quoted(values.line(kCommType)) +
                  ": a local call, on the sysop's screen alone (MIRVANDO_COM1 is not set)");
+    checkRemoteCallerAsLocal(values.line(kCommHandle));
   }
+}
+
+// A local call at the sysop's keyboard has comm handle 0. A board that
+// writes comm type 0 for every caller of a native door hands the caller
+// over all the same: a socket in line 2 (WWIV on Linux), or -1 with the
+// caller on the door's standard input and output (Synchronet's standard
+// I/O). A run takes either for a local call, and the caller sees nothing.
+void DoorFolderCheck::checkRemoteCallerAsLocal(const std::string& handle) {
+  const std::string digits = handle.substr(handle.empty() || handle[0] != '-' ? 0 : 1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
+      handle == "0" || (handle[0] == '-' && handle != "-1")) {
+    return;
+  }
+  remote_as_local_ = true;
+  const std::string kind = handle == "-1" ? "-1 (the caller on the door's standard input and "
+                                            "output)"
+                                          : quoted(handle) + " (a socket)";
+  report_.failsRun("DOOR32.SYS says comm type 0, a local call, with comm handle " + kind +
+                       " in line 2, and MIRVANDO_COM1 is not set",
+                   "a run takes it for a local call: the list goes to the sysop's screen "
+                   "alone, or nowhere, and the caller, though recorded, sees nothing",
+                   handle == "-1"
+                       ? "set MIRVANDO_COM1=stdio in the door's wrapper, then check with the "
+                         "same environment"
+                       : "set MIRVANDO_COM1=telnet:N in the door's wrapper, with N the socket "
+                         "the board passes (WWIV: %H), then check with the same environment");
 }
 
 void DoorFolderCheck::explainCaller() {
@@ -438,14 +496,18 @@ std::string DoorFolderCheck::localCallOutcome(const char* list) {
              !usableLocalScreen(state)) {
     problem = "the local screen " + quoted(screen.Device) + " (" + screen.Reason + ") is " +
               describePath(state);
-    if (screen.Named) {
-      // The limits name MIRVANDO_LOCAL itself.
-      return std::string("listed: recorded, but nobody sees the ") + list + " list: " + problem;
-    }
+  } else if (const std::string opening = system_.probe.terminalOpenProblem(screen.Device);
+             !opening.empty()) {
+    problem = "the local screen " + quoted(screen.Device) + " (" + screen.Reason +
+              ") does not open (" + opening + ")";
   }
   if (problem.empty()) {
     return std::string("listed: recorded, and shown the ") + list +
            " list on the sysop's screen (a local call)";
+  }
+  if (remote_as_local_) {
+    // The remote caller's DOOR32.SYS read as a local call is named above.
+    return std::string("listed: recorded, but nobody sees the ") + list + " list: " + problem;
   }
   const bool door32 = dropKind() == DropFileKind::Door32Sys;
   const std::string remote_fix =
@@ -457,7 +519,7 @@ std::string DoorFolderCheck::localCallOutcome(const char* list) {
   const std::string local_word =
       door32 ? "comm type " + quoted(readDropFile(drop_text_).line(door32_line::kCommType))
              : std::string("COM0:");
-  report_.surprise("a local call (" + local_word + " in " + dropLineName(dropKind(), 1) +
+  report_.failsRun("a local call (" + local_word + " in " + dropLineName(dropKind(), 1) +
                        "), and " + problem,
                    "a local call shows the list on the sysop's screen alone, so nobody sees "
                    "it (the caller is still recorded)",

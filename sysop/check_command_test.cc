@@ -60,7 +60,7 @@ struct DoorFolder {
 
 class DoorFolderCheckTest : public ::testing::Test, public DoorFolder {};
 
-const char kGoodReport[] = R"(mirvando --check in /srv/bbs/door (every relative name is taken from here)
+const char kGoodReport[] = R"(mirvando --check in /srv/bbs/door (every relative name is taken from here), as user bbs (uid 1000)
 
 Mirvando.cfg, 16 of its 16 lines read, after comment cutting:
  1  "BBS\Night Owl"
@@ -96,7 +96,7 @@ Mirvando.cfg, 16 of its 16 lines read, after comment cutting:
 16  "20"
     QuietLevelText = level 20: recorded, but not shown the list
 
-Files a run uses, as the user running this check:
+Files a run uses, as user bbs (uid 1000) running this check:
   drop file    "DOOR.SYS": a file, can be read (a run only reads it)
   colour list  "lists/LASTCALL.ANS": a file, can be read and written, 0 callers listed; folder "/srv/bbs/door/lists" can be written
   plain list   "lists/LASTCALL.TXT": missing, the first run makes it; folder "/srv/bbs/door/lists" can be written
@@ -301,7 +301,7 @@ const FaultCase kFaultCases[] = {
      },
      kSurprise, "line 6 (ListLength) \"2\" keeps 2 callers, and the list holds 3 now"},
     {"local call with the caller's line on standard input and output",
-     [](Fix& t) { t.drop[1] = "COM0:"; }, kSurprise,
+     [](Fix& t) { t.drop[1] = "COM0:"; }, kFails,
      "a local call (COM0: in DOOR.SYS line 1), and there is no local screen "
      "(MIRVANDO_COM1=stdio)"},
     {"local call with the local screen switched off",
@@ -309,7 +309,7 @@ const FaultCase kFaultCases[] = {
        t.drop[1] = "COM0:";
        t.environment.entries = {"MIRVANDO_LOCAL=none"};
      },
-     kSurprise,
+     kFails,
      "a local call (COM0: in DOOR.SYS line 1), and there is no local screen "
      "(MIRVANDO_LOCAL=none)"},
     {"local screen that is missing, on a local call",
@@ -317,7 +317,36 @@ const FaultCase kFaultCases[] = {
        t.drop[1] = "COM0:";
        t.environment.entries = {"MIRVANDO_LOCAL=/dev/pts/9"};
      },
-     kSurprise, "MIRVANDO_LOCAL is \"/dev/pts/9\", which is missing, so a run has no local screen"},
+     kFails,
+     "a local call (COM0: in DOOR.SYS line 1), and the local screen \"/dev/pts/9\" "
+     "(MIRVANDO_LOCAL=/dev/pts/9) is missing"},
+    {"local call whose controlling terminal does not open (a board run as a daemon)",
+     [](Fix& t) {
+       t.drop[1] = "COM0:";
+       t.environment.entries = {};
+       t.probe.terminal_problems["/dev/tty"] = "No such device or address";
+     },
+     kFails,
+     "a local call (COM0: in DOOR.SYS line 1), and the local screen \"/dev/tty\" (the "
+     "controlling terminal) does not open (No such device or address)"},
+    {"DOOR32.SYS of comm type 0 with a socket and no MIRVANDO_COM1 (WWIV on Linux)",
+     [](Fix& t) {
+       door32(t, "0\n4\n38400\nWWIV 5.8\n1\nGrace\nGRACE\n100\n60\n1\n1\n");
+       t.environment.entries = {};
+     },
+     kFails,
+     "DOOR32.SYS says comm type 0, a local call, with comm handle \"4\" (a socket) in line 2, "
+     "and MIRVANDO_COM1 is not set"},
+    {"DOOR32.SYS of comm type 0 and -1 and no MIRVANDO_COM1 (Synchronet's standard I/O)",
+     [](Fix& t) {
+       door32(t, "0\n-1\n38400\nSynchronet\n1\nGrace\nGrace\n50\n60\n1\n1\n");
+       t.environment.entries = {};
+     },
+     kFails,
+     "DOOR32.SYS says comm type 0, a local call, with comm handle -1 (the caller on the door's "
+     "standard input and output) in line 2, and MIRVANDO_COM1 is not set"},
+    {"check run as root", [](Fix& t) { t.probe.user = {"root", 0, true}; }, kSurprise,
+     "this check runs as root, who passes every permission check"},
     {"local screen that is a folder, on a remote call",
      [](Fix& t) { t.environment.entries.push_back("MIRVANDO_LOCAL=lists"); }, kSurprise,
      "MIRVANDO_LOCAL is \"lists\", which is a folder, so a run has no local screen"},
@@ -340,7 +369,7 @@ const FaultCase kFaultCases[] = {
        door32(t, "0\n0\n0\nBBS\n1\nSysop\nSysop\n30\n58\n1\n0\n");
        t.environment.entries = {"MIRVANDO_LOCAL=none"};
      },
-     kSurprise,
+     kFails,
      "a local call (comm type \"0\" in DOOR32.SYS line 1), and there is no local screen "
      "(MIRVANDO_LOCAL=none)"},
     {"DOOR32.SYS level that is no number",
