@@ -326,7 +326,7 @@ void DoorHarness::placeModemDescriptor() const {
 }
 
 pid_t DoorHarness::startDoor() const {
-  std::vector<std::string> words = {kFaketime, clock_, MIRVANDO_BINARY};
+  std::vector<std::string> words = {kFaketime, clock_, program_};
   words.insert(words.end(), arguments_.begin(), arguments_.end());
   const Exec exec(std::move(words), doorEnvironment(env_));
   return startInSession(exec, dir_, [this] {

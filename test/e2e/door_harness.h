@@ -104,6 +104,9 @@ class DoorHarness {
   void keepPause() { break_pause_ = false; }
   // The words after the program name, as a BBS's door entry passes them.
   void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+  // Runs `program` (a door entry's wrapper, which starts the door itself) in
+  // place of the door.
+  void setProgram(std::string program) { program_ = std::move(program); }
 
   // Script steps, carried out in the order given.
   void whenSeen(Stream seen, std::string text, Stream to, std::string keys);
@@ -211,6 +214,7 @@ class DoorHarness {
   std::string clock_ = kDefaultClock;
   bool break_pause_ = true;
   std::vector<std::string> arguments_;
+  std::string program_ = MIRVANDO_BINARY;
   std::vector<Step> steps_;
   std::function<void()> poll_hook_;
 };
