@@ -23,6 +23,14 @@
 namespace mirvando::e2e {
 namespace {
 
+std::size_t countOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 bool startsWith(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
 }
@@ -237,19 +245,29 @@ bool systemLogListening() {
 // messages go to instead.
 void expectVerdict(const std::string& out, const std::string& verdict,
                    const std::string& folder) {
-  if (systemLogListening()) {
-    EXPECT_NE(std::string::npos, out.find("\n" + verdict + ".\n")) << out;
-    return;
+  // Where the check runs adds surprises of its own: no log daemon, and root
+  // (CI runs the tests as root), who passes every permission check.
+  int surprises = 0;
+  if (!systemLogListening()) {
+    ++surprises;
+    EXPECT_NE(std::string::npos,
+              out.find("\n  SURPRISE: there is no system log: the door's messages go to \"" +
+                       std::filesystem::canonical(folder).string() + "/Mirvando.log\"\n"))
+        << out;
   }
-  EXPECT_NE(std::string::npos,
-            out.find("\n  SURPRISE: there is no system log: the door's messages go to \"" +
-                     std::filesystem::canonical(folder).string() + "/Mirvando.log\"\n"))
-      << out;
+  if (geteuid() == 0) {
+    ++surprises;
+    EXPECT_NE(std::string::npos,
+              out.find("\n  SURPRISE: this check runs as root, who passes every permission "
+                       "check\n"))
+        << out;
+    EXPECT_NE(std::string::npos, out.find("sudo -u bbs mirvando --check")) << out;
+  }
   const bool fails = verdict.find("would fail") != std::string::npos;
-  EXPECT_NE(std::string::npos,
-            out.find("\n" + verdict + (fails ? ", and" : ", but") +
-                     " 1 thing may surprise you.\n"))
-      << out;
+  const std::string more = surprises == 0 ? ""
+                           : std::string(fails ? ", and " : ", but ") + std::to_string(surprises) +
+                                 (surprises == 1 ? " thing" : " things") + " may surprise you";
+  EXPECT_NE(std::string::npos, out.find("\n" + verdict + more + ".\n")) << out;
 }
 
 // Each of `lines` stands in the check's report.
@@ -375,8 +393,9 @@ TEST(CheckCommand, EachSettingsFailureIsNamedAndFails) {
     EXPECT_NE(std::string::npos, result.Out.find("\n    fix: ")) << result.Out;
     if (c.Line <= 0) {
       // A run stops at the settings file; the check tells no more.
-      EXPECT_NE(std::string::npos, result.Out.find("\nA run would fail: 1 problem fails it.\n"))
+      EXPECT_NE(std::string::npos, result.Out.find("\nA run would fail: 1 problem fails it"))
           << result.Out;
+      EXPECT_EQ(1u, countOf(result.Out, "FAILS A RUN: ")) << result.Out;
     } else {
       expectVerdict(result.Out, "A run would fail: 1 problem fails it", h.dir());
     }
@@ -459,9 +478,14 @@ TEST(CheckCommand, WhatWouldCutOrHideTheListIsNamed) {
       {"a word in line 6", "forty", "COM1:", kStdioLine, 1,
        "FAILS A RUN: line 6 (ListLength) \"forty\" is not a whole number: it reads as 0, so the "
        "list keeps 1 caller; it holds 39 now\n"},
-      {"a local call on the caller's line", "40", "COM0:", kStdioLine, 0,
-       "SURPRISE: a local call (COM0: in DOOR.SYS line 1), and there is no local screen "
+      {"a local call on the caller's line", "40", "COM0:", kStdioLine, 1,
+       "FAILS A RUN: a local call (COM0: in DOOR.SYS line 1), and there is no local screen "
        "(MIRVANDO_COM1=stdio)\n"},
+      // The check runs with no controlling terminal, as a board started as
+      // a daemon runs the door: /dev/tty is there, but does not open.
+      {"a local call with no controlling terminal", "40", "COM0:", {}, 1,
+       "FAILS A RUN: a local call (COM0: in DOOR.SYS line 1), and the local screen \"/dev/tty\" "
+       "(the controlling terminal) does not open (No such device or address)\n"},
       {"an idle timeout with a unit", "40", "COM1:",
        {{"MIRVANDO_COM1", "stdio"}, {"MIRVANDO_IDLE_TIMEOUT", "5s"}}, 0,
        "SURPRISE: MIRVANDO_IDLE_TIMEOUT is \"5s\", not a whole number of seconds, so a run takes "
@@ -478,6 +502,55 @@ TEST(CheckCommand, WhatWouldCutOrHideTheListIsNamed) {
     EXPECT_EQ(c.ExitStatus, result.ExitStatus) << result.Out;
     EXPECT_NE(std::string::npos, result.Out.find(c.Named)) << result.Out;
   }
+}
+
+// The first cause of "the caller sees nothing": a board that writes comm
+// type 0 for every caller (WWIV on Linux: the socket in line 2; Synchronet's
+// standard I/O: -1), with no MIRVANDO_COM1 in the wrapper. A run would send
+// the caller nothing; the check fails it, names the fix, and passes once
+// the wrapper's variable is set.
+TEST(CheckCommand, Door32OfCommType0HandingOverACallerFailsWithoutTheVariable) {
+  struct Case {
+    const char* Board;
+    const char* Handle;
+    const char* Com1;  // the fix
+  };
+  const Case cases[] = {{"WWIV 5 on Linux", "4", "telnet:4"},
+                        {"Synchronet, standard I/O", "-1", "stdio"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Board);
+    DoorHarness h;
+    setUpDoor(h, defaultConfig(), defaultDropFile());
+    h.writeFile("door32.sys", std::string("0\r\n") + c.Handle +
+                                  "\r\n38400\r\nBBS\r\n1\r\nGrace Hopper\r\nGRACE\r\n100\r\n"
+                                  "60\r\n1\r\n1\r\n");
+    const CommandResult result = runDoorCommand(h.dir(), {"--check", "--dropfile", "door32.sys"});
+    EXPECT_EQ(1, result.ExitStatus) << result.Out;
+    EXPECT_NE(std::string::npos,
+              result.Out.find("FAILS A RUN: DOOR32.SYS says comm type 0, a local call, with comm "
+                              "handle "))
+        << result.Out;
+    EXPECT_NE(std::string::npos, result.Out.find(std::string("MIRVANDO_COM1=") +
+                                                 (c.Handle[0] == '-' ? "stdio" : "telnet:N")))
+        << result.Out;
+    const CommandResult fixed = runDoorCommand(h.dir(), {"--check", "--dropfile", "door32.sys"},
+                                               {{"MIRVANDO_COM1", c.Com1}});
+    EXPECT_EQ(0, fixed.ExitStatus) << fixed.Out;
+  }
+}
+
+// The check names the user it looks through; as root it says that root
+// passes every permission check, and how to check as the board's user.
+TEST(CheckCommand, NamesTheUserItChecksAs) {
+  DoorHarness h;
+  setUpTelnetDoor(h, defaultConfig());
+  const CommandResult result = runDoorCommand(h.dir(), {"--check"}, kStdioLine);
+  const std::string uid = "(uid " + std::to_string(geteuid()) + ")";
+  EXPECT_NE(std::string::npos, result.Out.find(uid + "\n")) << result.Out;
+  EXPECT_NE(std::string::npos, result.Out.find("Files a run uses, as user ")) << result.Out;
+  EXPECT_EQ(geteuid() == 0,
+            result.Out.find("SURPRISE: this check runs as root") != std::string::npos)
+      << result.Out;
 }
 
 // A run replaces the file a link leads to, in that file's folder: the check
