@@ -215,7 +215,11 @@ int runListCommand(const mirvando::CommandLine& command) {
                                                 : mirvando::TerminalText::CodePage437;
     const mirvando::ShowForm form =
         value("--show") == "plain" ? mirvando::ShowForm::Plain : mirvando::ShowForm::Colour;
-    status = mirvando::showFromSettings(form, terminal, access, output);
+    // Into a file or a pipe the list goes without what acts on a screen.
+    const mirvando::ScreenControls controls = isatty(STDOUT_FILENO) != 0
+                                                  ? mirvando::ScreenControls::Kept
+                                                  : mirvando::ScreenControls::Dropped;
+    status = mirvando::showFromSettings(form, terminal, controls, access, output);
   } else {
     const mirvando::ExportFormat format = value("--export") == "html"
                                               ? mirvando::ExportFormat::Html

@@ -7,6 +7,7 @@
 #include "sysop/check_ports.h"
 #include "sysop/check_report.h"
 #include "sysop/check_settings.h"
+#include "sysop/list_commands.h"
 #include "settings/settings.h"
 #include "callers/door32_file.h"
 #include "callers/drop_file.h"
@@ -234,9 +235,11 @@ void DoorFolderCheck::explainListFile(ListKind kind) {
   const std::string folder = replacementFolder(path);
   const PathState folder_state = system_.probe.pathState(folder);
   const PathState state = system_.probe.pathState(path);
-  std::string shown = state.Type == PathState::Kind::Missing
-                          ? std::string("missing, the first run makes it")
-                          : describePath(state);
+  const std::string& link = state.DanglingLinkTarget;
+  std::string shown = state.Type != PathState::Kind::Missing ? describePath(state)
+                      : link.empty() ? std::string("missing, the first run makes it")
+                                     : "a symbolic link to " + quoted(link) +
+                                           ", which does not exist";
   if (colour) {
     shown += colourListRows(state);
   }
@@ -253,6 +256,16 @@ void DoorFolderCheck::explainListFile(ListKind kind) {
     }
     report_.failsRun("the " + label + " " + quoted(path) + " " + pathAccessText(state), why,
                      "let the user the BBS runs the door as write " + quoted(path));
+  } else if (folder_state.Type != PathState::Kind::Folder && !link.empty()) {
+    // Line 4 names the link as meant; where it leads is at fault.
+    report_.failsRun("the " + label + " " + quoted(path) + " is a symbolic link to " +
+                         quoted(link) + ", whose folder " + quoted(folder) +
+                         (folder_state.Type == PathState::Kind::Missing ? " does not exist"
+                                                                        : " is not a folder"),
+                     why,
+                     "make the folder " + quoted(folder) + ", or point the link at the list's "
+                     "place (ln -sfn TARGET " + quoted(path) + "), or put the list file itself "
+                     "in the link's place");
   } else if (folder_state.Type != PathState::Kind::Folder) {
     report_.failsRun("the folder " + quoted(folder) + " of the " + label + " " +
                          (folder_state.Type == PathState::Kind::Missing ? "does not exist"
@@ -301,8 +314,20 @@ std::string DoorFolderCheck::colourListRows(const PathState& state) {
     return {};
   }
   try {
+    const std::string text = system_.files.readFile(reading_.Values.HistoryPath);
+    if (const std::optional<std::string> damage = listDamage(text)) {
+      // The same answer as --show and --export give.
+      report_.failsRun(
+          "the colour list " + quoted(reading_.Values.HistoryPath) + " is damaged (" + *damage +
+              ")",
+          "the next call cannot read its rows back: it replaces both list files with a list "
+          "of its caller alone, and the callers listed now are lost",
+          "put back a copy of the list from a backup, or remove both list files to start a "
+          "new list (mirvando --show colour shows what it holds)");
+      return ", damaged (" + *damage + ")";
+    }
     History history;
-    readAllHistoryRows(system_.files.readFile(reading_.Values.HistoryPath), history);
+    readAllHistoryRows(text, history);
     rows_now_ = history.Rows.size();
   } catch (const DoorError& error) {
     return ", its rows cannot be read back (" +

@@ -41,8 +41,8 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
     SCOPED_TRACE(option);
     const CommandResult result = runDoorCommand(h.dir(), {option});
     EXPECT_EQ(0, result.ExitStatus);
-    EXPECT_TRUE(startsWith(result.Out, "Usage: mirvando [--check | --show [colour|plain] | --export json|html | --help | "
-                         "--version]\n"))
+    EXPECT_TRUE(startsWith(result.Out, "Usage: mirvando [--check | --show [colour|plain] | "
+                                       "--export json|html | --help\n                | --version]\n"))
         << result.Out;
     EXPECT_NE(std::string::npos, result.Out.find("\n      --check "));
     EXPECT_EQ("", result.Err);
@@ -561,11 +561,18 @@ TEST(CheckCommand, ListBehindALinkIsCheckedWhereItIsWritten) {
   ASSERT_EQ(0, symlink("gone/LASTCALL.ANS", h.path("LASTCALL.ANS").c_str()));
   const CommandResult result = runDoorCommand(h.dir(), {"--check"}, kStdioLine);
   EXPECT_EQ(1, result.ExitStatus) << result.Out;
+  // Line 4 names the link as meant: the link's target is what is at fault.
   EXPECT_NE(std::string::npos,
-            result.Out.find("FAILS A RUN: the folder \"" +
+            result.Out.find("FAILS A RUN: the colour list \"LASTCALL.ANS\" is a symbolic link "
+                            "to \"gone/LASTCALL.ANS\", whose folder \"" +
                             std::filesystem::canonical(h.dir()).string() +
-                            "/gone\" of the colour list does not exist\n"))
+                            "/gone\" does not exist\n"))
       << result.Out;
+  EXPECT_NE(std::string::npos,
+            result.Out.find("  colour list  \"LASTCALL.ANS\": a symbolic link to "
+                            "\"gone/LASTCALL.ANS\", which does not exist;"))
+      << result.Out;
+  EXPECT_EQ(std::string::npos, result.Out.find("correct line 4")) << result.Out;
 }
 
 // A socket door's DOOR32.SYS, the node's only drop file: the check reads it
