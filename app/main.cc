@@ -186,7 +186,8 @@ int runCheck(const mirvando::CommandLine& command) {
   mirvando::PosixSetUpProbe probe;
   const mirvando::CheckReport report = mirvando::checkDoorFolder(
       {files, locks, environment, probe, optionValue(command, "--dropfile")});
-  std::fwrite(report.Text.data(), 1, report.Text.size(), stdout);
+  const std::string text = mirvando::wrappedReport(report.Text);
+  std::fwrite(text.data(), 1, text.size(), stdout);
   return report.ExitStatus;
 }
 

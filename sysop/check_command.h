@@ -17,6 +17,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mirvando {
@@ -60,6 +61,15 @@ struct CheckSystem {
 };
 
 CheckReport checkDoorFolder(const CheckSystem& system);
+
+/// The widest line of the report as printed.
+inline constexpr std::size_t kReportWidth = 100;
+
+/// The report's text as printed: each line longer than kReportWidth columns
+/// broken at blanks (a word longer than that, such as a long path, stays
+/// whole), the lines it is taken on to lined up under the text after the
+/// line's label ("why: ", "FAILS A RUN: ") or two columns in.
+std::string wrappedReport(std::string_view text);
 
 }  // namespace mirvando
 

@@ -711,3 +711,90 @@ TEST_F(DoorFolderCheckTest, DropFileOptionIsTheDropFileLookedAt) {
 
 }  // namespace
 }  // namespace mirvando
+
+namespace mirvando {
+namespace {
+
+// The report as printed: no line past 100 columns; a line broken goes on
+// under its text (after "why: ", "FAILS A RUN: ", or two columns in), and a
+// word longer than a line (a long path) stays whole.
+TEST(CheckReportPrinted, LinesFit100ColumnsAndGoOnUnderTheirText) {
+  const std::string words(60, 'w');
+  const std::string path = "/" + std::string(120, 'p');
+  struct PrintCase {
+    const char* Name;
+    std::string Line;
+    std::string Printed;
+  };
+  const PrintCase cases[] = {
+      {"short line", "  colour list  \"a\": missing", "  colour list  \"a\": missing\n"},
+      {"why line", "    why: " + words + " " + words,
+       "    why: " + words + "\n         " + words + "\n"},
+      {"problem line", "  FAILS A RUN: " + words + " " + words,
+       "  FAILS A RUN: " + words + "\n               " + words + "\n"},
+      {"plain line", "  local screen " + words + " " + words,
+       "  local screen " + words + "\n    " + words + "\n"},
+      {"a word longer than a line", "  drop file    " + path + " x",
+       "  drop file\n    " + path + "\n    x\n"},
+      {"UTF-8 counts one column a character",
+       "  name " + std::string(46, 'a') + " " + std::string(23, 'x') + "\xc3\xab" + std::string(22, 'x'),
+       "  name " + std::string(46, 'a') + " " + std::string(23, 'x') + "\xc3\xab" +
+           std::string(22, 'x') + "\n"},
+  };
+  for (const PrintCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(c.Printed, wrappedReport(c.Line + "\n"));
+  }
+  // A whole report: every line fits, and nothing but blanks and line ends
+  // is changed.
+  DoorFolder t;
+  t.drop[1] = "COM0:";
+  t.environment.entries = {"MIRVANDO_LOCAL=none", "MIRVANDO_IDLE_TIMEOUT=1m"};
+  const std::string text = t.check().Text;
+  const std::string printed = wrappedReport(text);
+  std::size_t start = 0;
+  for (std::size_t end = printed.find('\n'); end != std::string::npos;
+       start = end + 1, end = printed.find('\n', start)) {
+    EXPECT_LE(end - start, kReportWidth) << printed.substr(start, end - start);
+  }
+  const auto squeezed = [](std::string s) {
+    std::string out;
+    for (char c : s) {
+      if (c == '\n' || c == ' ') {
+        c = ' ';
+        if (!out.empty() && out.back() == ' ') {
+          continue;
+        }
+      }
+      out += c;
+    }
+    return out;
+  };
+  EXPECT_EQ(squeezed(text), squeezed(printed));
+}
+
+// A value with a unit: the fix offers the seconds it most likely meant, and
+// the why tells that a run notes it.
+TEST(CheckLimits, AValueWithAUnitGetsTheSecondsItMeant) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"5s", "=5 "}, {"1m", "=60 "}, {"2h", "=7200 "}, {"abc", "=300 "}};
+  for (const auto& [value, fix] : cases) {
+    SCOPED_TRACE(value);
+    DoorFolder t;
+    t.environment.entries.push_back(std::string("MIRVANDO_IDLE_TIMEOUT=") + value);
+    const CheckReport report = t.check();
+    const CheckProblem* found = nullptr;
+    for (const CheckProblem& problem : report.Problems) {
+      if (problem.What.rfind("MIRVANDO_IDLE_TIMEOUT is ", 0) == 0) {
+        found = &problem;
+      }
+    }
+    ASSERT_NE(nullptr, found) << report.Text;
+    EXPECT_NE(std::string::npos, found->Fix.find(std::string("MIRVANDO_IDLE_TIMEOUT") + fix))
+        << found->Fix;
+    EXPECT_NE(std::string::npos, found->Why.find("notes it in the system log")) << found->Why;
+  }
+}
+
+}  // namespace
+}  // namespace mirvando

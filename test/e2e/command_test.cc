@@ -188,7 +188,7 @@ TEST(CommandLine, DropFileOptionTakesThePlaceOfSettingsLine2) {
   h.writeFile("node7/DOOR.SYS", drop.text());
 
   const CommandResult check =
-      runDoorCommand(h.dir(), {"--check", "--dropfile=node7/DOOR.SYS"});
+      runCheckCommand(h.dir(), {"--dropfile=node7/DOOR.SYS"});
   EXPECT_NE(std::string::npos, check.Out.find("  drop file    \"node7/DOOR.SYS\" (--dropfile): "))
       << check.Out;
   EXPECT_NE(std::string::npos, check.Out.find("  name \"Grace Hopper\""));
@@ -270,10 +270,23 @@ void expectVerdict(const std::string& out, const std::string& verdict,
   EXPECT_NE(std::string::npos, out.find("\n" + verdict + more + ".\n")) << out;
 }
 
+// Runs of blanks as one: where the check broke a line at a run of blanks
+// (before "<- this call's port"), the line joined again has one.
+std::string oneBlankEach(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c != ' ' || out.empty() || out.back() != ' ') {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // Each of `lines` stands in the check's report.
 void expectReportHolds(const std::string& out, const std::vector<std::string>& lines) {
   for (const std::string& expected : lines) {
-    EXPECT_NE(std::string::npos, out.find(expected)) << expected << "\n" << out;
+    EXPECT_NE(std::string::npos, oneBlankEach(out).find(oneBlankEach(expected)))
+        << expected << "\n" << out;
   }
 }
 
@@ -317,7 +330,7 @@ TEST(CheckCommand, GoodFolderIsExplainedAndPassesWithoutTouchingIt) {
   setUpTelnetDoor(h, defaultConfig());
   h.writeFile("LASTCALL.ANS", historyFile(sampleRows(3)));
   const std::string before = folderSnapshot(h.dir());
-  const CommandResult result = runDoorCommand(h.dir(), {"--check"}, kStdioLine);
+  const CommandResult result = runCheckCommand(h.dir(), {}, kStdioLine);
   EXPECT_EQ(0, result.ExitStatus) << result.Out;
   EXPECT_EQ("", result.Err);
   expectReportHolds(result.Out, {
@@ -387,7 +400,7 @@ TEST(CheckCommand, EachSettingsFailureIsNamedAndFails) {
       h.writeFile("Mirvando.cfg", text.substr(0, text.rfind("20\r\n")));
     }
     const std::string before = folderSnapshot(h.dir());
-    const CommandResult result = runDoorCommand(h.dir(), {"--check"}, kStdioLine);
+    const CommandResult result = runCheckCommand(h.dir(), {}, kStdioLine);
     EXPECT_EQ(1, result.ExitStatus) << result.Out;
     EXPECT_NE(std::string::npos, result.Out.find(c.Named)) << result.Out;
     EXPECT_NE(std::string::npos, result.Out.find("\n    fix: ")) << result.Out;
@@ -452,7 +465,7 @@ TEST(CheckCommand, ListPathThatCannotBeWrittenFails) {
       }
     }
     const std::string before = folderSnapshot(h.dir());
-    const CommandResult result = runDoorCommand(h.dir(), {"--check"}, kStdioLine);
+    const CommandResult result = runCheckCommand(h.dir(), {}, kStdioLine);
     EXPECT_EQ(1, result.ExitStatus) << result.Out;
     // The folder is named in full (DIR: the scratch folder).
     std::string named = c.Named;
@@ -498,7 +511,7 @@ TEST(CheckCommand, WhatWouldCutOrHideTheListIsNamed) {
     config.line(6) = c.ListLength;
     setUpDoor(h, config, remoteCaller(c.PortWord), "\n");
     h.writeFile("LASTCALL.ANS", historyFile(sampleRows(39)));
-    const CommandResult result = runDoorCommand(h.dir(), {"--check"}, c.Environment);
+    const CommandResult result = runCheckCommand(h.dir(), {}, c.Environment);
     EXPECT_EQ(c.ExitStatus, result.ExitStatus) << result.Out;
     EXPECT_NE(std::string::npos, result.Out.find(c.Named)) << result.Out;
   }
@@ -524,7 +537,7 @@ TEST(CheckCommand, Door32OfCommType0HandingOverACallerFailsWithoutTheVariable) {
     h.writeFile("door32.sys", std::string("0\r\n") + c.Handle +
                                   "\r\n38400\r\nBBS\r\n1\r\nGrace Hopper\r\nGRACE\r\n100\r\n"
                                   "60\r\n1\r\n1\r\n");
-    const CommandResult result = runDoorCommand(h.dir(), {"--check", "--dropfile", "door32.sys"});
+    const CommandResult result = runCheckCommand(h.dir(), {"--dropfile", "door32.sys"});
     EXPECT_EQ(1, result.ExitStatus) << result.Out;
     EXPECT_NE(std::string::npos,
               result.Out.find("FAILS A RUN: DOOR32.SYS says comm type 0, a local call, with comm "
@@ -533,7 +546,7 @@ TEST(CheckCommand, Door32OfCommType0HandingOverACallerFailsWithoutTheVariable) {
     EXPECT_NE(std::string::npos, result.Out.find(std::string("MIRVANDO_COM1=") +
                                                  (c.Handle[0] == '-' ? "stdio" : "telnet:N")))
         << result.Out;
-    const CommandResult fixed = runDoorCommand(h.dir(), {"--check", "--dropfile", "door32.sys"},
+    const CommandResult fixed = runCheckCommand(h.dir(), {"--dropfile", "door32.sys"},
                                                {{"MIRVANDO_COM1", c.Com1}});
     EXPECT_EQ(0, fixed.ExitStatus) << fixed.Out;
   }
@@ -544,7 +557,7 @@ TEST(CheckCommand, Door32OfCommType0HandingOverACallerFailsWithoutTheVariable) {
 TEST(CheckCommand, NamesTheUserItChecksAs) {
   DoorHarness h;
   setUpTelnetDoor(h, defaultConfig());
-  const CommandResult result = runDoorCommand(h.dir(), {"--check"}, kStdioLine);
+  const CommandResult result = runCheckCommand(h.dir(), {}, kStdioLine);
   const std::string uid = "(uid " + std::to_string(geteuid()) + ")";
   EXPECT_NE(std::string::npos, result.Out.find(uid + "\n")) << result.Out;
   EXPECT_NE(std::string::npos, result.Out.find("Files a run uses, as user ")) << result.Out;
@@ -559,7 +572,7 @@ TEST(CheckCommand, ListBehindALinkIsCheckedWhereItIsWritten) {
   DoorHarness h;
   setUpTelnetDoor(h, defaultConfig());
   ASSERT_EQ(0, symlink("gone/LASTCALL.ANS", h.path("LASTCALL.ANS").c_str()));
-  const CommandResult result = runDoorCommand(h.dir(), {"--check"}, kStdioLine);
+  const CommandResult result = runCheckCommand(h.dir(), {}, kStdioLine);
   EXPECT_EQ(1, result.ExitStatus) << result.Out;
   // Line 4 names the link as meant: the link's target is what is at fault.
   EXPECT_NE(std::string::npos,
@@ -587,7 +600,7 @@ TEST(CheckCommand, Door32FolderIsCheckedWithTheLineItNames) {
               "30\r\n58\r\n1\r\n3\r\n");
   const std::string before = folderSnapshot(h.dir());
   const CommandResult result =
-      runDoorCommand(h.dir(), {"--check", "--dropfile", "node3/door32.sys"}, {});
+      runCheckCommand(h.dir(), {"--dropfile", "node3/door32.sys"}, {});
   EXPECT_EQ(0, result.ExitStatus) << result.Out;
   expectReportHolds(result.Out, {
       "  drop file    \"node3/door32.sys\" (--dropfile): a file, read as DOOR32.SYS (its "
@@ -608,7 +621,7 @@ TEST(CheckCommand, SpeedAboveWhatThePortTakesFailsAndAnUnsetPortSurprises) {
   DropFileText drop = remoteCaller("COM1:");
   drop.line(2) = "115200";
   setUpDoor(h, defaultConfig(), drop);
-  const CommandResult result = runDoorCommand(h.dir(), {"--check"});
+  const CommandResult result = runCheckCommand(h.dir(), {});
   EXPECT_EQ(1, result.ExitStatus) << result.Out;
   EXPECT_NE(std::string::npos,
             result.Out.find("FAILS A RUN: the device string \"COM1:115200,N,8,1,CS,DS,CD\" "
