@@ -185,7 +185,8 @@ int runCheck(const mirvando::CommandLine& command) {
   mirvando::PosixListLocks locks(log);
   mirvando::PosixSetUpProbe probe;
   const mirvando::CheckReport report = mirvando::checkDoorFolder(
-      {files, locks, environment, probe, optionValue(command, "--dropfile")});
+      {files, locks, environment, probe, optionValue(command, "--dropfile"),
+       MIRVANDO_EXAMPLES_FOLDER});
   const std::string text = mirvando::wrappedReport(report.Text);
   std::fwrite(text.data(), 1, text.size(), stdout);
   return report.ExitStatus;

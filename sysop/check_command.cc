@@ -36,6 +36,8 @@ class DoorFolderCheck {
 
  private:
   std::string userText() const;
+  std::string exampleSettings() const;
+  void checkDoor32UnderAnotherName();
   void checkNotRoot();
   std::optional<std::string> readSettingsFile();
   std::optional<std::string> readDropFileText();
@@ -84,7 +86,9 @@ CheckReport DoorFolderCheck::run() {
       caller_ = readCallerFile(dropFilePath(), drop_text_, com1VariableIn(system_.environment));
     }
   }
-  explainSettings(report_, text_, reading_, caller_ ? *caller_ : CallerFile{});
+  checkDoor32UnderAnotherName();
+  explainSettings(report_, text_, reading_, caller_ ? *caller_ : CallerFile{},
+                  exampleSettings());
   if (!complete) {
     explainPorts(report_, {system_, nullptr, nullptr});
     return report_.finish();
@@ -98,6 +102,29 @@ CheckReport DoorFolderCheck::run() {
   explainPorts(report_, {system_, &reading_.Values, caller_ ? &*caller_ : nullptr});
   explainCaller();
   return report_.finish();
+}
+
+// A DOOR32.SYS is known by its name: a copy saved under another one
+// ("door32.sys.saved") is read as a DOOR.SYS, and its comm type taken for
+// a port word that names no port.
+void DoorFolderCheck::checkDoor32UnderAnotherName() {
+  if (!caller_ || caller_->Kind != DropFileKind::DoorSys || !looksLikeDoor32(caller_->Drop)) {
+    return;
+  }
+  const std::string path = dropFilePath();
+  report_.failsRun("the drop file " + quoted(path) +
+                       " holds a DOOR32.SYS (a comm type in line 1), but is read as a DOOR.SYS: "
+                       "its name is not DOOR32.SYS",
+                   "a run takes its line 1 for DOOR.SYS's port word, which names no port: "
+                   "error 5 in Mirvando.Err, and the caller sees nothing",
+                   "keep the name DOOR32.SYS (in any case) for the drop file and for a copy of "
+                   "it: mkdir -p saved && cp door32.sys saved/, then mirvando --check "
+                   "--dropfile saved/door32.sys");
+}
+
+// The example settings installed with the door, in full.
+std::string DoorFolderCheck::exampleSettings() const {
+  return system_.ExamplesFolder + "/" + kSettingsFileName;
 }
 
 // "user bbs (uid 1000)".
@@ -139,8 +166,8 @@ std::optional<std::string> DoorFolderCheck::readSettingsFile() {
   }
   report_.failsRun(problem, why,
                    "run the check, like the door, in the door's folder, and put Mirvando.cfg "
-                   "there (start from the commented example Mirvando.cfg that comes with the "
-                   "door)");
+                   "there (start from a copy of the commented example " + exampleSettings() +
+                       ")");
   return std::nullopt;
 }
 
@@ -176,13 +203,14 @@ std::optional<std::string> DoorFolderCheck::readDropFileText() {
           "the drop file " + quoted(path) + " cannot be read (" + reasonText(error) + ")";
     }
   }
-  // A copy of a DOOR32.SYS keeps its name, or it would be read as a DOOR.SYS.
+  // A copy keeps the drop file's name: a DOOR32.SYS under another name would
+  // be read as a DOOR.SYS.
   const std::string saving =
       isDoor32FileName(path)
           ? "(mkdir -p saved && cp door32.sys saved/), then check with mirvando --check "
             "--dropfile saved/door32.sys"
-          : "(cp DOOR.SYS DOOR.SYS.saved), then check with mirvando --check --dropfile "
-            "DOOR.SYS.saved";
+          : "(mkdir -p saved && cp DOOR.SYS saved/), then check with mirvando --check "
+            "--dropfile saved/DOOR.SYS";
   report_.failsRun(caller_problem_, why,
                    "line 2 (or --dropfile) names the drop file the BBS writes for each call, a "
                    "DOOR.SYS, or a DOOR32.SYS by that name (absolute, or relative to this "

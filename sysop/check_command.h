@@ -58,6 +58,9 @@ struct CheckSystem {
   const SetUpProbe& probe;
   /// --dropfile: the drop file to look at in place of settings line 2.
   std::optional<std::string> DropFilePath = std::nullopt;
+  /// Where the door's examples are installed, for the fixes that point to
+  /// the commented Mirvando.cfg.
+  std::string ExamplesFolder = "/usr/share/doc/mirvando/examples";
 };
 
 CheckReport checkDoorFolder(const CheckSystem& system);

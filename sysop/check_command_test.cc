@@ -113,8 +113,8 @@ Modem ports, with MIRVANDO_COM1..4 and MIRVANDO_CALLER_CHARSET as set for this c
   COM1  MIRVANDO_COM1=stdio: the door's standard input and output  <- this call's port
   device string "COM1:38400,N,8,1,CS,DS,CD": 38400 bps, parity N, 8 data bits, 1 stop bit
   COM2  MIRVANDO_COM2 not set: /dev/ttyS1, missing
-  Com3  MIRVANDO_COM3 not set: /dev/ttyS2, missing; Com3.Def is missing
-  Com4  MIRVANDO_COM4 not set: /dev/ttyS3, missing; Com4.Def is missing
+  COM3  MIRVANDO_COM3 not set: /dev/ttyS2, missing; Com3.Def is missing
+  COM4  MIRVANDO_COM4 not set: /dev/ttyS3, missing; Com4.Def is missing
   caller's charset cp437: the bytes of the list files as they are; MIRVANDO_CALLER_CHARSET not set
 
 The caller in the drop file:
@@ -528,8 +528,41 @@ TEST_F(DoorFolderCheckTest, ReportSaysWhatARunDoes) {
   {
     DoorFolder t;
     t.drop_count = 0;
-    const std::string fix = problem(t.check(), "the drop file \"DOOR.SYS\" is missing").Fix;
-    EXPECT_NE(std::string::npos, fix.find("mirvando --check --dropfile DOOR.SYS.saved")) << fix;
+    const CheckProblem missing = problem(t.check(), "the drop file \"DOOR.SYS\" is missing");
+    // A copy keeps the drop file's name.
+    EXPECT_NE(std::string::npos, missing.Fix.find("cp DOOR.SYS saved/), then check with mirvando "
+                                                  "--check --dropfile saved/DOOR.SYS"))
+        << missing.Fix;
+    // Its message goes where a run's messages go: here the system log, as
+    // MIRVANDO_COM1=stdio leaves no sysop's screen.
+    EXPECT_NE(std::string::npos, missing.Why.find("in the system log (there is no sysop's screen: "
+                                                  "MIRVANDO_COM1=stdio)"))
+        << missing.Why;
+  }
+  {
+    // A DOOR32.SYS saved under another name is read as a DOOR.SYS: named as
+    // such, with a fix that keeps its name, and no fix for a DOOR.SYS.
+    DoorFolder t;
+    t.settings[2] = "door32.sys.saved";
+    t.files.files["door32.sys.saved"] = "2\r\n7\r\n38400\r\nBBS\r\n1\r\nJane Q.\r\nJane\r\n30\r\n58\r\n1\r\n3\r\n";
+    const CheckReport report = t.check();
+    const CheckProblem saved =
+        problem(report, "the drop file \"door32.sys.saved\" holds a DOOR32.SYS (a comm type in "
+                        "line 1), but is read as a DOOR.SYS: its name is not DOOR32.SYS");
+    EXPECT_NE(std::string::npos, saved.Fix.find("--dropfile saved/door32.sys")) << saved.Fix;
+    EXPECT_EQ(std::string::npos, report.Text.find("COM1: to COM4: (capitals")) << report.Text;
+    EXPECT_EQ(kCheckFailedExitStatus, report.ExitStatus);
+  }
+  {
+    // Fifteen lines: the fix names the example installed with the door.
+    DoorFolder t;
+    t.settings_count = 15;
+    const CheckReport report = t.check();
+    const CheckProblem short_file = problem(report, "Mirvando.cfg holds 15 lines; a run needs 16");
+    EXPECT_NE(std::string::npos,
+              short_file.Fix.find("the commented example /usr/share/doc/mirvando/examples/"
+                                  "Mirvando.cfg"))
+        << short_file.Fix;
   }
   {
     DoorFolder t;
@@ -661,12 +694,12 @@ TEST_F(DoorFolderCheckTest, ComThreeFindsItsDeviceFromTheDefinitionFile) {
   probe.paths["/dev/ttyS5"] = state(PathState::Kind::Device, true, true);
   const CheckReport report = check();
   EXPECT_NE(std::string::npos,
-            report.Text.find("\n  Com3  MIRVANDO_COM3 not set: /dev/ttyS5, a character device, "
+            report.Text.find("\n  COM3  MIRVANDO_COM3 not set: /dev/ttyS5, a character device, "
                              "can be read and written; Com3.Def gives 1004 and 1006 (UART at "
                              "0x3E8)  <- this call's port\n"))
       << report.Text;
   ASSERT_EQ(1u, report.Problems.size()) << report.Text;
-  EXPECT_EQ("MIRVANDO_COM3 is not set, so Com3 is /dev/ttyS5", report.Problems[0].What);
+  EXPECT_EQ("MIRVANDO_COM3 is not set, so COM3 is /dev/ttyS5", report.Problems[0].What);
 }
 
 TEST_F(DoorFolderCheckTest, ShortSettingsFileListsTheLinesItHolds) {
