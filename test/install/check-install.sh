@@ -66,6 +66,13 @@ if [ -f "$page" ]; then
       grep -q "^$section" <<<"$rendered" || { echo "mirvando.1 has no $section" >&2; status=1; }
     done
     grep -q 'LASTCALL\.ANS\.lock' <<<"$rendered" || { echo "mirvando.1 names no lock file" >&2; status=1; }
+    grep -q 'journalctl -t mirvando' <<<"$rendered" ||
+      { echo "mirvando.1 does not say how to read the system log" >&2; status=1; }
+    for board in "ENiGMA" Synchronet Mystic "WWIV 5" Magicka; do
+      grep -q "^       $board" <<<"$rendered" || { echo "mirvando.1 has no entry for $board" >&2; status=1; }
+    done
+    grep -A2 '^SEE ALSO' <<<"$rendered" | grep -q 'journalctl(1)' ||
+      { echo "mirvando.1: SEE ALSO names no journalctl(1)" >&2; status=1; }
   else
     gzip -dc "$page" | head -n 1 | grep -q '^\.TH MIRVANDO 1 ' || { echo "mirvando.1: no .TH header" >&2; status=1; }
   fi
