@@ -189,7 +189,7 @@ void DoorRun::steps() {
 // be the caller's own terminal.
 DropFile DoorRun::readCallerFile(const std::string& path) {
   // Only the lines a run uses are read, whatever lies beyond them.
-  const std::string text = readTextHead(platform_.files, path, kDropFileLineRules);
+  const std::string text = readTextHead(platform_.files, path, dropFileLineRulesFor(path));
   CallerFile file =
       mirvando::readCallerFile(path, text, com1VariableIn(platform_.environment));
   port_at_locked_speed_ = file.PortAtLockedSpeed;

@@ -48,11 +48,25 @@ struct Door32Call {
   /// The DOOR.SYS lines the run uses, filled from the DOOR32.SYS values.
   DropFile Drop;
   /// The caller's line in the form of MIRVANDO_COM1, for when that is not
-  /// set: "telnet:N" for a telnet socket (type 2, handle N of 0 or more),
-  /// "stdio" (type 2 without a handle), "fd:" and the handle (type 1);
-  /// empty for a local call.
+  /// set: "telnet:" and the handle for a telnet socket (type 2), "stdio"
+  /// (type 2 with the handle -1), "fd:" and the handle (type 1); empty for a
+  /// local call. A handle that is no descriptor number stays as written, and
+  /// the port refuses it as it refuses the same MIRVANDO_COM1.
   std::string LineWhenUnset;
 };
+
+/// The lines of a DOOR32.SYS: all that a run reads of one.
+inline constexpr int kDoor32FileLines = 11;
+
+/// How a DOOR32.SYS is read: its 11 lines, with the line ends and the byte 26
+/// of a DOOR.SYS, so that what follows them (a board's junk, a sparse tail)
+/// is never read, as it is not after a DOOR.SYS's 29.
+inline constexpr LineRules kDoor32FileLineRules{kDoor32FileLines, kDropFileLineRules.Ends,
+                                                kDropFileLineRules.Mark};
+
+/// How the drop file at `path` is read: a DOOR32.SYS (by its name) by
+/// kDoor32FileLineRules, any other by kDropFileLineRules.
+LineRules dropFileLineRulesFor(std::string_view path);
 
 /// Reads the text of a DOOR32.SYS, split into lines as a DOOR.SYS is.
 Door32Call readDoor32File(std::string_view file_text, Com1Variable com1);

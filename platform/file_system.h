@@ -89,6 +89,14 @@ class FileSystem {
   /// links.
   virtual std::string replacedFileFor(const std::string& path) { return path; }
 
+  /// Why a replacement of `path` could take no temporary file to write (one
+  /// another user left that this user may not use, nor the name beside it);
+  /// empty when it can. Here: it always can.
+  virtual std::string temporaryFileProblem(const std::string& path) {
+    (void)path;
+    return {};
+  }
+
   /// Appends `content` to the file with a single write on a descriptor opened
   /// for appending (created when missing), so that entries of several
   /// processes never interleave.

@@ -15,6 +15,9 @@
 
 #include "errors/door_error.h"
 #include "text/path_text.h"
+#include "text/visible_text.h"
+#include "platform/posix_file_kind.h"
+#include "platform/posix_stop_request.h"
 #include "platform/posix_time.h"
 
 namespace mirvando {
@@ -42,38 +45,10 @@ bool parentFolderExists(const std::string& path) {
   throw DoorError(number, std::string(operation) + " " + path + ": " + reason, reason);
 }
 
-const char* kindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) {
-    return "a FIFO";
-  }
-  if (S_ISCHR(mode)) {
-    return "a character device";
-  }
-  if (S_ISBLK(mode)) {
-    return "a block device";
-  }
-  if (S_ISDIR(mode)) {
-    return "a folder";
-  }
-  if (S_ISSOCK(mode)) {
-    return "a socket";
-  }
-  return "of an unknown kind";
-}
-
-// A name holding byte 0 would stop short at it: "LIST\0.tmp" would be
-// the list itself. No file is named so.
-void refuseByteZero(const char* operation, const std::string& path) {
-  if (path.find('\0') != std::string::npos) {
-    throwWith(ErrorNumber::BadFileName, operation, path.substr(0, path.find('\0')),
-              "the name holds byte 0");
-  }
-}
-
 [[noreturn]] void throwNotARegularFile(const char* operation, const std::string& path,
                                        mode_t mode) {
   throwWith(ErrorNumber::PathFileAccessError, operation, path,
-            std::string("not a regular file (") + kindOf(mode) + ")");
+            std::string("not a regular file (") + fileKindName(mode) + ")");
 }
 
 // Closes on every path out of the operation; a failing close of a file that
@@ -104,15 +79,6 @@ class Descriptor {
  private:
   int fd_;
 };
-
-// The descriptor, or -1 with errno set.
-int openRetrying(const std::string& path, int flags, mode_t mode = 0666) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
 
 int openOrThrow(const std::string& path, int flags, const char* operation) {
   const int fd = openRetrying(path, flags);
@@ -155,15 +121,32 @@ int writeAll(int fd, std::string_view content) {
   return 0;
 }
 
+}  // namespace
+
+// A name holding byte 0 would stop short at it: "LIST\0.tmp" would be
+// the list itself. No file is named so.
+void refuseByteZero(const char* operation, const std::string& path) {
+  if (path.find('\0') != std::string::npos) {
+    throwWith(ErrorNumber::BadFileName, operation, path.substr(0, path.find('\0')),
+              "the name holds byte 0");
+  }
+}
+
+int openRetrying(const std::string& path, int flags, unsigned mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 // The system has no call that reads the umask without setting it; the door
 // is one thread, so nothing can create a file in the moment between the two.
-mode_t currentUmask() {
+unsigned currentUmask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return mask;
 }
-
-}  // namespace
 
 // flock() polled with LOCK_NB, so that the wait has an end; the pauses start
 // short, since most holders let go within milliseconds, and grow so that a
@@ -175,6 +158,7 @@ long long deadlineAfter(int timeout_ms) {
 
 LockWait waitForLock(int fd, int operation, long long deadline_ms) {
   long long pause_ms = 2;
+  bool stopped = false;
   for (;;) {
     if (::flock(fd, operation | LOCK_NB) == 0) {
       return LockWait::Taken;
@@ -185,15 +169,23 @@ LockWait waitForLock(int fd, int operation, long long deadline_ms) {
     if (errno != EWOULDBLOCK) {
       return LockWait::Unavailable;
     }
+    // A stop ends the wait, but not at once: another node holds the lock
+    // for milliseconds, and a run asked to stop still records its caller
+    // when the holder lets go within kStoppedLockWaitMs.
+    if (!stopped && stopRequested()) {
+      stopped = true;
+      deadline_ms = std::min(deadline_ms, monotonicMs() + kStoppedLockWaitMs);
+    }
     const long long now = monotonicMs();
     if (now >= deadline_ms) {
-      return LockWait::TimedOut;
+      return stopped ? LockWait::Stopped : LockWait::TimedOut;
     }
     const long long left = deadline_ms == kNoDeadline ? pause_ms : deadline_ms - now + 1;
-    // Not cut short by a stop request: another node holds the lock for
-    // milliseconds, and a run asked to stop still records its caller; a wait
-    // ended early would log a false sharing failure and lose the caller.
-    sleepMs(std::min(pause_ms, left));
+    if (stopped) {
+      sleepMs(std::min(pause_ms, left));
+    } else {
+      waitUnlessStopped(std::min(pause_ms, left));
+    }
     pause_ms = std::min(pause_ms * 2, 20LL);
   }
 }
@@ -251,12 +243,33 @@ Target resolveTarget(const std::string& path) {
   }
 }
 
+// Whether a failed open (`error`) of `path` met a regular file of another
+// user: one its run left, kept private (0600) while it was written.
+bool isAnotherUsersFile(const std::string& path, int error) {
+  struct stat info {};
+  return (error == EACCES || error == EPERM) && ::lstat(path.c_str(), &info) == 0 &&
+         S_ISREG(info.st_mode) && info.st_uid != ::geteuid();
+}
+
+bool isOwnRegularFile(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+}
+
 // The temporary file of one target, held under flock() from the moment it is
 // taken until it has been renamed over the target or removed, so that no
-// other writer touches it meanwhile.
+// other writer touches it meanwhile. Its name is the shared one
+// ("<target>.tmp"), or this user's own beside it where another user's file
+// holds the shared name and may be neither opened nor removed.
 class TemporaryFile {
  public:
-  TemporaryFile(std::string path, int timeout_ms) : path_(std::move(path)), timeout_ms_(timeout_ms) {
+  TemporaryFile(const std::string& target, int timeout_ms)
+      : shared_path_(PosixFileSystem::temporaryPathFor(target)),
+        own_path_(PosixFileSystem::ownTemporaryPathFor(target, ::geteuid())),
+        timeout_ms_(timeout_ms) {
+    // A file of this user's own under its own name is a run's that died
+    // mid-write: taken over first, so that it goes.
+    path_ = isOwnRegularFile(own_path_) ? own_path_ : shared_path_;
     take();
   }
   ~TemporaryFile() {
@@ -281,54 +294,101 @@ class TemporaryFile {
   }
 
  private:
+  // What became of one try at the name.
+  enum class Try { Taken, Again, OwnName };
+
   void take() {
     const long long deadline = deadlineAfter(timeout_ms_);
     for (;;) {
-      // O_NONBLOCK: a FIFO made under this name fails here instead of waiting.
-      Descriptor file(
-          openOrThrow(path_, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, "replace"));
-      if (::fstat(file.get(), &info_) != 0) {
-        throwForErrno(errno, "replace", path_);
+      const Try outcome = tryName(deadline);
+      if (outcome == Try::Taken) {
+        return;
       }
-      if (!S_ISREG(info_.st_mode)) {
-        throwNotARegularFile("replace", path_, info_.st_mode);
+      if (outcome == Try::OwnName) {
+        path_ = own_path_;
+        continue;
       }
-      if (waitForLock(file.get(), LOCK_EX, deadline) == LockWait::TimedOut) {
+      if (monotonicMs() >= deadline) {
         throwHeld();
       }
-      // The writer before may have renamed or removed this file while it
-      // was waited for; then the name stands for another file, or none.
-      struct stat named {};
-      if (::lstat(path_.c_str(), &named) != 0 || named.st_dev != info_.st_dev ||
-          named.st_ino != info_.st_ino) {
-        if (monotonicMs() >= deadline) {
-          throwHeld();
-        }
-        continue;
+    }
+  }
+
+  // Moves on to this user's own name where another user's file stands in the
+  // shared one and `error` says it may not be used; raises otherwise.
+  Try ownNameOr(int error) const {
+    if (path_ == own_path_) {
+      throwForErrno(error, "replace", path_);
+    }
+    return Try::OwnName;
+  }
+
+  Try tryName(long long deadline) {
+    // O_NONBLOCK: a FIFO made under this name fails here instead of waiting.
+    const int fd = openRetrying(path_, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+      const int error = errno;
+      if (isAnotherUsersFile(path_, error)) {
+        return ownNameOr(error);
       }
-      // One left behind by another user could not take the old file's
-      // owner and modes; a file of this process's own replaces it.
-      if (info_.st_uid != ::geteuid()) {
-        if (::unlink(path_.c_str()) != 0) {
-          throwForErrno(errno, "replace", path_);
-        }
-        if (monotonicMs() >= deadline) {
-          throwHeld();
-        }
-        continue;
-      }
-      // A stale file of a run that died mid-write is taken over: cut it.
-      if (::ftruncate(file.get(), 0) != 0) {
+      throwForErrno(error, "replace", path_);
+    }
+    Descriptor file(fd);
+    if (::fstat(file.get(), &info_) != 0) {
+      throwForErrno(errno, "replace", path_);
+    }
+    if (!S_ISREG(info_.st_mode)) {
+      throwNotARegularFile("replace", path_, info_.st_mode);
+    }
+    waitForTurn(file.get(), deadline);
+    // The writer before may have renamed or removed this file while it
+    // was waited for; then the name stands for another file, or none.
+    struct stat named {};
+    if (::lstat(path_.c_str(), &named) != 0 || named.st_dev != info_.st_dev ||
+        named.st_ino != info_.st_ino) {
+      return Try::Again;
+    }
+    // One left behind by another user could not take the old file's
+    // owner and modes; a file of this process's own replaces it, or goes
+    // beside it where the folder keeps it (sticky) from being removed.
+    if (info_.st_uid != ::geteuid()) {
+      if (::unlink(path_.c_str()) != 0) {
         const int error = errno;
-        ::unlink(path_.c_str());
+        if (error == EACCES || error == EPERM) {
+          return ownNameOr(error);
+        }
         throwForErrno(error, "replace", path_);
       }
-      // Until it is whole it is this user's alone, whatever the umask (as
-      // far as the file system keeps modes at all).
-      ::fchmod(file.get(), 0600);
-      fd_ = file.release();
-      return;
+      return Try::Again;
     }
+    takeOver(file.get());
+    fd_ = file.release();
+    return Try::Taken;
+  }
+
+  void waitForTurn(int fd, long long deadline) const {
+    switch (waitForLock(fd, LOCK_EX, deadline)) {
+      case LockWait::TimedOut:
+        throwHeld();
+      case LockWait::Stopped:
+        throwWith(ErrorNumber::PermissionDenied, "replace", path_,
+                  "held by another writer when a stop was requested");
+      case LockWait::Taken:
+      case LockWait::Unavailable:
+        break;
+    }
+  }
+
+  // A stale file of a run that died mid-write is taken over: cut it. Until
+  // it is whole it is this user's alone, whatever the umask (as far as the
+  // file system keeps modes at all).
+  void takeOver(int fd) const {
+    if (::ftruncate(fd, 0) != 0) {
+      const int error = errno;
+      ::unlink(path_.c_str());
+      throwForErrno(error, "replace", path_);
+    }
+    ::fchmod(fd, 0600);
   }
 
   [[noreturn]] void throwHeld() const {
@@ -336,6 +396,8 @@ class TemporaryFile {
               "held by another writer for more than " + std::to_string(timeout_ms_) + " ms");
   }
 
+  std::string shared_path_;
+  std::string own_path_;
   std::string path_;
   int timeout_ms_;
   int fd_ = -1;
@@ -349,7 +411,7 @@ class TemporaryFile {
 // group may still be kept), and a file system without Unix modes (vfat)
 // refuses both and gives every file the same.
 void takeOldModes(const TemporaryFile& temporary, const Target& target) {
-  mode_t mode = 0666 & ~currentUmask();
+  mode_t mode = static_cast<mode_t>(0666 & ~currentUmask());
   if (target.Exists) {
     const uid_t uid = target.Info.st_uid;
     const gid_t gid = target.Info.st_gid;
@@ -381,7 +443,7 @@ void replaceThroughTemporary(const Target& target, ContentParts& parts, int time
   if (target.Exists && ::faccessat(AT_FDCWD, target.Path.c_str(), W_OK, AT_EACCESS) != 0) {
     throwForErrno(errno, "replace", target.Path);
   }
-  TemporaryFile temporary(PosixFileSystem::temporaryPathFor(target.Path), timeout_ms);
+  TemporaryFile temporary(target.Path, timeout_ms);
   if (const int error = writeParts(temporary.fd(), parts); error != 0) {
     throwForErrno(error, "replace", target.Path);
   }
@@ -566,6 +628,72 @@ void PosixFileSystem::replaceFileInParts(const std::string& path, ContentParts& 
   replaceThroughTemporary(target, content, wait_timeout_ms_);
 }
 
+namespace {
+
+// Whether this user may remove `info`'s file from the folder `folder`: write
+// and search in it, and in a sticky folder the file or the folder its own
+// (root may always).
+bool mayRemove(const std::string& folder, const struct stat& info) {
+  struct stat folder_info {};
+  if (::stat(folder.c_str(), &folder_info) != 0 ||
+      ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return false;
+  }
+  const uid_t self = ::geteuid();
+  return (folder_info.st_mode & S_ISVTX) == 0 || self == 0 || folder_info.st_uid == self ||
+         info.st_uid == self;
+}
+
+// Why a replacement could not write under the temporary name `path`, as
+// TemporaryFile takes it; empty when it could. `next` is set when another
+// name may serve in its place.
+std::string temporaryNameProblem(const std::string& path, bool& next) {
+  struct stat info {};
+  next = false;
+  if (::lstat(path.c_str(), &info) != 0) {
+    return {};  // made by the run, where the folder lets it (told of apart)
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return quoted(path) + " is not a regular file (" + fileKindName(info.st_mode) + ")";
+  }
+  if (info.st_uid == ::geteuid()) {
+    return {};
+  }
+  const std::string owner = quoted(path) + " is user " + std::to_string(info.st_uid) + "'s";
+  next = true;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    return owner + ", which this user may not open";
+  }
+  if (!mayRemove(folderOf(path), info)) {
+    return owner + ", which this user may not remove";
+  }
+  next = false;
+  return {};
+}
+
+}  // namespace
+
+std::string PosixFileSystem::temporaryFileProblem(const std::string& path) {
+  std::string target;
+  try {
+    refuseByteZero("replace", path);
+    target = resolveTarget(path).Path;
+  } catch (const DoorError&) {
+    return {};  // the path itself fails, and is told of where it is looked at
+  }
+  const std::string own = ownTemporaryPathFor(target, ::geteuid());
+  if (isOwnRegularFile(own)) {
+    return {};
+  }
+  bool next = false;
+  const std::string shared_problem = temporaryNameProblem(temporaryPathFor(target), next);
+  if (shared_problem.empty() || !next) {
+    return shared_problem;
+  }
+  const std::string own_problem = temporaryNameProblem(own, next);
+  return own_problem.empty() ? std::string() : shared_problem + ", and " + own_problem;
+}
+
 std::string PosixFileSystem::replacedFileFor(const std::string& path) {
   return linkChainEnd(path);
 }
@@ -604,10 +732,20 @@ std::optional<LocalMoment> PosixFileSystem::modifiedAt(const std::string& path) 
                      local.tm_min, local.tm_sec, static_cast<int>(local.tm_gmtoff / 60)};
 }
 
+// The door's own log (Mirvando.Err) is appended to where it stands: a
+// symbolic link in its place is refused, never followed out of the folder.
 void PosixFileSystem::appendFile(const std::string& path, std::string_view content) {
   refuseByteZero("append", path);
-  Descriptor file(
-      openOrThrow(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY, "append"));
+  const int fd = openRetrying(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    struct stat link {};
+    if (errno == ELOOP && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      throwWith(ErrorNumber::PathFileAccessError, "append", path,
+                "a symbolic link, which is not followed");
+    }
+    throwForErrno(errno, "append", path);
+  }
+  Descriptor file(fd);
   if (!content.empty()) {
     // One write() only: finishing a short write with a second call could
     // let another process's entry land in the middle of this one.

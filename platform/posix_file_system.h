@@ -38,17 +38,25 @@
 //
 // The temporary name is the same for every write of one target, so a process
 // killed mid-write leaves at most one stale temporary file, which the next
-// write takes over. A writer holds an flock() on the temporary file from
+// write takes over. One of another user's is removed once its lock is held,
+// where the folder lets this user remove it. Where it does not (a sticky
+// folder), or the file cannot even be opened (another user's run, killed
+// mid-write, left it private: 0600), it stays as it is, unlocked files of a
+// live writer included, and this user's own name beside it
+// ("<target>.tmp.<uid>") serves instead; a stale file of this user under
+// that name is taken over first, so that it goes. A writer holds an flock() on the temporary file from
 // taking it to renaming or removing it, and uses it only once the lock is
 // held and the name still names that same file: two processes that replace
 // one target at once take turns (a turn waited for longer than the wait
-// timeout, the list lock's, is a failure, 70) instead of writing into one
-// file, and neither truncates the file the other has just renamed into place.
+// timeout, the list lock's, or a second past a stop request, is a failure,
+// 70) instead of writing into one file, and neither truncates the file the
+// other has just renamed into place.
 //
 // Appending is one write() on a descriptor opened with O_APPEND (and
 // O_NONBLOCK, so that a FIFO in place of the log fails instead of waiting),
 // which the kernel keeps in one piece against the appends of other
-// processes.
+// processes. A symbolic link in the file's place is refused (75), never
+// followed.
 
 #include <limits>
 #include <memory>
@@ -87,6 +95,18 @@ class PosixFileSystem : public FileSystem {
   /// `target` (the file a symbolic link chain ends at).
   static std::string temporaryPathFor(const std::string& target) { return target + ".tmp"; }
 
+  /// The temporary file of the user `uid` beside that one, "<target>.tmp.<uid>":
+  /// written in its place where another user's file holds the shared name
+  /// and may be neither opened nor removed (a run of another user, killed
+  /// mid-write, left it private).
+  static std::string ownTemporaryPathFor(const std::string& target, unsigned uid) {
+    return temporaryPathFor(target) + "." + std::to_string(uid);
+  }
+
+  /// Why a replacement of `path` could take no temporary file, by the rules
+  /// the replacement follows; empty when it can.
+  std::string temporaryFileProblem(const std::string& path) override;
+
  private:
   int wait_timeout_ms_;
   int fifo_stall_ms_;
@@ -98,6 +118,17 @@ class PosixFileSystem : public FileSystem {
 /// replacement of `path` writes. Raises as the replacement would.
 std::string linkChainEnd(const std::string& path);
 
+/// Raises 64, "`operation` `path`: the name holds byte 0", for a name the
+/// system would take as cut short there.
+void refuseByteZero(const char* operation, const std::string& path);
+
+/// open() with O_CLOEXEC added, retried when a signal interrupts it; the
+/// descriptor, or -1 with errno set.
+int openRetrying(const std::string& path, int flags, unsigned mode = 0666);
+
+/// The process's umask, read (the system only reads it by setting it).
+unsigned currentUmask();
+
 /// A deadline no clock reaches: the wait has no end.
 inline constexpr long long kNoDeadline = std::numeric_limits<long long>::max();
 
@@ -105,11 +136,18 @@ inline constexpr long long kNoDeadline = std::numeric_limits<long long>::max();
 /// kNoDeadline for 0, the seconds variables' "no end".
 long long deadlineAfter(int timeout_ms);
 
-enum class LockWait { Taken, TimedOut, Unavailable };
+enum class LockWait { Taken, TimedOut, Stopped, Unavailable };
+
+/// How long a lock wait goes on once a stop has been requested: long enough
+/// for another node's ordinary hold, so that a run asked to stop still
+/// records its caller, and never for ever.
+inline constexpr long long kStoppedLockWaitMs = 1000;
 
 /// flock() `operation` (LOCK_EX, LOCK_SH) on `fd`, waited for until
 /// `deadline_ms` on the monotonic clock (kNoDeadline: for as long as it
-/// takes); Unavailable leaves errno as flock() set it.
+/// takes), or until kStoppedLockWaitMs after a stop request (Stopped; a
+/// lock free at once is taken, stop or not); Unavailable leaves errno as
+/// flock() set it.
 LockWait waitForLock(int fd, int operation, long long deadline_ms);
 
 }  // namespace mirvando

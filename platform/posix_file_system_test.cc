@@ -1,6 +1,7 @@
 #include "platform/posix_file_system.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -29,6 +30,7 @@
 #include "errors/door_error.h"
 #include "platform/platform_test_support.h"
 #include "platform/posix_list_locks.h"
+#include "platform/posix_stop_request.h"
 
 namespace mirvando {
 namespace {
@@ -655,6 +657,76 @@ TEST_F(PosixFileSystemTest, StaleTemporaryFileIsTakenOver) {
   ::umask(old_mask);
 }
 
+// A temporary file another user left, as user 1002 meets it: one it may
+// neither open nor remove is left as it is, and the list is written under
+// 1002's own name beside it; one it may remove is replaced; a stale one of
+// 1002's own under its own name is taken over, so that it goes. Where no name
+// serves, the write fails and the check names why, by the same rules.
+TEST_F(PosixFileSystemTest, StaleTemporaryFileOfAnotherUserIsReplacedOrGoneAround) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "files of other users need root";
+  }
+  constexpr uid_t kOther = 1001;
+  constexpr uid_t kSelf = 1002;
+  const std::string own = ".tmp." + std::to_string(kSelf);
+  struct Case {
+    const char* Name;
+    mode_t FolderMode;
+    uid_t StaleOwner;
+    mode_t StaleMode;
+    const char* StaleName;   // after "list"
+    const char* PlantedOwn;  // another user's file under 1002's own name too, or nullptr
+    std::vector<std::string> NamesAfter;
+    int Raised;
+  };
+  const std::vector<Case> cases = {
+      {"private to another user", 0777, kOther, 0600, ".tmp", nullptr, {"list", "list.tmp"}, 0},
+      {"another user's in a sticky folder", 01777, kOther, 0666, ".tmp", nullptr,
+       {"list", "list.tmp"}, 0},
+      {"another user's, removable", 0777, kOther, 0666, ".tmp", nullptr, {"list"}, 0},
+      {"1002's own under its own name", 0777, kSelf, 0600, own.c_str(), nullptr, {"list"}, 0},
+      {"both names another user's", 0777, kOther, 0600, ".tmp", "", {"list.tmp", "list" + own}, 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScratchFolder folder;
+    ASSERT_EQ(0, ::chmod(folder.path().c_str(), c.FolderMode));
+    const std::string list = folder.file("list");
+    std::vector<std::string> stale = {list + c.StaleName};
+    if (c.PlantedOwn != nullptr) {
+      stale.push_back(list + own);
+    }
+    for (const std::string& name : stale) {
+      files_.replaceFile(name, "half of a list");
+      ASSERT_EQ(0, ::chown(name.c_str(), c.StaleOwner, c.StaleOwner));
+      ASSERT_EQ(0, ::chmod(name.c_str(), c.StaleMode));
+    }
+    const auto as_self = [&](const std::function<int()>& body) {
+      return runInChild([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kSelf) != 0 || ::setuid(kSelf) != 0) {
+          return 97;
+        }
+        return body();
+      });
+    };
+    const ChildEnd check = as_self([&] {
+      const std::string problem = PosixFileSystem().temporaryFileProblem(list);
+      return problem.empty() ? 0 : problem.find("is user 1001's") != std::string::npos ? 1 : 2;
+    });
+    EXPECT_EQ(c.Raised == 0 ? 0 : 1, check.ExitStatus);
+    const ChildEnd write = as_self(
+        [&] { return raisedNumber([&] { PosixFileSystem().replaceFile(list, "new\r\n"); }); });
+    EXPECT_EQ(c.Raised, write.ExitStatus);
+    EXPECT_EQ(c.NamesAfter, namesIn(folder.path()));
+    if (c.Raised == 0) {
+      EXPECT_EQ("new\r\n", files_.readFile(list));
+    }
+    if (c.StaleOwner == kOther && (c.Raised != 0 || c.NamesAfter.size() == 2)) {
+      EXPECT_EQ("half of a list", files_.readFile(list + ".tmp"));  // another user's, untouched
+    }
+  }
+}
+
 // Nodes that read the list while other nodes rewrite it, several at once,
 // see one whole version every time: never a part, a mix, or no file.
 TEST_F(PosixFileSystemTest, ReadersSeeAWholeVersionWhileSeveralWritersReplace) {
@@ -760,6 +832,20 @@ TEST_F(PosixFileSystemTest, LockTimeoutRaises70NamingTheLockFile) {
   EXPECT_LT(waited, std::chrono::seconds(3));
 }
 
+// A child that kills `holder` once this process has the lock file open, so
+// waits for the lock; gives its process id.
+pid_t killOnceWaiting(pid_t holder, const std::string& lock_path) {
+  std::fflush(nullptr);
+  const pid_t killer = ::fork();
+  if (killer == 0) {
+    const pid_t waiter = ::getppid();
+    testing::eventually([&] { return testing::holdsOpen(waiter, lock_path); });
+    ::kill(holder, SIGKILL);
+    ::_exit(0);
+  }
+  return killer;
+}
+
 // A waiting run goes on as soon as the holder lets go, not at its timeout;
 // a timeout of 0 waits for as long as the hold lasts.
 TEST_F(PosixFileSystemTest, LockWaitEndsWhenTheHolderLetsGo) {
@@ -768,21 +854,31 @@ TEST_F(PosixFileSystemTest, LockWaitEndsWhenTheHolderLetsGo) {
   for (int timeout_ms : {20000, 0}) {
     SCOPED_TRACE(timeout_ms);
     const pid_t holder = holdLockInChild(list_path, LockKind::Exclusive);
-    std::fflush(nullptr);
-    const pid_t killer = ::fork();
-    if (killer == 0) {
-      // Once the test has the lock file open it waits for the lock.
-      const pid_t waiter = ::getppid();
-      testing::eventually([&] { return testing::holdsOpen(waiter, lock_path); });
-      ::kill(holder, SIGKILL);
-      ::_exit(0);
-    }
+    const pid_t killer = killOnceWaiting(holder, lock_path);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ("taken", lockOutcome(list_path, LockKind::Exclusive, timeout_ms));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     waitFor(killer);
     waitFor(holder);
   }
+}
+
+// After a stop request a wait for the lock goes on only a moment: a holder
+// that lets go within it still hands the lock over (the stopped run records
+// its caller), one that keeps it ends the wait even with no timeout (0).
+TEST_F(PosixFileSystemTest, StopLeavesTheLockWaitAMomentOnly) {
+  const std::string list_path = folder_.file("list");
+  const std::string lock_path = locks_.lockPathFor(list_path);
+  testing::Watchdog watchdog(20);
+  requestStop();
+  const pid_t holder = holdLockInChild(list_path, LockKind::Exclusive);
+  EXPECT_EQ("70", lockOutcome(list_path, LockKind::Exclusive, 0));
+  const pid_t killer = killOnceWaiting(holder, lock_path);
+  // Killed once the test waits, so it lets go within milliseconds.
+  EXPECT_EQ("taken", lockOutcome(list_path, LockKind::Exclusive, 0));
+  waitFor(killer);
+  waitFor(holder);
+  clearStopRequest();
 }
 
 // The door dies holding the lock (SIGKILL) while a program it started runs

@@ -62,12 +62,8 @@ bool canReplace(const GuardedList& list) {
 // O_NOFOLLOW throughout: the lock path already ends in the real list's
 // folder, so a link there was planted, and following it would have the door
 // lock, make or change the modes of whatever it names.
-int openRetrying(const std::string& path, int flags, mode_t mode = 0666) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+int openLockPath(const std::string& path, int flags, mode_t mode = 0666) {
+  return openRetrying(path, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode);
 }
 
 // Opens the lock file, making it when missing with exactly `mode`: with the
@@ -76,7 +72,7 @@ int openRetrying(const std::string& path, int flags, mode_t mode = 0666) {
 // door is one thread, so nothing else creates a file meanwhile.
 int openOrMake(const std::string& lock_path, mode_t mode) {
   const mode_t mask = ::umask(0);
-  const int fd = openRetrying(lock_path, O_RDWR | O_CREAT, mode);
+  const int fd = openLockPath(lock_path, O_RDWR | O_CREAT, mode);
   const int error = errno;
   ::umask(mask);
   errno = error;
@@ -89,9 +85,7 @@ mode_t newLockMode(const GuardedList& list) {
   if (list.Exists) {
     return list.Mode & 0666;
   }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+  return static_cast<mode_t>(0666 & ~currentUmask());
 }
 
 // The lock file open for locking, with its fstat(); or no descriptor and the
@@ -109,10 +103,10 @@ struct OpenedLock {
 OpenedLock openLockFile(const std::string& lock_path, const GuardedList* create) {
   OpenedLock opened;
   int fd = create != nullptr ? openOrMake(lock_path, newLockMode(*create))
-                             : openRetrying(lock_path, O_RDONLY);
+                             : openLockPath(lock_path, O_RDONLY);
   if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
     const int first_error = errno;
-    fd = openRetrying(lock_path, O_RDONLY);
+    fd = openLockPath(lock_path, O_RDONLY);
     if (fd < 0 && errno == ENOENT) {
       errno = first_error;  // missing, and it cannot be made
     }
@@ -160,17 +154,10 @@ void takeListModes(const OpenedLock& lock, const GuardedList& list) {
   throw DoorError(ErrorNumber::PermissionDenied, "lock " + lock_path + ": " + reason);
 }
 
-void refuseByteZero(const std::string& list_path) {
-  if (list_path.find('\0') != std::string::npos) {
-    throw DoorError(ErrorNumber::BadFileName,
-                    "lock " + list_path.substr(0, list_path.find('\0')) + ": the name holds byte 0");
-  }
-}
-
 }  // namespace
 
 std::string PosixListLocks::lockPathFor(const std::string& list_path) {
-  refuseByteZero(list_path);
+  refuseByteZero("lock", list_path);
   return linkChainEnd(list_path) + ".lock";
 }
 
@@ -194,6 +181,8 @@ std::unique_ptr<ListLock> PosixListLocks::lockList(const std::string& list_path,
       return lock;
     case LockWait::TimedOut:
       break;
+    case LockWait::Stopped:
+      throwSharingFailure(lock_path, "held by another process when a stop was requested");
     case LockWait::Unavailable: {
       const int error = errno;
       if (!isNoLocksError(error)) {
@@ -233,7 +222,7 @@ LockStanding PosixListLocks::standing(const std::string& list_path) {
     fd = opened.Fd;
     open_error = opened.Reason;
   } else {
-    fd = openRetrying(folderOf(standing.LockPath), O_RDONLY | O_DIRECTORY);
+    fd = openLockPath(folderOf(standing.LockPath), O_RDONLY | O_DIRECTORY);
     open_error = fd < 0 ? std::strerror(errno) : "";
   }
   if (fd < 0) {

@@ -82,7 +82,7 @@ std::string PosixSetUpProbe::fullPath(const std::string& path) const {
   return text;
 }
 
-bool PosixSetUpProbe::hasSystemLog() const { return systemLogListening(); }
+bool PosixSetUpProbe::hasSystemLog() const { return systemLogListening(log_socket_); }
 
 CheckingUser PosixSetUpProbe::checkingUser() const {
   CheckingUser user;

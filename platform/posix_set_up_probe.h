@@ -10,12 +10,20 @@
 // The user is the effective one, named from the password database; a
 // terminal is opened with the local terminal's flags and closed again.
 
+#include <string>
+#include <utility>
+
+#include "platform/posix_system_log.h"
 #include "platform/set_up_probe.h"
 
 namespace mirvando {
 
 class PosixSetUpProbe : public SetUpProbe {
  public:
+  /// `log_socket`: the system log's socket, as the system log sends to it.
+  explicit PosixSetUpProbe(std::string log_socket = kSystemLogSocket)
+      : log_socket_(std::move(log_socket)) {}
+
   PathState pathState(const std::string& path) const override;
   std::string defaultModemDevice(int port_number, std::uint16_t control_address) const override;
   std::string currentFolder() const override;
@@ -23,6 +31,9 @@ class PosixSetUpProbe : public SetUpProbe {
   bool hasSystemLog() const override;
   CheckingUser checkingUser() const override;
   std::string terminalOpenProblem(const std::string& device) const override;
+
+ private:
+  std::string log_socket_;
 };
 
 }  // namespace mirvando

@@ -12,9 +12,11 @@
 // requested the modem line counts as gone (no more keys, the status reads
 // 0x00, nothing more is sent), local pauses and key waits take no time,
 // tones and handshake waits are cut short, and a command interpreter still
-// running is ended. The run itself is never interrupted: it goes on through
-// its lost-carrier path to its ordinary end (a list file being written is
-// finished first) and exits with status 0.
+// running is ended, and a wait for another process's hold on the list's
+// files goes on a second at most (kStoppedLockWaitMs), then fails as a hold
+// past the lock timeout does (70). The run itself is never interrupted: it
+// goes on through its lost-carrier path to its ordinary end (a list file
+// being written is finished first) and exits with status 0.
 //
 // The handlers are installed without SA_RESTART, so that a write blocked on
 // a line that takes no more bytes returns with EINTR and its loop sees the

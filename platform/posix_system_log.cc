@@ -1,17 +1,20 @@
 #include "platform/posix_system_log.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <syslog.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/posix_time.h"
 #include "text/visible_text.h"
 
 namespace mirvando {
@@ -43,14 +46,43 @@ std::string localStamp(bool for_system_log) {
   return stamp;
 }
 
+// How long one line may wait on the daemon, for a connection it does not
+// accept (a stream listener with its backlog full) and for room it does not
+// make (one that reads nothing). Past it the line goes to the file, and no
+// later line of the run is offered to that daemon: a stuck daemon costs a
+// run this once, never a wait for ever, with the list lock held or not.
+constexpr long long kDaemonWaitMs = 250;
+
 // A socket connected to the log, and its type.
 struct LogSocket {
   int Fd = -1;
   int Type = SOCK_DGRAM;
 };
 
-// The socket connected to the log at `path`; Fd -1 when there is none.
-LogSocket connectToLog(const std::string& path) {
+// connect() on a socket that does not block: a listener with no room in
+// its backlog answers EAGAIN, and is asked again after short pauses until
+// `deadline_ms`. Gives 0 or the errno of the last try.
+int connectBefore(int fd, const sockaddr_un& address, long long deadline_ms) {
+  for (;;) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      return 0;
+    }
+    const int error = errno;
+    if (error == EINTR) {
+      continue;
+    }
+    const long long left = deadline_ms - monotonicMs();
+    if (error != EAGAIN || left <= 0) {
+      return error;
+    }
+    sleepMs(std::min(left, 10LL));
+  }
+}
+
+// The socket connected to the log at `path` by `deadline_ms`, not blocking;
+// Fd -1 when there is none, with `stuck` set when a daemon is there but
+// took no connection in time.
+LogSocket connectToLog(const std::string& path, long long deadline_ms, bool& stuck) {
   LogSocket log;
   sockaddr_un address{};
   if (path.size() >= sizeof address.sun_path) {
@@ -61,17 +93,18 @@ LogSocket connectToLog(const std::string& path) {
   // Datagrams, as syslog daemons take them; a stream socket where that is
   // what listens.
   for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
-    const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
       return log;
     }
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    const int error = connectBefore(fd, address, deadline_ms);
+    if (error == 0) {
       log.Fd = fd;
       log.Type = type;
       return log;
     }
-    const int error = errno;
     ::close(fd);
+    stuck = error == EAGAIN;
     if (error != EPROTOTYPE) {
       return log;
     }
@@ -79,13 +112,43 @@ LogSocket connectToLog(const std::string& path) {
   return log;
 }
 
+// Sends what is left of `message` while the socket takes it, waiting for
+// room until `deadline_ms`; gives how much went, with `stuck` set when the
+// socket made no room in time.
+std::size_t sendBefore(int fd, const std::string& message, long long deadline_ms, bool& stuck) {
+  std::size_t sent = 0;
+  while (sent < message.size()) {
+    const ssize_t part =
+        ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (part > 0) {
+      sent += static_cast<std::size_t>(part);
+      continue;
+    }
+    if (part < 0 && errno == EINTR) {
+      continue;
+    }
+    const long long left = deadline_ms - monotonicMs();
+    if (part == 0 || errno != EAGAIN || left <= 0) {
+      stuck = part < 0 && errno == EAGAIN;
+      break;
+    }
+    pollfd room{fd, POLLOUT, 0};
+    if (::poll(&room, 1, static_cast<int>(left)) < 0 && errno != EINTR) {
+      break;
+    }
+  }
+  return sent;
+}
+
 // Sends `text` to the log daemon at `socket_path`; whether any of it went.
 // On a stream socket, where the daemon cannot see where one message ends,
 // the message ends with a NUL, as syslog(3) sends it there. Once part of a
 // message has gone, what is left is sent while the socket takes it and
 // never written anywhere else: the line must not appear twice.
-bool sendToDaemon(const std::string& socket_path, int priority, const std::string& text) {
-  const LogSocket log = connectToLog(socket_path);
+bool sendToDaemon(const std::string& socket_path, int priority, const std::string& text,
+                  bool& stuck) {
+  const long long deadline = monotonicMs() + kDaemonWaitMs;
+  const LogSocket log = connectToLog(socket_path, deadline, stuck);
   if (log.Fd < 0) {
     return false;
   }
@@ -94,18 +157,7 @@ bool sendToDaemon(const std::string& socket_path, int priority, const std::strin
   if (log.Type == SOCK_STREAM) {
     message += '\0';
   }
-  std::size_t sent = 0;
-  while (sent < message.size()) {
-    const ssize_t part =
-        ::send(log.Fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (part < 0 && errno == EINTR) {
-      continue;
-    }
-    if (part <= 0) {
-      break;
-    }
-    sent += static_cast<std::size_t>(part);
-  }
+  const std::size_t sent = sendBefore(log.Fd, message, deadline, stuck);
   ::close(log.Fd);
   return sent > 0;
 }
@@ -120,11 +172,13 @@ bool sendToDaemon(const std::string& socket_path, int priority, const std::strin
 // terminal the sysop reads the log on.
 void PosixSystemLog::record(int priority, std::string_view line) {
   const std::string text = visibleText(line);
-  if (!sendToDaemon(socket_path_, priority, text)) {
+  if (daemon_stuck_ || !sendToDaemon(socket_path_, priority, text, daemon_stuck_)) {
     appendToFallback(text);
   }
 }
 
+// O_NOFOLLOW: the file is the door's own, in its folder; a symbolic link in
+// its place is not followed out of it, and the line is lost instead.
 void PosixSystemLog::appendToFallback(std::string_view line) const {
   std::string entry = localStamp(false) + " ";
   entry.append(line);
@@ -132,7 +186,8 @@ void PosixSystemLog::appendToFallback(std::string_view line) const {
   int fd;
   do {
     fd = ::open(fallback_path_.c_str(),
-                O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+                O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     return;
@@ -144,8 +199,9 @@ void PosixSystemLog::appendToFallback(std::string_view line) const {
   ::close(fd);
 }
 
-bool systemLogListening() {
-  const LogSocket log = connectToLog("/dev/log");
+bool systemLogListening(const std::string& socket_path) {
+  bool stuck = false;
+  const LogSocket log = connectToLog(socket_path, monotonicMs() + kDaemonWaitMs, stuck);
   if (log.Fd < 0) {
     return false;
   }

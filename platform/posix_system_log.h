@@ -17,8 +17,13 @@
 // takes nothing of the line, the line is appended to Mirvando.log in the
 // door's folder instead, as "date time text" (the local clock, "2026-12-24
 // 13:45:07 ..."), one line each, in one write so that the lines of several
-// processes never mix. When that file cannot be written either the line is
-// lost: writing never fails the run.
+// processes never mix; a symbolic link in its place is not followed. Nothing
+// of the daemon's socket blocks: a daemon that takes no connection (its
+// backlog full) or no byte (it reads nothing) keeps a line a moment at most
+// (kDaemonWaitMs, 250 ms), then the line goes to the file, and so do the
+// run's later lines without asking that daemon again. When
+// that file cannot be written either the line is lost: writing never fails
+// the run.
 
 #include <string>
 #include <string_view>
@@ -27,14 +32,19 @@
 
 namespace mirvando {
 
-/// Whether a log daemon listens on /dev/log, the socket the system log is sent to.
-bool systemLogListening();
+/// The socket the system log is sent to.
+inline constexpr const char* kSystemLogSocket = "/dev/log";
+
+/// Whether a log daemon listens on `socket_path` and takes a connection
+/// within a moment (one that takes none is no system log either: the
+/// lines go to the file).
+bool systemLogListening(const std::string& socket_path = kSystemLogSocket);
 
 class PosixSystemLog : public SystemLog {
  public:
   /// `socket_path`: the system log's socket; `fallback_path`: the file for
   /// the lines it does not take.
-  explicit PosixSystemLog(std::string socket_path = "/dev/log",
+  explicit PosixSystemLog(std::string socket_path = kSystemLogSocket,
                           std::string fallback_path = kMessageLogFileName)
       : socket_path_(std::move(socket_path)), fallback_path_(std::move(fallback_path)) {}
 
@@ -47,6 +57,9 @@ class PosixSystemLog : public SystemLog {
 
   std::string socket_path_;
   std::string fallback_path_;
+  // Set once the daemon has taken no connection or no byte within the
+  // moment a line may wait: the run's later lines go to the file at once.
+  bool daemon_stuck_ = false;
 };
 
 }  // namespace mirvando

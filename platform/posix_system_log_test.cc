@@ -10,6 +10,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,85 @@ TEST(PosixSystemLog, StreamSocketGetsEachLineEndedByANul) {
   EXPECT_EQ(0u, part.find("<11>"));
   EXPECT_LT(part.size(), std::size_t{16} << 20);
   EXPECT_FALSE(std::ifstream(folder.file("Mirvando.log")).good());
+}
+
+// Sockets connected to `daemon` without blocking until it takes no more: a
+// stream listener's backlog, or a datagram socket's queue, full.
+std::vector<int> fillUp(const ScratchLogSocket& daemon, int type) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, daemon.path().c_str(), sizeof address.sun_path - 1);
+  const auto* to = reinterpret_cast<const sockaddr*>(&address);
+  std::vector<int> held;
+  for (int tries = 0; tries < 100000; ++tries) {
+    const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (type == SOCK_STREAM && ::connect(fd, to, sizeof address) != 0) {
+      EXPECT_EQ(EAGAIN, errno);
+      ::close(fd);
+      return held;
+    }
+    held.push_back(fd);
+    if (type == SOCK_DGRAM) {
+      EXPECT_EQ(0, ::connect(fd, to, sizeof address));
+      while (::send(fd, "<13>filler", 10, MSG_DONTWAIT) == 10) {
+      }
+      EXPECT_EQ(EAGAIN, errno);
+      return held;
+    }
+  }
+  ADD_FAILURE() << "the daemon's socket never filled up";
+  return held;
+}
+
+// A daemon that is there and takes nothing (a stream listener that accepts
+// no connection, its backlog full; a datagram socket nobody reads, its queue
+// full) keeps a line a moment at most, without blocking: the lines go to the
+// file, every one of them, and the check finds no system log. The watchdog
+// ends a wait for ever.
+TEST(PosixSystemLog, DaemonThatTakesNothingCostsAMomentAndTheLinesGoToTheFile) {
+  for (int type : {SOCK_STREAM, SOCK_DGRAM}) {
+    SCOPED_TRACE(type == SOCK_STREAM ? "stream, backlog full" : "datagram, queue full");
+    testing::Watchdog watchdog(20);
+    testing::ScratchFolder folder;
+    ScratchLogSocket daemon(folder, type);
+    if (type == SOCK_STREAM) {
+      ASSERT_EQ(0, ::listen(daemon.fd(), 0));
+    }
+    const std::vector<int> held = fillUp(daemon, type);
+    PosixSystemLog log(daemon.path(), folder.file("Mirvando.log"));
+    log.error("error 70 (Permission denied) in section 500");
+    log.note("a second line");
+    const std::regex lines(
+        "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "
+        "error 70 \\(Permission denied\\) in section 500\n"
+        "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} a second line\n");
+    const std::string written = contentOf(folder.file("Mirvando.log"));
+    EXPECT_TRUE(std::regex_match(written, lines)) << written;
+    if (type == SOCK_STREAM) {
+      EXPECT_FALSE(systemLogListening(daemon.path()));
+    }
+    for (int fd : held) {
+      ::close(fd);
+    }
+  }
+}
+
+// A stream daemon that accepts and never reads: the line it has a part of
+// is not written to the file as well, and the lines after it go to the
+// file at once.
+TEST(PosixSystemLog, StreamDaemonThatNeverReadsGetsNoMoreLines) {
+  testing::Watchdog watchdog(20);
+  testing::ScratchFolder folder;
+  ScratchLogSocket daemon(folder, SOCK_STREAM);
+  EXPECT_TRUE(systemLogListening(daemon.path()));
+  PosixSystemLog log(daemon.path(), folder.file("Mirvando.log"));
+  log.error(std::string(16 << 20, 'x'));
+  log.note("after the stuck one");
+  const std::string written = contentOf(folder.file("Mirvando.log"));
+  EXPECT_TRUE(std::regex_match(written, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} "
+                                                   "[0-9]{2}:[0-9]{2}:[0-9]{2} after the stuck "
+                                                   "one\n")))
+      << written.substr(0, 200);
 }
 
 }  // namespace

@@ -130,7 +130,9 @@ std::string DoorFolderCheck::exampleSettings() const {
 // "user bbs (uid 1000)".
 std::string DoorFolderCheck::userText() const {
   const CheckingUser user = system_.probe.checkingUser();
-  return "user " + user.Name + " (uid " + std::to_string(user.Id) + ")";
+  const std::string id = std::to_string(user.Id);
+  // A user the password database does not name is known by the number.
+  return user.Name == id ? "uid " + id : "user " + user.Name + " (uid " + id + ")";
 }
 
 // Root may read and write every file: a check run with sudo passes what the
@@ -197,7 +199,7 @@ std::optional<std::string> DoorFolderCheck::readDropFileText() {
     caller_problem_ = "the drop file " + quoted(path) + " cannot be read";
   } else {
     try {
-      return readTextHead(system_.files, path, kDropFileLineRules);
+      return readTextHead(system_.files, path, dropFileLineRulesFor(path));
     } catch (const DoorError& error) {
       caller_problem_ =
           "the drop file " + quoted(path) + " cannot be read (" + reasonText(error) + ")";
@@ -312,6 +314,11 @@ void DoorFolderCheck::explainListFile(ListKind kind) {
                      colour ? "a run reads the colour list back at every call and rewrites it"
                             : "a run rewrites the plain list and shows it to NG callers",
                      "let the user the BBS runs the door as read and write " + quoted(path));
+  } else if (const std::string stale = system_.files.temporaryFileProblem(path); !stale.empty()) {
+    // A run killed while writing the list, as another user, left it.
+    report_.failsRun("the " + label + " cannot be written through its temporary file: " + stale,
+                     why, "remove the temporary file (as its owner or as root); the next run "
+                          "makes a new one");
   } else {
     return;
   }

@@ -50,7 +50,7 @@ inline constexpr int kCheckFailedExitStatus = 1;
 
 /// What the check needs of the system. Of the file system only what looks
 /// is used: `readFile` (on regular files only) and the paths a run would
-/// use (`replacedFileFor`); the list lock is asked how it stands.
+/// use (`replacedFileFor`, `temporaryFileProblem`); the list lock is asked how it stands.
 struct CheckSystem {
   FileSystem& files;
   ListLocks& locks;

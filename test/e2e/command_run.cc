@@ -138,11 +138,13 @@ std::size_t goesOnAt(const std::string& line) {
   return start + 2;
 }
 
+}  // namespace
+
 // The report's lines joined again where the check broke them: a line that
 // starts at the place the line before goes on at, whose first word would
 // not have fitted on that line (after one blank, or the two that stand
 // before "<- this call's port").
-std::string joinedReport(const std::string& text) {
+std::string joinedCheckReport(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   std::size_t goes_on = 0;
@@ -170,14 +172,12 @@ std::string joinedReport(const std::string& text) {
   return joined;
 }
 
-}  // namespace
-
 CommandResult runCheckCommand(const std::string& folder, const std::vector<std::string>& arguments,
                               const std::map<std::string, std::string>& environment) {
   std::vector<std::string> words = {"--check"};
   words.insert(words.end(), arguments.begin(), arguments.end());
   CommandResult result = runDoorCommand(folder, words, environment);
-  result.Out = joinedReport(result.Out);
+  result.Out = joinedCheckReport(result.Out);
   return result;
 }
 

@@ -298,10 +298,19 @@ TEST(CheckCommand, GigabytesBeyondTheLinesReadCostNothing) {
   if (kBuiltWithAddressSanitizer) {
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
   }
-  for (const char* file : {"Mirvando.cfg", "DOOR.SYS"}) {
+  for (const char* file : {"Mirvando.cfg", "DOOR.SYS", "DOOR32.SYS"}) {
     SCOPED_TRACE(file);
     DoorHarness h;
     setUpDoor(h, defaultConfig(), defaultDropFile());
+    if (std::string_view(file) == "DOOR32.SYS") {
+      // Its 11 lines, then zeros: read as far as a DOOR.SYS's 29 they were
+      // too long to hold.
+      ConfigFile config = defaultConfig();
+      config.line(2) = file;
+      h.writeFile("Mirvando.cfg", config.text());
+      h.writeFile(file, "0\r\n-1\r\n38400\r\nA BBS\r\n12\r\nGrace Hopper\r\nGrace\r\n50\r\n58\r\n"
+                        "1\r\n3\r\n");
+    }
     const CommandResult normal = runDoorCommand(h.dir(), {"--check"});
     ASSERT_EQ(0, truncate(h.path(file).c_str(), 4LL << 30));
     const CommandResult check =
@@ -560,7 +569,7 @@ TEST(CheckCommand, NamesTheUserItChecksAs) {
   const CommandResult result = runCheckCommand(h.dir(), {}, kStdioLine);
   const std::string uid = "(uid " + std::to_string(geteuid()) + ")";
   EXPECT_NE(std::string::npos, result.Out.find(uid + "\n")) << result.Out;
-  EXPECT_NE(std::string::npos, result.Out.find("Files a run uses, as user ")) << result.Out;
+  EXPECT_NE(std::string::npos, result.Out.find("Files a run uses, as ")) << result.Out;
   EXPECT_EQ(geteuid() == 0,
             result.Out.find("SURPRISE: this check runs as root") != std::string::npos)
       << result.Out;

@@ -5,13 +5,19 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 #include <functional>
 
+#include "test/e2e/command_run.h"
 #include "test/e2e/door_checks.h"
 
 namespace mirvando::e2e {
@@ -143,6 +149,103 @@ TEST(ErrorLog, EntriesAreAppendedToWhatIsThere) {
   }
   EXPECT_EQ(visible(h.readFile("Mirvando.Err").value_or("missing")),
             visible(earlier + "Error  5 at line # 600 \r\nError  5 at line # 600 \r\n"));
+}
+
+// The door's own logs are written where they stand: a symbolic link in the
+// place of either, leading out of the door's folder, is never followed, and
+// the file it names keeps what it had.
+TEST(ErrorLog, LogsAreNotWrittenThroughASymbolicLink) {
+  for (const char* name : {"Mirvando.Err", "Mirvando.log"}) {
+    SCOPED_TRACE(name);
+    DoorHarness h;
+    setUpDoor(h, defaultConfig(), remoteCaller("COM5:"));
+    h.makeDir("elsewhere");
+    h.writeFile("elsewhere/kept", "the board's own file\n");
+    ASSERT_EQ(0, symlink("elsewhere/kept", h.path(name).c_str()));
+    RunResult result = h.run();
+    EXPECT_FALSE(result.TimedOut) << describe(result);
+    EXPECT_EQ("the board's own file\n", h.readFile("elsewhere/kept").value_or("missing"));
+    struct stat link {};
+    ASSERT_EQ(0, lstat(h.path(name).c_str(), &link));
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    if (std::string_view(name) == "Mirvando.log") {
+      // The error log beside it is a file, and gets the entry.
+      EXPECT_EQ(0, result.ExitStatus) << describe(result);
+      EXPECT_EQ("Error  5 at line # 600 \r\n", h.readFile("Mirvando.Err").value_or("missing"));
+    } else if (!systemLogListens()) {
+      // The error log refused: the run ends untrapped, and says why.
+      EXPECT_EQ(255, result.ExitStatus) << describe(result);
+      const std::string log = h.readFile("Mirvando.log").value_or("");
+      EXPECT_NE(std::string::npos, log.find("Mirvando.Err: a symbolic link, which is not followed"))
+          << log;
+    }
+  }
+}
+
+// In a mount namespace of its own, with /dev/log leading to `socket`: the
+// rest of /dev stays reachable through links to it, bound beside the socket.
+std::vector<std::string> withSystemLogAt(const std::string& socket, const std::string& folder,
+                                         std::vector<std::string> words) {
+  const std::string script =
+      "set -e\n"
+      "mkdir -p \"$1/host-dev\"\n"
+      "mount --rbind /dev \"$1/host-dev\"\n"
+      "mount -t tmpfs -o mode=0755 tmpfs /dev\n"
+      "for entry in \"$1\"/host-dev/*; do ln -s \"$entry\" \"/dev/${entry##*/}\"; done\n"
+      "ln -sf \"$2\" /dev/log\n"
+      "shift 2\n"
+      "exec \"$@\"\n";
+  std::vector<std::string> wrapped = {"/usr/bin/unshare", "--mount", "--propagation", "private",
+                                      "/bin/sh", "-c", script, "sh", folder, socket};
+  wrapped.insert(wrapped.end(), words.begin(), words.end());
+  return wrapped;
+}
+
+// A stream log daemon whose backlog is full (it accepts nothing) holds
+// neither the check nor a run: each goes on after a moment, and the run's
+// lines go to Mirvando.log.
+TEST(SystemLog, DaemonThatAcceptsNothingHoldsNeitherARunNorTheCheck) {
+  if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0) {
+    GTEST_SKIP() << "a mount namespace of its own needs root and unshare";
+  }
+  DoorHarness h;
+  setUpDoor(h, defaultConfig(), remoteCaller("COM5:"));
+  h.makeDir("namespace");
+  const std::string socket_path = h.path("log");
+  const int daemon = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+  const auto* to = reinterpret_cast<const sockaddr*>(&address);
+  ASSERT_EQ(0, bind(daemon, to, sizeof address));
+  ASSERT_EQ(0, listen(daemon, 0));
+  std::vector<int> waiting;  // connections the daemon never accepts, its backlog full
+  for (;;) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (connect(fd, to, sizeof address) != 0) {
+      close(fd);
+      break;
+    }
+    waiting.push_back(fd);
+  }
+  const std::vector<std::string> door = {MIRVANDO_BINARY};
+  const CommandResult check = runCommand(
+      h.dir(), withSystemLogAt(socket_path, h.path("namespace"), {MIRVANDO_BINARY, "--check"}));
+  EXPECT_FALSE(check.TimedOut);
+  EXPECT_NE(std::string::npos, check.Out.find("there is no system log")) << check.Out << check.Err;
+  const CommandResult run =
+      runCommand(h.dir(), withSystemLogAt(socket_path, h.path("namespace"), door),
+                 {{"MIRVANDO_LOCAL", "none"}});
+  EXPECT_FALSE(run.TimedOut);
+  EXPECT_EQ(0, run.ExitStatus) << run.Out << run.Err;
+  EXPECT_EQ("Error  5 at line # 600 \r\n", h.readFile("Mirvando.Err").value_or("missing"));
+  const std::string log = h.readFile("Mirvando.log").value_or("");
+  EXPECT_NE(std::string::npos, log.find("error 5")) << log;
+  for (int fd : waiting) {
+    close(fd);
+  }
+  close(daemon);
 }
 
 TEST(ErrorLog, ColourListThatCannotBeWrittenIsLoggedInSection500) {

@@ -129,6 +129,29 @@ TEST(HostileInput, GigabytesBeyondWhatARunReadsCostNothing) {
   }
 }
 
+// A DOOR32.SYS is read for its 11 lines, as a DOOR.SYS is for its 29: a
+// whole one that a sparse 4 GiB of zeros follows (junk a board left, no line
+// end in it) records its caller as usual.
+TEST(HostileInput, Door32FileReadForItsElevenLinesWhateverFollows) {
+  DoorHarness h;
+  ConfigFile config = quietDisplayConfig();
+  config.line(2) = "DOOR32.SYS";
+  h.writeFile("Mirvando.cfg", config.text("\r\n"));
+  h.writeFile("DOOR32.SYS",
+              "0\r\n-1\r\n38400\r\nA BBS\r\n12\r\nGrace Hopper\r\nAmazing Grace\r\n50\r\n58\r\n"
+              "1\r\n3\r\n");
+  ASSERT_EQ(0, truncate(h.path("DOOR32.SYS").c_str(), 4LL << 30));
+  int status = 0;
+  waitpid(h.startBare(), &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_FALSE(h.exists("Mirvando.Err")) << h.readFile("Mirvando.Err").value_or("");
+  const std::string colour = h.readFile("LASTCALL.ANS").value_or("");
+  const std::vector<std::string> bodies = bodiesOf(colour, 9);
+  ASSERT_EQ(1u, bodies.size()) << visible(colour);
+  EXPECT_NE(std::string::npos, bodies[0].find("Amazing Grace")) << visible(bodies[0]);
+}
+
 TEST(HostileInput, FifoInPlaceOfAnInputFileFailsAtOnce) {
   struct Case {
     const char* Name;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <latch>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test/e2e/command_run.h"
 #include "test/e2e/door_checks.h"
 #include "test/e2e/process_state.h"
 
@@ -54,6 +56,23 @@ std::string nodeName(int node) {
   std::snprintf(name, sizeof name, "Node %02d Caller", node);
   return name;
 }
+
+// A copy of the door in a folder of its own that every user may enter: the
+// nodes' users may be unable to reach the door where it was built (in a
+// checkout under a folder of mode 0700, as /root is).
+class ReachableDoor {
+ public:
+  ReachableDoor() : path_(programs_.path("mirvando")) {
+    EXPECT_EQ(0, chmod(programs_.dir().c_str(), 0755));
+    EXPECT_TRUE(std::filesystem::copy_file(MIRVANDO_BINARY, path_));
+    EXPECT_EQ(0, chmod(path_.c_str(), 0755));
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  DoorHarness programs_;
+  std::string path_;
+};
 
 // Settings for a node: its own folder, the list files in the shared folder.
 ConfigFile nodeConfig(const DoorHarness& shared, bool show) {
@@ -346,6 +365,7 @@ TEST(MultiNode, NodesOfDifferentUsersTakeTurnsAndKeepEveryCaller) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "running the nodes as other users needs root";
   }
+  const ReachableDoor door;
   DoorHarness shared;
   ASSERT_EQ(0, chmod(shared.dir().c_str(), 0777));
   shared.writeFile("LASTCALL.ANS", historyFile({}));
@@ -361,6 +381,7 @@ TEST(MultiNode, NodesOfDifferentUsersTakeTurnsAndKeepEveryCaller) {
     ASSERT_EQ(0, chmod(h.dir().c_str(), 0777));
     setUpDoor(h, nodeConfig(shared, false), nodeCaller(node, false));
     h.runBareAs(node % 2 == 0 ? 1002 : 1001, 077);
+    h.runBareFrom(door.path());
   }
   for (const auto& h : nodes) {
     pids.push_back(h->startBare());
@@ -377,6 +398,100 @@ TEST(MultiNode, NodesOfDifferentUsersTakeTurnsAndKeepEveryCaller) {
   EXPECT_EQ(0666u, lock.st_mode & 0777);
 }
 
+// util-linux's tool that runs a program as another user.
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
+
+// The group the nodes of the next test share, and their two users.
+constexpr gid_t kNodeGroup = 1234;
+constexpr uid_t kNodeA = 1001;
+constexpr uid_t kNodeB = 1002;
+
+// `door` with `arguments` in `folder` as user `uid` (group `uid`, and
+// kNodeGroup besides) with umask 002, through setpriv, as a board whose
+// nodes are users of one group starts it.
+CommandResult runAsNodeUser(const std::string& folder, uid_t uid, const std::string& door,
+                            const std::vector<std::string>& arguments = {}) {
+  const std::string id = std::to_string(uid);
+  std::vector<std::string> words = {kSetpriv, "--reuid=" + id, "--regid=" + id,
+                                    "--groups=" + std::to_string(kNodeGroup), "/bin/sh", "-c",
+                                    "umask 002 && exec \"$@\"", "sh", door};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return runCommand(folder, words, {{"MIRVANDO_LOCAL", "none"}});
+}
+
+// The folder shared by a group's nodes (2775, umask 002, lists 0664): node A
+// was killed during its first write of the colour list and left its
+// temporary file private to it (0600). Node B, another user, records its
+// callers all the same, beside it; node A takes its own file over at its
+// next call. Where B could use neither name, --check says so.
+TEST(MultiNode, StaleTemporaryFileOfAnotherUserStopsNoNode) {
+  if (geteuid() != 0 || access(kSetpriv, X_OK) != 0) {
+    GTEST_SKIP() << "running the nodes as other users needs root and setpriv";
+  }
+  const ReachableDoor door;
+  DoorHarness h;
+  ASSERT_EQ(0, chown(h.dir().c_str(), 0, kNodeGroup));
+  ASSERT_EQ(0, chmod(h.dir().c_str(), 02775));
+  setUpDoor(h, quietDisplayConfig(), defaultDropFile());
+  h.writeFile("LASTCALL.ANS", historyFile(sampleRows(2)));
+  h.writeFile("LASTCALL.ANS.tmp", "half of a list");
+  for (const auto& [name, mode] : {std::pair{"LASTCALL.ANS", 0664}, {"LASTCALL.ANS.tmp", 0600}}) {
+    ASSERT_EQ(0, chown(h.path(name).c_str(), kNodeA, kNodeGroup));
+    ASSERT_EQ(0, chmod(h.path(name).c_str(), static_cast<mode_t>(mode)));
+  }
+  const std::string own_name = "LASTCALL.ANS.tmp." + std::to_string(kNodeB);
+  // Node B can go beside it: nothing the check need name.
+  const CommandResult first_check = runAsNodeUser(h.dir(), kNodeB, door.path(), {"--check"});
+  EXPECT_EQ(0, first_check.ExitStatus) << first_check.Out;
+  EXPECT_EQ(std::string::npos, first_check.Out.find("temporary file")) << first_check.Out;
+
+  for (uid_t node : {kNodeB, kNodeB, kNodeA}) {
+    SCOPED_TRACE(node);
+    const CommandResult call = runAsNodeUser(h.dir(), node, door.path());
+    EXPECT_EQ(0, call.ExitStatus) << call.Out << call.Err;
+    EXPECT_FALSE(h.exists("Mirvando.Err")) << h.readFile("Mirvando.Err").value_or("");
+    EXPECT_FALSE(h.exists(own_name));
+    // Node A's own file stays until node A takes it over.
+    EXPECT_EQ(node == kNodeB, h.exists("LASTCALL.ANS.tmp"));
+  }
+  EXPECT_EQ(5u, rowsOf(h.readFile("LASTCALL.ANS").value_or("")).size());
+  struct stat list {};
+  ASSERT_EQ(0, stat(h.path("LASTCALL.ANS").c_str(), &list));
+  EXPECT_EQ(kNodeGroup, list.st_gid);
+  EXPECT_EQ(0664u, list.st_mode & 07777);
+
+  // Both names held by files node B may neither open nor remove.
+  for (const std::string& name : {std::string("LASTCALL.ANS.tmp"), own_name}) {
+    h.writeFile(name, "half of a list");
+    ASSERT_EQ(0, chown(h.path(name).c_str(), kNodeA, kNodeGroup));
+    ASSERT_EQ(0, chmod(h.path(name).c_str(), 0600));
+  }
+  CommandResult check = runAsNodeUser(h.dir(), kNodeB, door.path(), {"--check"});
+  check.Out = joinedCheckReport(check.Out);
+  EXPECT_EQ(1, check.ExitStatus) << check.Out;
+  EXPECT_NE(std::string::npos,
+            check.Out.find("FAILS A RUN: the colour list cannot be written through its "
+                           "temporary file: \"LASTCALL.ANS.tmp\" is user 1001's, which this "
+                           "user may not open, and \"" + own_name + "\" is user 1001's"))
+      << check.Out;
+}
+
+// The run ended (wait status `status`) with the sharing failure of the list
+// files: nothing recorded, error 70 logged, and `logged` in the system log.
+void expectSharingFailure(const DoorHarness& h, int status, const std::string& old_colour,
+                          const std::string& logged) {
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(old_colour, h.readFile("LASTCALL.ANS").value_or(""));
+  EXPECT_FALSE(h.exists("LASTCALL.TXT"));
+  EXPECT_EQ("Error  70 at line # 500 \r\n(Possibly in use on other Node ?)\r\n",
+            h.readFile("Mirvando.Err").value_or(""));
+  if (!systemLogListens()) {
+    const std::string log = h.readFile("Mirvando.log").value_or("");
+    EXPECT_NE(std::string::npos, log.find(logged)) << log;
+  }
+}
+
 // Something in the lock file's place that no node can lock (a folder): the
 // run records nobody and logs the sharing failure, never writing unguarded.
 TEST(MultiNode, LockThatCannotBeTakenRecordsNobodyAndLogsTheSharingFailure) {
@@ -387,16 +502,7 @@ TEST(MultiNode, LockThatCannotBeTakenRecordsNobodyAndLogsTheSharingFailure) {
   h.makeDir("LASTCALL.ANS.lock");
   int status = 0;
   waitpid(h.startBare(), &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status));
-  EXPECT_EQ(old_colour, h.readFile("LASTCALL.ANS").value_or(""));
-  EXPECT_FALSE(h.exists("LASTCALL.TXT"));
-  EXPECT_EQ("Error  70 at line # 500 \r\n(Possibly in use on other Node ?)\r\n",
-            h.readFile("Mirvando.Err").value_or(""));
-  if (!systemLogListens()) {
-    const std::string log = h.readFile("Mirvando.log").value_or("");
-    EXPECT_NE(std::string::npos, log.find("LASTCALL.ANS.lock: Is a directory")) << log;
-  }
+  expectSharingFailure(h, status, old_colour, "LASTCALL.ANS.lock: Is a directory");
 }
 
 }  // namespace
@@ -452,6 +558,47 @@ TEST(MultiNode, TemporaryFileHeldByAnotherWriterIsWaitedForAsLongAsTheLock) {
     if (!systemLogListens()) {
       const std::string log = h.readFile("Mirvando.log").value_or("");
       EXPECT_NE(std::string::npos, log.find(c.Waited)) << log;
+    }
+  }
+}
+
+// A stop (the BBS ending the door, the caller's line dropped) ends the wait
+// for another node's hold, with no lock timeout (0) as well, where that is
+// the only end the wait has: on the list lock and on the colour list's
+// temporary file, a second after the stop the run logs the sharing failure
+// and ends, recording nobody.
+TEST(MultiNode, StopEndsTheWaitForAnotherNodesHold) {
+  for (const char* held_file : {"LASTCALL.ANS.lock", "LASTCALL.ANS.tmp"}) {
+    for (int signal_number : {SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(held_file) + ", signal " + std::to_string(signal_number));
+      DoorHarness h;
+      setUpDoor(h, quietDisplayConfig(), defaultDropFile());
+      const std::string old_colour = historyFile(sampleRows(2));
+      h.writeFile("LASTCALL.ANS", old_colour);
+      h.setEnv("MIRVANDO_LOCK_TIMEOUT", "0");
+      const std::string held_path = h.path(held_file);
+      const int held = open(held_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(held, 0);
+      ASSERT_EQ(0, flock(held, LOCK_EX));
+      const pid_t door = h.startBare();
+      // Opened by the door itself: before its exec, the child holds the
+      // test's own descriptor.
+      const std::filesystem::path binary = std::filesystem::canonical(MIRVANDO_BINARY);
+      EXPECT_TRUE(eventually([&] {
+        std::error_code no_such_process;
+        const std::filesystem::path exe = std::filesystem::read_symlink(
+            "/proc/" + std::to_string(door) + "/exe", no_such_process);
+        return exe == binary && holdsOpen(door, held_path);
+      }));
+      kill(door, signal_number);
+      int status = 0;
+      const bool ended = eventually([&] { return waitpid(door, &status, WNOHANG) == door; });
+      close(held);
+      if (!ended) {
+        ADD_FAILURE() << "the stop did not end the wait";
+        waitpid(door, &status, 0);
+      }
+      expectSharingFailure(h, status, old_colour, "when a stop was requested");
     }
   }
 }
