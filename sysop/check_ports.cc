@@ -194,7 +194,8 @@ void checkSelectedPort(ReportWriter& report, const PortView& view,
     checkDevice(report, view, environment);
   }
   if (view.Com.LineKind == ComVariable::Kind::Unset) {
-    report.surprise(view.Com.Name + " is not set, so " + portLabel(view.Port) + " is " + view.Device,
+    report.surprise(view.Com.Name + " is not set, so " + portLabel(view.Port) + " is " +
+                        view.Device,
                     "when the caller is not on that serial port (a telnet or ssh BBS, or a "
                     "machine whose " + view.Device + " is a console), the list goes out "
                     "there and the door waits for a key at each MORE prompt and at the end of the list " +

@@ -154,7 +154,8 @@ std::string joinedCheckReport(const std::string& text) {
                 line.find(' ', line.find_first_not_of(' ')) == std::string::npos)
         << "a line of " << columnsOf(line) << " columns: " << line;
     const std::size_t start = line.find_first_not_of(' ');
-    const std::string word = start == std::string::npos ? "" : line.substr(start, line.find(' ', start) - start);
+    const std::string word =
+        start == std::string::npos ? "" : line.substr(start, line.find(' ', start) - start);
     if (!lines.empty() && start != std::string::npos && start == goes_on && goes_on > 0 &&
         last_columns + 2 + columnsOf(word) > kReportWidth) {
       lines.back() += " " + line.substr(start);
