@@ -170,8 +170,8 @@ const std::vector<OptionEntry>& doorOptions() {
       {"--output", 0, Command::Run, {Command::Export}, OptionValue::Required, {}, "FILE",
        "with --export: write FILE whole (temporary, then rename)", AfterOption::ReadOn},
       {"--network", 0, Command::Run, {Command::Show, Command::Export}, OptionValue::None, {}, "",
-       "with --show or --export: the network's list (MIRVANDO_NETWORK_*)\n"
-       "in place of the board's own",
+       "with --show or --export: the network's list\n"
+       "(MIRVANDO_NETWORK_*) in place of the board's own",
        AfterOption::ReadOn},
       {"--help", 'h', Command::Help, {}, OptionValue::None, {}, "", "show this text",
        AfterOption::StopHere},
