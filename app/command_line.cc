@@ -163,12 +163,16 @@ const std::vector<OptionEntry>& doorOptions() {
        "line 2 (with --check: the drop file to look at)",
        AfterOption::ReadOn},
       {"--show", 0, Command::Show, {}, OptionValue::OptionalWord, {"colour", "plain"},
-       "[colour|plain]", "print the list as a caller sees it (colour unless told)",
+       "[colour|plain]", "print the list as a caller sees it (default colour)",
        AfterOption::ReadOn},
       {"--export", 0, Command::Export, {}, OptionValue::Required, {"json", "html"}, "json|html",
        "print the list as a JSON document or a web page", AfterOption::ReadOn},
       {"--output", 0, Command::Run, {Command::Export}, OptionValue::Required, {}, "FILE",
-       "with --export: write FILE whole (temporary file and rename)", AfterOption::ReadOn},
+       "with --export: write FILE whole (temporary, then rename)", AfterOption::ReadOn},
+      {"--network", 0, Command::Run, {Command::Show, Command::Export}, OptionValue::None, {}, "",
+       "with --show or --export: the network's list\n"
+       "(MIRVANDO_NETWORK_*) in place of the board's own",
+       AfterOption::ReadOn},
       {"--help", 'h', Command::Help, {}, OptionValue::None, {}, "", "show this text",
        AfterOption::StopHere},
       {"--version", 0, Command::Version, {}, OptionValue::None, {}, "", "show the version",
@@ -230,6 +234,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     }
     if (value) {
       line.Values[std::string(option->Long)] = *value;
+    } else if (option->Value == OptionValue::None && option->Asks == Command::Run) {
+      // An option that only adds to a command is there or not.
+      line.Values[std::string(option->Long)] = "";
     }
     if (option->After == AfterOption::StopHere) {
       line.Action = option->Asks;
@@ -253,6 +260,34 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
   }
   return line;
 }
+
+namespace {
+
+// "Usage: mirvando [--check | ...]", broken before a " | " where a line
+// would run past 80 columns, the next line lined up under the first option.
+std::string wrappedSynopsis(const std::string& synopsis) {
+  constexpr std::size_t kWidth = 80;
+  const std::string start = "Usage: mirvando [";
+  const std::string text = synopsis + "]";
+  std::string out = start;
+  std::size_t column = start.size();
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t next = text.find(" | ", at + 1);
+    next = next == std::string::npos ? text.size() : next;
+    const std::string part = text.substr(at, next - at);
+    if (at > 0 && column + part.size() > kWidth) {
+      out += "\n" + std::string(start.size() - 2, ' ');
+      column = start.size() - 2;
+    }
+    out += part;
+    column += part.size();
+    at = next;
+  }
+  return out;
+}
+
+}  // namespace
 
 std::string usageText(const std::vector<OptionEntry>& options) {
   std::string synopsis;
@@ -279,8 +314,8 @@ std::string usageText(const std::vector<OptionEntry>& options) {
     }
     list += entry + "\n";
   }
-  return "Usage: mirvando [" + synopsis +
-         "]\n"
+  return wrappedSynopsis(synopsis) +
+         "\n"
          "A last-callers door for BBSes. The BBS starts it once per call, with no\n"
          "options, in the door's folder, which holds Mirvando.cfg; it reads the drop\n"
          "file (DOOR.SYS, or DOOR32.SYS by that name) named there, or the one\n"
@@ -293,7 +328,12 @@ std::string usageText(const std::vector<OptionEntry>& options) {
          "The modem line of COM1..COM4 is set with MIRVANDO_COM1..MIRVANDO_COM4 (a device\n"
          "path, \"stdio\", \"fd:N\" or \"telnet:N\"), the sysop's screen with\n"
          "MIRVANDO_LOCAL (a device or \"none\"), the caller's charset with\n"
-         "MIRVANDO_CALLER_CHARSET (cp437, utf-8 or us-ascii). Exit status: 0; 1 when\n"
+         "MIRVANDO_CALLER_CHARSET (cp437, utf-8 or us-ascii). An InterBBS last-callers\n"
+         "echo is joined with MIRVANDO_NETWORK_AREA (its JAM area, path without the\n"
+         "extension), MIRVANDO_NETWORK_ADDRESS (zone:net/node[.point]),\n"
+         "MIRVANDO_NETWORK_TELNET and MIRVANDO_NETWORK_SHOW (Y: callers see the\n"
+         "network's list, NETCALL.ANS and NETCALL.TXT unless MIRVANDO_NETWORK_LIST and\n"
+         "MIRVANDO_NETWORK_PLAIN_LIST name others). Exit status: 0; 1 when\n"
          "--check finds that a run would fail, or when --show or --export cannot read\n"
          "or write what it needs; 2 for a wrong command line; 255 after an error no\n"
          "handler took.\n"

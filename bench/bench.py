@@ -6,6 +6,7 @@ runs in a temporary folder that is removed at the end (--keep keeps it).
 """
 
 import argparse
+import glob
 import os
 import platform
 import random
@@ -19,7 +20,9 @@ import time
 
 SIZES = (10, 1000, 16380)
 GROW_ROWS = 1000
-FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+# libfaketime where Debian puts it for this machine's architecture.
+FAKETIME_LIB = next(iter(sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))),
+                    "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1")
 
 # Every measured program gets this environment and nothing else; the door's
 # other variables are added per case. No COMSPEC: the door starts no

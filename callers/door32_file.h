@@ -32,6 +32,13 @@ namespace mirvando {
 /// last '/') is DOOR32.SYS in any case.
 bool isDoor32FileName(std::string_view path);
 
+/// Whether a drop file read as a DOOR.SYS (`as_door_sys`) holds what a
+/// DOOR32.SYS holds instead: a comm type (0, 1 or 2) in line 1, a whole
+/// number (the handle, -1 for none) in line 2 and the baud rate's digits in
+/// line 3. A copy saved under another name is read as a DOOR.SYS; the
+/// sysop's check names it.
+bool looksLikeDoor32(const DropFile& as_door_sys);
+
 /// Whether MIRVANDO_COM1 is set: then the sysop has said where the caller is,
 /// and a comm type of 0 is a caller on COM1 too (some boards write 0 for
 /// every caller of a native door).
@@ -41,9 +48,10 @@ struct Door32Call {
   /// The DOOR.SYS lines the run uses, filled from the DOOR32.SYS values.
   DropFile Drop;
   /// The caller's line in the form of MIRVANDO_COM1, for when that is not
-  /// set: "telnet:N" for a telnet socket (type 2, handle N of 0 or more),
-  /// "stdio" (type 2 without a handle), "fd:" and the handle (type 1);
-  /// empty for a local call.
+  /// set: "telnet:" and the handle for a telnet socket (type 2), "stdio"
+  /// (type 2 with the handle -1), "fd:" and the handle (type 1); empty for a
+  /// local call. A handle that is no descriptor number stays as written, and
+  /// the port refuses it as it refuses the same MIRVANDO_COM1.
   std::string LineWhenUnset;
 };
 

@@ -17,10 +17,16 @@
 #include "errors/door_error.h"
 #include "text/path_text.h"
 #include "text/visible_text.h"
+#include "platform/posix_file_kind.h"
 #include "platform/posix_stop_request.h"
 #include "platform/posix_time.h"
 
 namespace mirvando {
+
+// A 32-bit off_t refuses every file past 2 GiB; 32-bit targets build with
+// _FILE_OFFSET_BITS=64 (CMakeLists.txt) to get the 64-bit one.
+static_assert(sizeof(off_t) == 8, "files need a 64-bit off_t");
+
 namespace {
 
 
@@ -45,29 +51,10 @@ bool parentFolderExists(const std::string& path) {
   throw DoorError(number, std::string(operation) + " " + path + ": " + reason, reason);
 }
 
-const char* kindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) {
-    return "a FIFO";
-  }
-  if (S_ISCHR(mode)) {
-    return "a character device";
-  }
-  if (S_ISBLK(mode)) {
-    return "a block device";
-  }
-  if (S_ISDIR(mode)) {
-    return "a folder";
-  }
-  if (S_ISSOCK(mode)) {
-    return "a socket";
-  }
-  return "of an unknown kind";
-}
-
 [[noreturn]] void throwNotARegularFile(const char* operation, const std::string& path,
                                        mode_t mode) {
   throwWith(ErrorNumber::PathFileAccessError, operation, path,
-            std::string("not a regular file (") + kindOf(mode) + ")");
+            std::string("not a regular file (") + fileKindName(mode) + ")");
 }
 
 // Closes on every path out of the operation; a failing close of a file that
@@ -684,7 +671,7 @@ std::string temporaryNameProblem(const std::string& path, bool& next) {
     return {};  // made by the run, where the folder lets it (told of apart)
   }
   if (!S_ISREG(info.st_mode)) {
-    return quoted(path) + " is not a regular file (" + kindOf(info.st_mode) + ")";
+    return quoted(path) + " is not a regular file (" + fileKindName(info.st_mode) + ")";
   }
   if (info.st_uid == ::geteuid()) {
     return {};

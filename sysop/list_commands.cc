@@ -7,8 +7,10 @@
 #include "export/list_html.h"
 #include "export/list_json.h"
 #include "export/list_snapshot.h"
+#include "callers/list_file.h"
 #include "platform/file_system.h"
 #include "platform/list_lock.h"
+#include "platform/network_variables.h"
 #include "settings/settings.h"
 #include "text/visible_text.h"
 
@@ -66,20 +68,49 @@ std::optional<Settings> folderSettings(FileSystem& files, CommandOutput& output)
 
 // Runs `command` on `request` with the two list files that Mirvando.cfg in
 // the door's folder names (line 4 the colour list, line 3 the plain one).
+// The network's list files stand beside the board's unless the variables
+// name them.
 template <typename Request>
 int onFolderLists(Request request,
                   int (*command)(const Request&, const ListAccess&, CommandOutput&),
-                  const ListAccess& access, CommandOutput& output) {
+                  const ListAccess& access, CommandOutput& output, const ListChoice& choice) {
   const std::optional<Settings> settings = folderSettings(access.files, output);
   if (!settings) {
     return kCommandFailed;
   }
   request.HistoryPath = settings->HistoryPath;
   request.PlainListPath = settings->PlainListPath;
+  if (choice.Which == WhichList::Network && choice.Variables != nullptr) {
+    const NetworkSetup network =
+        readNetworkSetup(*choice.Variables, settings->HistoryPath, settings->PlainListPath);
+    request.HistoryPath = network.ListPath;
+    request.PlainListPath = network.PlainListPath;
+  }
   return command(request, access, output);
 }
 
 }  // namespace
+
+std::optional<std::string> listDamage(std::string_view colour_text) {
+  if (colour_text.find_first_not_of("\r\n") == std::string_view::npos) {
+    // No caller recorded yet, or a run's recovery halfway.
+    return std::nullopt;
+  }
+  try {
+    // The reading a run does, over every row.
+    History history;
+    readAllHistoryRows(std::string(colour_text), history);
+  } catch (const DoorError& error) {
+    return error.detail().empty() ? reasonText(error) : error.detail();
+  }
+  return std::nullopt;
+}
+
+std::string damagedListMessage(const std::string& path, const std::string& damage) {
+  return "the list of callers in " + quoted(path) + " is damaged (" + damage +
+         "); it was left as it is, and the next call replaces both list files with a list of "
+         "its caller alone";
+}
 
 // Whether `output` names `list`: the same text, or the same file under
 // another name ("./LASTCALL.ANS", a link).
@@ -110,20 +141,27 @@ int runExport(const ExportRequest& request, const ListAccess& access, CommandOut
 
   ListSnapshot snapshot;
   if (text) {
+    if (const std::optional<std::string> damage = listDamage(*text)) {
+      return failed(output, damagedListMessage(request.HistoryPath, *damage));
+    }
     try {
       snapshot = readListSnapshot(*text);
-      if (snapshot.Present) {
-        snapshot.Updated = updated;
-      }
     } catch (const DoorError& error) {
-      std::string what = error.detail().empty() ? reasonText(error) : error.detail();
+      // Rows a run reads back, around a head or foot the export cannot place.
       return failed(output, "the list of callers in " + quoted(request.HistoryPath) +
-                                " is damaged (" + what + "); it was left as it is");
+                                " cannot be exported (" +
+                                (error.detail().empty() ? reasonText(error) : error.detail()) +
+                                "); a run still reads its rows, and it was left as it is");
+    }
+    if (snapshot.Present) {
+      snapshot.Updated = updated;
     }
   }
 
-  const std::string document = request.Format == ExportFormat::Json ? renderListJson(snapshot)
-                                                                     : renderListHtml(snapshot);
+  const std::string document =
+      request.Format == ExportFormat::Html ? renderListHtml(snapshot)
+      : request.List == WhichList::Network ? renderNetworkListJson(snapshot)
+                                           : renderListJson(snapshot);
   if (request.OutputPath.empty()) {
     output.Standard += document;
     return kCommandSucceeded;
@@ -149,24 +187,41 @@ int runShow(const ListViewRequest& request, const ListAccess& access, CommandOut
     output.Error += "mirvando: no list yet: " + quoted(path) + " does not exist\n";
     return kCommandSucceeded;
   }
-  output.Standard += listTextForTerminal(*text, request.Terminal);
+  output.Standard += listTextForTerminal(*text, request.Terminal, request.Controls);
+  // The colour list is the one a run reads back: shown either way, it is
+  // judged as a run would judge it.
+  std::optional<std::string> colour = text;
+  if (path != request.HistoryPath) {
+    try {
+      colour = readIfPresent(access, request.HistoryPath, request.HistoryPath);
+    } catch (const DoorError&) {
+      colour = std::nullopt;  // a run that cannot read it names it in Mirvando.Err
+    }
+  }
+  if (colour) {
+    if (const std::optional<std::string> damage = listDamage(*colour)) {
+      return failed(output, damagedListMessage(request.HistoryPath, *damage));
+    }
+  }
   return kCommandSucceeded;
 }
 
 int exportFromSettings(ExportFormat format, const std::string& output_path,
-                       const ListAccess& access, CommandOutput& output) {
+                       const ListAccess& access, CommandOutput& output, const ListChoice& choice) {
   ExportRequest request;
   request.Format = format;
   request.OutputPath = output_path;
-  return onFolderLists(request, runExport, access, output);
+  request.List = choice.Which;
+  return onFolderLists(request, runExport, access, output, choice);
 }
 
-int showFromSettings(ShowForm form, TerminalText terminal, const ListAccess& access,
-                     CommandOutput& output) {
+int showFromSettings(ShowForm form, TerminalText terminal, ScreenControls controls,
+                     const ListAccess& access, CommandOutput& output, const ListChoice& choice) {
   ListViewRequest request;
   request.Form = form;
   request.Terminal = terminal;
-  return onFolderLists(request, runShow, access, output);
+  request.Controls = controls;
+  return onFolderLists(request, runShow, access, output, choice);
 }
 
 }  // namespace mirvando
