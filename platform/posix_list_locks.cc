@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "errors/door_error.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix_file_calls.h"
+#include "platform/posix_link_chain.h"
+#include "platform/posix_lock_wait.h"
 #include "text/path_text.h"
 
 namespace mirvando {
