@@ -38,12 +38,10 @@ class PosixFileSystem : public FileSystem {
   /// Refused as readFile refuses; hands the file over in parts of 64 KiB.
   std::unique_ptr<FileReader> openFile(const std::string& path) override;
 
-  /// A character device is written in place; a FIFO without blocking (no
-  /// reader, or one that stalls for the FIFO stall time: 57); a folder, a
-  /// block device, a socket or a read-only file is refused (75). Anything
-  /// else goes through the temporary file of the file the links end at,
-  /// which gets the old file's owner and modes (a new one: 0666 less the
-  /// umask), is flushed and renamed over it; the folder is flushed too.
+  /// A character device is written in place, a FIFO without waiting (57: no
+  /// reader, or one that stalls); a folder, block device, socket or read-only
+  /// file is refused (75). Else the temporary file of the file the links end
+  /// at takes the old owner and modes, is flushed and renamed over it.
   void replaceFileInParts(const std::string& path, ContentParts& parts) override;
 
   /// Where the chain of symbolic links that starts at `path` ends.

@@ -19,11 +19,9 @@ enum class LockWait { Taken, TimedOut, Stopped, Unavailable };
 /// records its caller, and never for ever.
 inline constexpr long long kStoppedLockWaitMs = 1000;
 
-/// flock() `operation` (LOCK_EX, LOCK_SH) on `fd`, waited for until
-/// `deadline_ms` on the monotonic clock (kNoDeadline: for as long as it
-/// takes), or until kStoppedLockWaitMs after a stop request (Stopped; a
-/// lock free at once is taken, stop or not); Unavailable leaves errno as
-/// flock() set it.
+/// flock() `operation` (LOCK_EX, LOCK_SH) on `fd`, polled until `deadline_ms`
+/// or kStoppedLockWaitMs past a stop request (Stopped; a free lock is taken,
+/// stop or not). Unavailable leaves errno as flock() set it.
 LockWait waitForLock(int fd, int operation, long long deadline_ms);
 
 }  // namespace mirvando
