@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sysop/check_command.h"
@@ -22,6 +23,7 @@
 #include "sysop/list_commands.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_file_system.h"
+#include "platform/posix_inherited_descriptors.h"
 #include "platform/posix_list_locks.h"
 #include "platform/posix_local_terminal.h"
 #include "platform/posix_platform.h"
@@ -187,6 +189,9 @@ int runListCommand(const mirvando::CommandLine& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything of the door's own is opened: a line the BBS hands over
+  // by number must be one it passed.
+  mirvando::InheritedDescriptors inherited = mirvando::InheritedDescriptors::noteOpenNow();
   // A BBS starts the door with no options (some pass words of their own,
   // which the door ignores); a sysop may ask for a command.
   const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -227,7 +232,7 @@ int main(int argc, char** argv) {
   restoreTerminalOnFatalSignals();
 
   try {
-    mirvando::PosixPlatform platform;
+    mirvando::PosixPlatform platform(std::move(inherited));
     return mirvando::runDoor(platform.platform(), {optionValue(command, "--dropfile")});
   } catch (const std::exception& error) {
     // The run catches everything it raises; this is the last guard, so that

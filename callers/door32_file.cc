@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/com_variable.h"
+#include "text/digits.h"
 #include "text/text_pieces.h"
 
 namespace mirvando {
@@ -47,18 +48,14 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-bool isWholeNumber(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool isDescriptorNumber(std::string_view text) { return isWholeNumber(text) && text.size() <= 9; }
+// The handle of a telnet caller on the door's own standard input and output.
+constexpr std::string_view kNoHandle = "-1";
 
 // Whole numbers written as such: "0" to "2" (with leading zeros or blanks);
 // anything else is a local call.
 CommType commTypeOf(std::string_view line) {
   line = trimmed(line);
-  if (!isWholeNumber(line)) {
+  if (!isDigits(line)) {
     return CommType::Local;
   }
   line.remove_prefix(std::min(line.find_first_not_of('0'), line.size()));
@@ -72,7 +69,7 @@ CommType commTypeOf(std::string_view line) {
 // skipped), is a whole number above what the port takes.
 bool aboveThePortsSpeeds(std::string_view rate) {
   rate = withoutLeadingBlanks(rate);
-  if (!isWholeNumber(rate)) {
+  if (!isDigits(rate)) {
     return false;
   }
   rate.remove_prefix(std::min(rate.find_first_not_of('0'), rate.size()));
@@ -83,15 +80,18 @@ bool aboveThePortsSpeeds(std::string_view rate) {
 // colour list.
 bool emulationHasGraphics(std::string_view line) {
   line = trimmed(line);
-  return isWholeNumber(line) && line.find_first_not_of('0') != std::string_view::npos;
+  return isDigits(line) && line.find_first_not_of('0') != std::string_view::npos;
 }
 
+// A handle that is no descriptor number (and for telnet not -1 either) stays
+// in the line's form, so that the port fails to open with it, named, as
+// MIRVANDO_COM1 with the same text would.
 std::string lineWhenUnset(CommType type, std::string_view handle) {
   switch (type) {
     case CommType::Telnet:
-      return isDescriptorNumber(handle) ? "telnet:" + std::string(handle) : "stdio";
+      return handle == kNoHandle ? "stdio" : "telnet:" + std::string(handle);
     case CommType::Serial:
-      return "fd:" + std::string(handle);  // a handle that is no number fails the open, named
+      return "fd:" + std::string(handle);
     case CommType::Local:
       break;
   }

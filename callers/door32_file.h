@@ -41,9 +41,10 @@ struct Door32Call {
   /// The DOOR.SYS lines the run uses, filled from the DOOR32.SYS values.
   DropFile Drop;
   /// The caller's line in the form of MIRVANDO_COM1, for when that is not
-  /// set: "telnet:N" for a telnet socket (type 2, handle N of 0 or more),
-  /// "stdio" (type 2 without a handle), "fd:" and the handle (type 1);
-  /// empty for a local call.
+  /// set: "telnet:" and the handle for a telnet socket (type 2), "stdio"
+  /// (type 2 with the handle -1), "fd:" and the handle (type 1); empty for a
+  /// local call. A handle that is no descriptor number stays as written, and
+  /// the port refuses it as it refuses the same MIRVANDO_COM1.
   std::string LineWhenUnset;
 };
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/com_variable.h"
+
 namespace mirvando {
 namespace {
 
@@ -135,6 +137,44 @@ TEST(Door32File, CommTypeAndEmulationAreWholeNumbers) {
         Com1Variable::Unset);
     EXPECT_EQ(c.PortWord, call.Drop.line(1));
     EXPECT_EQ(c.Graphics, call.Drop.GraphicsMode);
+  }
+}
+
+// Line 2 names the caller's line by the digits rule every descriptor is read
+// by: -1 alone is the door's own standard input and output; any other text
+// that is no descriptor number stays in the line, where the port refuses it,
+// rather than sending the list to standard output.
+TEST(Door32File, TheHandleNamesTheLineOrIsRefusedWithIt) {
+  struct Case {
+    const char* Type;
+    const char* Handle;
+    const char* Line;
+    bool NoDescriptor;  // the port refuses the line as naming no descriptor
+  };
+  const Case cases[] = {
+      {"2", "5", "telnet:5", false},
+      {"2", " 5 ", "telnet:5", false},
+      {"2", "0", "telnet:0", false},
+      {"2", "-1", "stdio", false},
+      {"2", " -1\t", "stdio", false},
+      {"2", "-2", "telnet:-2", true},
+      {"2", "2147483648", "telnet:2147483648", true},
+      {"2", "5abc", "telnet:5abc", true},
+      {"2", "", "telnet:", true},
+      {"2", "-01", "telnet:-01", true},
+      {"1", "4", "fd:4", false},
+      {"1", "5abc", "fd:5abc", true},
+      {"1", "-1", "fd:-1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("type ") + c.Type + ", handle \"" + c.Handle + "\"");
+    const Door32Call call = readDoor32File(
+        std::string(c.Type) + "\n" + c.Handle + "\n38400\nBBS\n1\nA\nB\n10\n60\n1\n1\n",
+        Com1Variable::Unset);
+    EXPECT_EQ("COM1:", call.Drop.line(1));
+    EXPECT_EQ(c.Line, call.LineWhenUnset);
+    const ComVariable line = comLineFrom(kDropFileLineName, call.LineWhenUnset);
+    EXPECT_EQ(c.NoDescriptor, line.LineKind == ComVariable::Kind::Descriptor && line.Fd < 0);
   }
 }
 

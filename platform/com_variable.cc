@@ -1,7 +1,6 @@
 #include "platform/com_variable.h"
 
-#include <algorithm>
-#include <optional>
+#include "text/digits.h"
 
 namespace mirvando {
 namespace {
@@ -9,14 +8,7 @@ namespace {
 constexpr char kDescriptorPrefix[] = "fd:";
 constexpr char kTelnetPrefix[] = "telnet:";
 
-// At most nine digits, so the number always fits an int.
-int descriptorNumber(const std::string& digits) {
-  if (digits.empty() || digits.size() > 9 ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return -1;
-  }
-  return std::stoi(digits);
-}
+int descriptorNumber(std::string_view digits) { return smallDigitsNumber(digits).value_or(-1); }
 
 }  // namespace
 
@@ -36,11 +28,11 @@ ComVariable comLineFrom(const std::string& name, const std::string& value) {
     com.LineKind = ComVariable::Kind::Stdio;
   } else if (value.rfind(kDescriptorPrefix, 0) == 0) {
     com.LineKind = ComVariable::Kind::Descriptor;
-    com.Fd = descriptorNumber(value.substr(sizeof kDescriptorPrefix - 1));
+    com.Fd = descriptorNumber(std::string_view(value).substr(sizeof kDescriptorPrefix - 1));
   } else if (value.rfind(kTelnetPrefix, 0) == 0) {
     com.LineKind = ComVariable::Kind::Descriptor;
     com.Telnet = true;
-    com.Fd = descriptorNumber(value.substr(sizeof kTelnetPrefix - 1));
+    com.Fd = descriptorNumber(std::string_view(value).substr(sizeof kTelnetPrefix - 1));
   } else {
     com.LineKind = ComVariable::Kind::Device;
     com.Path = value;

@@ -27,6 +27,9 @@ class ModemLineFilter : public ModemLine {
   void flush() override { line_->flush(); }
   int readByte() final { return keyFrom(line_->readByte()); }
   int readByteInSameWait() final { return keyFrom(line_->readByteInSameWait()); }
+  bool takeWaitingByteOf(std::string_view bytes) override {
+    return line_->takeWaitingByteOf(bytes);
+  }
   unsigned modemStatus() override { return line_->modemStatus(); }
   void close() override { line_->close(); }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix_file_kind.h"
 #include "text/path_text.h"
 
 namespace mirvando {
@@ -31,28 +32,9 @@ void throwWith(ErrorNumber number, const char* operation, const std::string& pat
   throw DoorError(number, std::string(operation) + " " + path + ": " + reason, reason);
 }
 
-const char* kindOf(unsigned mode) {
-  if (S_ISFIFO(mode)) {
-    return "a FIFO";
-  }
-  if (S_ISCHR(mode)) {
-    return "a character device";
-  }
-  if (S_ISBLK(mode)) {
-    return "a block device";
-  }
-  if (S_ISDIR(mode)) {
-    return "a folder";
-  }
-  if (S_ISSOCK(mode)) {
-    return "a socket";
-  }
-  return "of an unknown kind";
-}
-
 void throwNotARegularFile(const char* operation, const std::string& path, unsigned mode) {
   throwWith(ErrorNumber::PathFileAccessError, operation, path,
-            std::string("not a regular file (") + kindOf(mode) + ")");
+            std::string("not a regular file (") + fileKindName(mode) + ")");
 }
 
 Descriptor::~Descriptor() {

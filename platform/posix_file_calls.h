@@ -21,9 +21,6 @@ namespace mirvando {
 [[noreturn]] void throwNotARegularFile(const char* operation, const std::string& path,
                                        unsigned mode);
 
-/// What a file of `mode` (from stat()) is, for a sentence: "a FIFO", "a folder", ...
-const char* kindOf(unsigned mode);
-
 /// Raises 64, "`operation` `path`: the name holds byte 0", for a name the
 /// system would take as cut short there.
 void refuseByteZero(const char* operation, const std::string& path);

@@ -1,6 +1,5 @@
 #include "platform/posix_modem_line.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -8,9 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 
+#include "platform/posix_line_writer.h"
 #include "platform/posix_stop_request.h"
 #include "platform/posix_time.h"
 
@@ -37,24 +38,30 @@ unsigned statusRegister(int bits) {
   return value;
 }
 
-// One write() that never waits: a descriptor the BBS handed over blocking
-// (standard output on a pseudo-terminal, a pipe) is made non-blocking for
-// this one call and given its flags back at once, so that the open file
-// description it shares with the BBS stays as it was found. -1 with EAGAIN
-// when the line takes nothing now.
-ssize_t writeWithoutWaiting(int fd, std::string_view bytes) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  const bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
-  if (blocking && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
-    return ::write(fd, bytes.data(), bytes.size());
+// Why a line counts as lost, for the system log: what the system said.
+std::string failedBecause(int errno_value) {
+  return std::string("the caller's line failed (") + std::strerror(errno_value) + ")";
+}
+
+// What a poll of `fd` that reports the end of the line says of it: for a
+// socket the error it holds (a reset connection), else how it ended.
+std::string endOfPoll(int fd, short revents) {
+  if (revents & POLLNVAL) {
+    return "the caller's line is no longer open";
   }
-  const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-  const int error = errno;
-  if (blocking) {
-    ::fcntl(fd, F_SETFL, flags);
+  int error = 0;
+  socklen_t size = sizeof error;
+  if ((revents & POLLERR) && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+      error != 0) {
+    return failedBecause(error);
   }
-  errno = error;
-  return written;
+  if (revents & POLLRDHUP) {
+    return "end of file on the caller's line";
+  }
+  if (revents & POLLHUP) {
+    return "the caller's line hung up";
+  }
+  return "the caller's line failed";
 }
 
 }  // namespace
@@ -84,36 +91,34 @@ void PosixModemLine::flush() {
   // A caller who takes no byte for as long as a key may be waited for counts
   // as gone, as an idle one does: the node is not held by a full line.
   long long stalled_since = -1;
+  // The line is never waited on long inside send() or write(): the wait is
+  // the poll below, which the idle timeout and a stop request end.
+  PosixLineWriter writer(fd, descriptors_.IsSocket);
   while (!rest.empty() && !gone()) {
-    // The line is never waited on inside send() or write(): the wait is the
-    // poll below, which the idle timeout and a stop request end.
-    const ssize_t written = descriptors_.IsSocket
-                                ? ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
-                                : writeWithoutWaiting(fd, rest);
+    const ssize_t written = writer.write(rest);
     if (written > 0) {
       rest.remove_prefix(static_cast<std::size_t>(written));
       stalled_since = -1;
-    } else if (written < 0 && errno == EINTR) {
-      continue;  // a stop that interrupted a blocked write is seen by gone()
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      // Nothing taken for now (a write cut short, a stop seen by gone()).
       const long long now = monotonicMs();
       if (stalled_since < 0) {
         stalled_since = now;
       } else if (idle_timeout_seconds_ > 0 &&
                  now - stalled_since >= idle_timeout_seconds_ * 1000LL) {
-        log_.note("the caller took no byte for " + std::to_string(idle_timeout_seconds_) +
-                  " s: the line counts as lost");
-        hung_up_ = true;
+        lose("the caller took no byte for " + std::to_string(idle_timeout_seconds_) + " s");
         break;
       }
       pollfd entries[2] = {{fd, POLLOUT, 0}, {stopDescriptor(), POLLIN, 0}};
       const int ready = ::poll(entries, 2, kSliceMs);
-      if ((ready > 0 && (entries[0].revents & (POLLERR | POLLNVAL))) || carrierDropped()) {
-        hung_up_ = true;
+      if (ready > 0 && (entries[0].revents & (POLLERR | POLLNVAL))) {
+        lose(endOfPoll(fd, entries[0].revents));
+      } else if (carrierDropped()) {
+        lose("the carrier dropped");
       }
     } else {
       // EPIPE, EIO, ECONNRESET and the like: the other side has gone.
-      hung_up_ = true;
+      lose(failedBecause(errno));
     }
   }
   pending_.clear();
@@ -139,16 +144,14 @@ int PosixModemLine::readByteOfWait() {
   const long long deadline = wait_deadline_;
   while (!gone()) {
     if (carrierDropped()) {
-      hung_up_ = true;
+      lose("the carrier dropped");
       break;
     }
     long long slice = kSliceMs;
     if (deadline != 0) {
       const long long left = deadline - monotonicMs();
       if (left <= 0) {
-        log_.note("no key from the caller for " + std::to_string(idle_timeout_seconds_) +
-                  " s: the line counts as lost");
-        hung_up_ = true;
+        lose("no key from the caller for " + std::to_string(idle_timeout_seconds_) + " s");
         break;
       }
       slice = std::min(slice, left);
@@ -157,7 +160,7 @@ int PosixModemLine::readByteOfWait() {
     const int ready = ::poll(entries, 2, static_cast<int>(slice));
     if (ready < 0) {
       if (errno != EINTR) {
-        hung_up_ = true;
+        lose(failedBecause(errno));
       }
       continue;
     }
@@ -175,12 +178,45 @@ int PosixModemLine::readByteOfWait() {
       if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
         continue;
       }
-      hung_up_ = true;  // end of file or EIO
+      lose(got == 0 ? "end of file on the caller's line" : failedBecause(errno));
     } else if (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      hung_up_ = true;
+      lose(endOfPoll(fd, entry.revents));
     }
   }
   return -1;
+}
+
+void PosixModemLine::lose(const std::string& why) {
+  if (gone()) {
+    return;  // told once, or ended by a stop, which is no loss of the line
+  }
+  hung_up_ = true;
+  log_.note(why + ": the line counts as lost");
+}
+
+bool PosixModemLine::takeWaitingByteOf(std::string_view bytes) {
+  if (gone()) {
+    return false;
+  }
+  const int fd = descriptors_.ReadFd;
+  pollfd entry{fd, POLLIN, 0};
+  if (::poll(&entry, 1, 0) != 1 || (entry.revents & POLLIN) == 0) {
+    return false;
+  }
+  const auto wanted = [bytes](unsigned char byte) {
+    return bytes.find(static_cast<char>(byte)) != std::string_view::npos;
+  };
+  unsigned char byte = 0;
+  const ssize_t peeked = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (peeked == 1) {
+    return wanted(byte) && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 1;
+  }
+  if (peeked < 0 && errno == ENOTSOCK) {
+    // A terminal or a pipe cannot be looked at without taking the byte: poll
+    // has said it is there, so this read does not wait.
+    return ::read(fd, &byte, 1) == 1 && wanted(byte);
+  }
+  return false;
 }
 
 bool PosixModemLine::gone() {
@@ -202,20 +238,21 @@ bool PosixModemLine::carrierDropped() const {
 }
 
 // Without modem lines the connection itself tells: hang-up, error or the
-// peer's shutdown on either descriptor.
-bool PosixModemLine::peerGone() const {
+// peer's shutdown on either descriptor. Gives why the peer has gone, or
+// nothing while it is there.
+std::string PosixModemLine::peerGone() const {
   pollfd entries[2] = {{descriptors_.ReadFd, POLLIN | POLLRDHUP, 0},
                        {descriptors_.WriteFd, 0, 0}};
   const nfds_t count = descriptors_.WriteFd == descriptors_.ReadFd ? 1 : 2;
   if (::poll(entries, count, 0) <= 0) {
-    return false;
+    return {};
   }
   for (nfds_t i = 0; i < count; ++i) {
     if (entries[i].revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) {
-      return true;
+      return endOfPoll(entries[i].fd, entries[i].revents);
     }
   }
-  return false;
+  return {};
 }
 
 unsigned PosixModemLine::modemStatus() {
@@ -227,7 +264,7 @@ unsigned PosixModemLine::modemStatus() {
     if (::ioctl(descriptors_.ReadFd, TIOCMGET, &bits) == 0) {
       return statusRegister(bits);
     }
-    hung_up_ = true;
+    lose(failedBecause(errno));
     return 0x00;
   }
   // A key that came since the last look says the caller is there: the test
@@ -235,8 +272,8 @@ unsigned PosixModemLine::modemStatus() {
   if (std::exchange(heard_since_status_, false)) {
     return kStatusCarrierDetect | kStatusDataSetReady | kStatusClearToSend;
   }
-  if (peerGone()) {
-    hung_up_ = true;
+  if (const std::string why = peerGone(); !why.empty()) {
+    lose(why);
     return 0x00;
   }
   return kStatusCarrierDetect | kStatusDataSetReady | kStatusClearToSend;

@@ -5,12 +5,15 @@
 // platform's own .cc files include this header.
 //
 // How this works: write() only appends to a buffer; flush() sends it all,
-// waiting with poll() while the descriptor is full; no write() itself ever
-// waits (a blocking descriptor the BBS handed over is made non-blocking for
-// each call and given its flags back at once). A write that fails
+// waiting with poll() while the descriptor is full; no write() itself
+// waits for long, and the flags of a descriptor the BBS handed over stay as
+// they are (posix_line_writer.h). A write that fails
 // because the other side has gone (EPIPE, EIO, ECONNRESET, ...) marks the
 // line as hung up and drops the bytes instead of raising: the lost caller is
-// found by the carrier test, as on a modem line whose carrier dropped.
+// found by the carrier test, as on a modem line whose carrier dropped. Each
+// way a line is lost (end of file, a failure with what the system said, a
+// hang-up, the carrier, the idle timeout) is told to the system log once,
+// as one line; a stop request is not.
 // readByte() waits in slices of 250 ms; between slices a serial tty's DCD is
 // read, so no wait outlives the caller. A wait that lasts the idle timeout
 // (MIRVANDO_IDLE_TIMEOUT, set by the port layer) ends as a hang-up too: the
@@ -58,6 +61,7 @@ class PosixModemLine : public ModemLine {
   void flush() override;
   int readByte() override;
   int readByteInSameWait() override;
+  bool takeWaitingByteOf(std::string_view bytes) override;
   unsigned modemStatus() override;
   /// Never raises for a caller who has gone; the line simply closes.
   void close() override;
@@ -82,7 +86,10 @@ class PosixModemLine : public ModemLine {
   /// The next byte, waited for until the deadline of the wait under way.
   int readByteOfWait();
   bool carrierDropped() const;
-  bool peerGone() const;
+  std::string peerGone() const;
+  /// The line counts as lost from now on; the first reason goes to the
+  /// system log, as one line.
+  void lose(const std::string& why);
   void shutDown() noexcept;
 
   LineDescriptors descriptors_;

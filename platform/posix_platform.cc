@@ -1,5 +1,7 @@
 #include "platform/posix_platform.h"
 
+#include <utility>
+
 #include "platform/seconds_variable.h"
 
 namespace mirvando {
@@ -15,13 +17,14 @@ SecondsVariable noted(SecondsVariable variable, SystemLog& log, const std::strin
 
 }  // namespace
 
-PosixPlatform::PosixPlatform()
+PosixPlatform::PosixPlatform(InheritedDescriptors inherited)
     : files_(millisecondsOf(noted(readLockTimeout(environment_), log_,
                                   "for another node's hold on the list files"))),
       locks_(log_),
       terminal_(environment_, log_),
       ports_(environment_, terminal_, log_,
-             noted(readIdleTimeout(environment_), log_, "for a caller's key").Seconds),
+             noted(readIdleTimeout(environment_), log_, "for a caller's key").Seconds,
+             std::move(inherited)),
       platform_{environment_, spawner_, files_, locks_, clock_,
                 speaker_,     terminal_, ports_, log_} {}
 

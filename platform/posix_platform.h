@@ -24,7 +24,9 @@ namespace mirvando {
 
 class PosixPlatform {
  public:
-  PosixPlatform();
+  /// `inherited`: the descriptors the door was started with, noted before
+  /// it opened any of its own.
+  explicit PosixPlatform(InheritedDescriptors inherited);
   PosixPlatform(const PosixPlatform&) = delete;
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 

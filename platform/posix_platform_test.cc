@@ -18,7 +18,7 @@ TEST(PosixPlatform, BuildsWithoutALocalTerminalAndEveryPartWorks) {
   scoped.set("MIRVANDO_LOCAL", "/dev/mirvando-no-such-terminal");
   scoped.set("MIRVANDO_TEST_MARK", "here");
   ScratchFolder folder;
-  PosixPlatform real;
+  PosixPlatform real(InheritedDescriptors::noteOpenNow());
   Platform& platform = real.platform();
   EXPECT_FALSE(platform.terminal.hasScreen());
   EXPECT_EQ("", platform.terminal.waitKey());

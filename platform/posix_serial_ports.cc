@@ -18,10 +18,12 @@
 
 #include "errors/door_error.h"
 #include "platform/com_variable.h"
+#include "platform/enter_line.h"
 #include "platform/posix_modem_line.h"
 #include "platform/posix_stop_request.h"
 #include "platform/posix_time.h"
 #include "platform/telnet_line.h"
+#include "text/digits.h"
 
 namespace mirvando {
 namespace {
@@ -118,10 +120,10 @@ std::optional<std::string> findUartAt(unsigned base) {
   if (DIR* folder = ::opendir("/dev")) {
     while (const dirent* entry = ::readdir(folder)) {
       const std::string name = entry->d_name;
-      if (name.size() > 4 && name.rfind("ttyS", 0) == 0 &&
-          std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-          name.size() < 10) {
-        numbers.push_back(std::stoi(name.substr(4)));
+      if (name.rfind("ttyS", 0) == 0) {
+        if (const std::optional<int> number = smallDigitsNumber(std::string_view(name).substr(4))) {
+          numbers.push_back(*number);
+        }
       }
     }
     ::closedir(folder);
@@ -258,6 +260,29 @@ void awaitHandshake(int fd, const PortSettings& settings, const std::string& nam
   }
 }
 
+// A line the BBS hands over is used only as it was when the door started:
+// open, and a socket or a terminal (for telnet a socket) for a descriptor.
+void checkHandedOver(const PortChoice& choice, const InheritedDescriptors& inherited) {
+  std::string refusal;
+  switch (choice.kind) {
+    case PortChoice::Kind::Device:
+      return;
+    case PortChoice::Kind::Stdio:
+      refusal = inherited.refusal(0, LineNeed::Open);
+      if (refusal.empty()) {
+        refusal = inherited.refusal(1, LineNeed::Open);
+      }
+      break;
+    case PortChoice::Kind::Descriptor:
+      refusal = inherited.refusal(choice.fd, choice.telnet ? LineNeed::Socket
+                                                           : LineNeed::SocketOrTerminal);
+      break;
+  }
+  if (!refusal.empty()) {
+    throw DoorError(ErrorNumber::DeviceUnavailable, refusal);
+  }
+}
+
 LineDescriptors openDescriptors(const PortChoice& choice) {
   switch (choice.kind) {
     case PortChoice::Kind::Device: {
@@ -362,17 +387,20 @@ termios lineSettings(const termios& original, const PortSettings& settings,
 }
 
 PosixSerialPorts::PosixSerialPorts(const Environment& environment, LineWatcher& watcher,
-                                   SystemLog& log, int idle_timeout_seconds)
+                                   SystemLog& log, int idle_timeout_seconds,
+                                   InheritedDescriptors inherited)
     : environment_(environment),
       watcher_(watcher),
       log_(log),
-      idle_timeout_seconds_(idle_timeout_seconds) {}
+      idle_timeout_seconds_(idle_timeout_seconds),
+      inherited_(std::move(inherited)) {}
 
 std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSettings& settings,
                                                   std::uint16_t control_address,
                                                   const std::string& line_when_unset) {
   checkSettings(settings);
   const PortChoice choice = choosePort(environment_, port_number, control_address, line_when_unset);
+  checkHandedOver(choice, inherited_);
   const LineDescriptors descriptors = openDescriptors(choice);
   // From here on the line owns the descriptors and gives back any settings
   // it changed, also when the set-up below fails.
@@ -401,9 +429,9 @@ std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSet
     awaitHandshake(descriptors.ReadFd, settings, lineName(choice));
   }
   if (choice.telnet) {
-    return std::make_unique<TelnetLine>(std::move(line));
+    return std::make_unique<EnterLine>(std::make_unique<TelnetLine>(std::move(line)));
   }
-  return line;
+  return std::make_unique<EnterLine>(std::move(line));
 }
 
 void PosixSerialPorts::raiseDtr(int port_number, std::uint16_t control_address,

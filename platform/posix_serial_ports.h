@@ -29,12 +29,17 @@
 // opened by path also gets HUPCL and has DTR and RTS raised. When the line
 // has modem lines, CTS, DSR and DCD are awaited up to their timeouts (error
 // 24 past them). A device path that is missing gives error 68, "fd:" with no
-// number error 64, a number that is no open descriptor error 68.
+// number error 64. A line handed over is checked against the descriptors the
+// door was started with (posix_inherited_descriptors.h): a number that was
+// not open then, or is neither a socket nor a terminal (for "telnet:" not a
+// socket), or standard input or output closed then, gives error 68 with the
+// reason.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/posix_inherited_descriptors.h"
 #include "platform/posix_line_watcher.h"
 #include "platform/process_environment.h"
 #include "platform/serial_port.h"
@@ -63,9 +68,10 @@ class PosixSerialPorts : public SerialPorts {
  public:
   /// `watcher` is told of every descriptor opened for a line; `log` gets
   /// the lines' notes; `idle_timeout_seconds` (0: none) ends a wait for the
-  /// caller.
+  /// caller; `inherited` is what the door was started with, which a line
+  /// handed over must be.
   PosixSerialPorts(const Environment& environment, LineWatcher& watcher, SystemLog& log,
-                   int idle_timeout_seconds);
+                   int idle_timeout_seconds, InheritedDescriptors inherited);
 
   std::unique_ptr<ModemLine> open(int port_number, const PortSettings& settings,
                                   std::uint16_t control_address,
@@ -81,6 +87,7 @@ class PosixSerialPorts : public SerialPorts {
   LineWatcher& watcher_;
   SystemLog& log_;
   int idle_timeout_seconds_;
+  InheritedDescriptors inherited_;
 };
 
 }  // namespace mirvando

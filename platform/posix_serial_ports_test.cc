@@ -1,7 +1,9 @@
 #include "platform/posix_serial_ports.h"
 #include "platform/seconds_variable.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -11,10 +13,13 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +52,19 @@ struct StopRequestCleared {
   ~StopRequestCleared() { clearStopRequest(); }
 };
 
+// A descriptor closed on scope exit.
+struct OwnedFd {
+  explicit OwnedFd(int fd) : Fd(fd) {}
+  ~OwnedFd() {
+    if (Fd >= 0) {
+      ::close(Fd);
+    }
+  }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  int Fd;
+};
+
 PortSettings rawEightBits() {
   PortSettings settings;
   settings.Speed = 9600;
@@ -73,7 +91,8 @@ class SerialPortsTest : public ::testing::Test {
     if (!ports_) {
       terminal_ = std::make_unique<PosixLocalTerminal>(environment_, log_);
       ports_ = std::make_unique<PosixSerialPorts>(environment_, *terminal_, log_,
-                                                  readIdleTimeout(environment_).Seconds);
+                                                  readIdleTimeout(environment_).Seconds,
+                                                  InheritedDescriptors::noteOpenNow());
     }
     return *ports_;
   }
@@ -433,6 +452,96 @@ TEST_F(SocketLineTest, WritingToAGoneCallerNeitherRaisesNorSignals) {
   EXPECT_NO_THROW(line->close());
 }
 
+// Two ends of a TCP connection over 127.0.0.1: the door's, then the caller's.
+std::pair<int, int> loopbackConnection() {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  EXPECT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), length));
+  EXPECT_EQ(0, ::listen(listener, 1));
+  EXPECT_EQ(0, ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length));
+  const int caller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  EXPECT_EQ(0, ::connect(caller, reinterpret_cast<sockaddr*>(&address), length));
+  const int door = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ::close(listener);
+  return {door, caller};
+}
+
+// However a line ends (the caller gone before the first byte, end of file,
+// EPIPE, ECONNRESET, a hang-up), the system log gets one line saying how,
+// whatever the door tries on the line afterwards; a stop is no lost line.
+TEST_F(SerialPortsTest, EachWayALineEndsIsOneLineInTheSystemLog) {
+  StopRequestCleared cleared;
+  struct Case {
+    const char* Name;
+    const char* Line;  // what the log says, before ": the line counts as lost"; nullptr: nothing
+    std::function<int(std::function<void()>&)> Make;  // the door's end; sets how the caller ends
+  };
+  std::vector<int> to_close;
+  const auto pair = [&](std::function<void()>& end, std::function<void(int)> how) {
+    int ends[2];
+    EXPECT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends));
+    to_close.insert(to_close.end(), {ends[0], ends[1]});
+    end = [how, caller = ends[1]] { how(caller); };
+    return ends[0];
+  };
+  PseudoTerminal pty;
+  const Case cases[] = {
+      {"caller gone before the first byte", "end of file on the caller's line",
+       [&](std::function<void()>& end) { return pair(end, [](int c) { ::shutdown(c, SHUT_RDWR); }); }},
+      {"caller takes no more bytes (EPIPE)", "the caller's line failed (Broken pipe)",
+       [&](std::function<void()>& end) { return pair(end, [](int c) { ::shutdown(c, SHUT_RD); }); }},
+      {"connection reset", "the caller's line failed (Connection reset by peer)",
+       [&](std::function<void()>& end) {
+         const auto [door, caller] = loopbackConnection();
+         to_close.push_back(door);
+         end = [caller = caller] {
+           const linger reset{1, 0};
+           ::setsockopt(caller, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+           ::close(caller);
+         };
+         return door;
+       }},
+      {"terminal hung up", "the caller's line hung up",
+       [&](std::function<void()>& end) {
+         end = [&pty] { pty.closeMaster(); };
+         return pty.slave();
+       }},
+      {"stop request", nullptr,
+       [&](std::function<void()>& end) { return pair(end, [](int) { requestStop(); }); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::function<void()> end;
+    const int door_fd = c.Make(end);
+    scoped_.set("MIRVANDO_COM1", "fd:" + std::to_string(door_fd));
+    ports_.reset();
+    log_.lines.clear();
+    auto line = openCom1();
+    end();
+    // As a call goes on: the carrier test (a CR, then the status), a wait
+    // for a key, more bytes.
+    line->write("\r");
+    line->modemStatus();
+    EXPECT_EQ(-1, line->readByte());
+    line->write("anyone there?");
+    line->flush();
+    EXPECT_EQ(0x00u, line->modemStatus());
+    line->close();
+    const std::vector<std::string> expected =
+        c.Line == nullptr ? std::vector<std::string>{}
+                          : std::vector<std::string>{std::string(c.Line) +
+                                                     ": the line counts as lost"};
+    EXPECT_EQ(expected, log_.lines);
+    clearStopRequest();
+  }
+  for (int fd : to_close) {
+    ::close(fd);
+  }
+}
+
 // A caller whose end stays open but takes no byte holds the node no longer
 // than an idle caller would, and a stop request ends the wait at once.
 TEST_F(SocketLineTest, CallerWhoTakesNoByteCountsAsGoneAfterTheIdleTimeout) {
@@ -536,6 +645,54 @@ TEST_F(SerialPortsTest, CallerWhoReadsNothingOnABlockingTerminalCountsAsGone) {
   }
 }
 
+// A blocking line the board shares holds a write back while its caller
+// reads: every byte still arrives, in order, whatever the line took at a
+// time, and its flags are those it had.
+TEST_F(SerialPortsTest, BlockingLineTheCallerDrainsGetsEveryByteInOrder) {
+  std::string bytes(1 << 20, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>((i * 7 + i / 4096) & 0xFF);
+  }
+  struct Case {
+    const char* Name;
+    bool Stdio;
+  };
+  for (const Case& c : {Case{"terminal as fd:N", false}, Case{"pipe as standard output", true}}) {
+    SCOPED_TRACE(c.Name);
+    PseudoTerminal pty;
+    int output[2];
+    ASSERT_EQ(0, ::pipe(output));
+    OwnedFd output_read(output[0]);
+    OwnedFd output_write(output[1]);
+    const int door_end = c.Stdio ? output[1] : pty.slave();
+    const int caller_end = c.Stdio ? output[0] : pty.master();
+    const int flags = ::fcntl(door_end, F_GETFL);
+    ASSERT_EQ(0, flags & O_NONBLOCK);
+    std::optional<StandardStreamsSwap> swap;
+    if (c.Stdio) {
+      scoped_.set("MIRVANDO_COM1", "stdio");
+      swap.emplace(pty.slave(), output[1]);
+    } else {
+      scoped_.set("MIRVANDO_COM1", "fd:" + std::to_string(pty.slave()));
+    }
+    ports_.reset();
+    auto line = openCom1();
+    std::string received;
+    std::thread caller([&] {
+      received = PseudoTerminal::readWithTimeout(caller_end, bytes.size(), 5000);
+    });
+    line->write(bytes);
+    line->flush();
+    caller.join();
+    swap.reset();
+    EXPECT_EQ(flags, ::fcntl(door_end, F_GETFL));
+    ASSERT_EQ(bytes.size(), received.size());
+    EXPECT_TRUE(bytes == received) << "the bytes came out of order";
+    EXPECT_NE(0x00u, line->modemStatus());
+    line->close();
+  }
+}
+
 TEST_F(SerialPortsTest, InheritedTerminalGetsItsSettingsBackOnClose) {
   PseudoTerminal pty;
   termios before{};
@@ -578,6 +735,88 @@ TEST_F(SerialPortsTest, PortsThatCannotBeOpenedRaiseTheirNumbers) {
     scoped_.set("MIRVANDO_COM1", c.Value);
     EXPECT_EQ(static_cast<int>(c.Expected), openError(1));
   }
+}
+
+// Only what the door was started with serves as a line handed over: a
+// socket or a terminal, open both ways, for telnet a socket. Anything else
+// is the port's failure with the reason, before a byte is written to it; a
+// descriptor opened after the start (as the door's own are) was not handed
+// over at all.
+TEST_F(SerialPortsTest, HandedOverDescriptorThatIsNoLineIsRefusedWithTheReason) {
+  testing::ScratchFolder folder;
+  const std::string board_log = folder.file("board.log");
+  { std::ofstream(board_log) << "BOARD DATA"; }
+  int pipe_ends[2];
+  ASSERT_EQ(0, ::pipe(pipe_ends));
+  OwnedFd pipe_read(pipe_ends[0]);
+  OwnedFd pipe_write(pipe_ends[1]);
+  int socket_ends[2];
+  ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM, 0, socket_ends));
+  OwnedFd socket_door(socket_ends[0]);
+  OwnedFd socket_caller(socket_ends[1]);
+  PseudoTerminal pty;
+  OwnedFd regular(::open(board_log.c_str(), O_RDWR));
+  OwnedFd read_only(::open(board_log.c_str(), O_RDONLY));
+  OwnedFd as_path(::open(board_log.c_str(), O_PATH));
+  OwnedFd a_folder(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY));
+  OwnedFd null(::open("/dev/null", O_RDWR));
+  OwnedFd terminal_read_only(::open(pty.slavePath().c_str(), O_RDONLY | O_NOCTTY));
+  ports();  // the descriptors the door starts with are those open now
+  OwnedFd opened_later(::open("/dev/null", O_RDWR));
+
+  struct Case {
+    const char* Name;
+    int Fd;
+    const char* Refusal;        // for "fd:N"; nullptr: the line opens
+    const char* TelnetRefusal;  // for "telnet:N"
+  };
+  const Case cases[] = {
+      {"socket", socket_door.Fd, nullptr, nullptr},
+      {"terminal", pty.slave(), nullptr, "is a terminal, not the socket a telnet line needs"},
+      {"regular file", regular.Fd, "is a regular file, not a socket or a terminal",
+       "is a regular file, not the socket"},
+      {"read-only file", read_only.Fd, "is a regular file, not", "is a regular file, not"},
+      {"file opened as a path", as_path.Fd, "is a regular file, not", "is a regular file, not"},
+      {"folder", a_folder.Fd, "is a folder, not a socket or a terminal", "is a folder, not"},
+      {"pipe's read end", pipe_read.Fd, "is a FIFO, not a socket or a terminal", "is a FIFO, not"},
+      {"pipe's write end", pipe_write.Fd, "is a FIFO, not", "is a FIFO, not"},
+      {"/dev/null", null.Fd, "is a character device, not a socket or a terminal",
+       "is a character device, not"},
+      {"terminal open for reading", terminal_read_only.Fd,
+       "is a terminal open for reading only, not for reading and writing", "is a terminal, not"},
+      {"opened after the start", opened_later.Fd, "was not open when the door started",
+       "was not open when the door started"},
+  };
+  for (const Case& c : cases) {
+    for (const char* form : {"fd:", "telnet:"}) {
+      const char* refusal = std::string(form) == "fd:" ? c.Refusal : c.TelnetRefusal;
+      SCOPED_TRACE(std::string(c.Name) + " as " + form);
+      scoped_.set("MIRVANDO_COM1", form + std::to_string(c.Fd));
+      try {
+        openCom1()->close();
+        EXPECT_EQ(nullptr, refusal) << "the line opened";
+      } catch (const DoorError& error) {
+        ASSERT_NE(nullptr, refusal) << error.detail();
+        EXPECT_EQ(ErrorNumber::DeviceUnavailable, error.number());
+        EXPECT_NE(std::string::npos,
+                  error.detail().find("descriptor " + std::to_string(c.Fd) + " " + refusal))
+            << error.detail();
+      }
+    }
+  }
+  std::ifstream written(board_log);
+  EXPECT_EQ("BOARD DATA", std::string(std::istreambuf_iterator<char>(written), {}));
+}
+
+// Standard input and output serve as the line only when they were open as
+// the door started: otherwise the door's own pipe may be sitting there.
+TEST(InheritedDescriptors, StandardStreamsClosedAtTheStartAreRefused) {
+  InheritedDescriptors started;
+  started.add(1, InheritedDescriptor{InheritedDescriptor::Kind::Other, "a FIFO", ""});
+  EXPECT_EQ("descriptor 0 was not open when the door started", started.refusal(0, LineNeed::Open));
+  EXPECT_EQ("", started.refusal(1, LineNeed::Open));
+  EXPECT_EQ("descriptor 1 is a FIFO, not a socket or a terminal",
+            started.refusal(1, LineNeed::SocketOrTerminal));
 }
 
 TEST_F(SerialPortsTest, SettingsAndPortNumbersThePortCannotTakeAreBadFileName) {

@@ -8,6 +8,7 @@
 
 #include "errors/door_error.h"
 #include "platform/posix_file_calls.h"
+#include "platform/posix_file_kind.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_link_chain.h"
 #include "text/path_text.h"
@@ -52,7 +53,7 @@ std::string temporaryNameProblem(const std::string& path, bool& next) {
     return {};  // made by the run, where the folder lets it (told of apart)
   }
   if (!S_ISREG(info.st_mode)) {
-    return quoted(path) + " is not a regular file (" + kindOf(info.st_mode) + ")";
+    return quoted(path) + " is not a regular file (" + fileKindName(info.st_mode) + ")";
   }
   if (info.st_uid == ::geteuid()) {
     return {};

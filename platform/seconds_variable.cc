@@ -4,6 +4,8 @@
 #include <limits>
 #include <optional>
 
+#include "text/digits.h"
+
 namespace mirvando {
 namespace {
 
@@ -21,7 +23,7 @@ SecondsVariable readSecondsVariable(const Environment& environment, const std::s
     return timeout;
   }
   timeout.Value = *value;
-  if (!std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (!isDigits(*value)) {
     timeout.Valid = false;
     return timeout;
   }

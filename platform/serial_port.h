@@ -50,6 +50,11 @@ class ModemLine {
   /// idle deadline: for a layer that reads past bytes that make no key, so
   /// that they do not start the idle timeout again.
   virtual int readByteInSameWait() = 0;
+  /// Takes the next byte when it is already on the line and is one of
+  /// `bytes`, without waiting; whether it did. A line that cannot look
+  /// before it takes (a terminal, a pipe) takes the byte that is there
+  /// either way.
+  virtual bool takeWaitingByteOf(std::string_view bytes) = 0;
   virtual unsigned modemStatus() = 0;
   /// Waits until the bytes written have been sent, then closes the line
   /// (which drops DTR and RTS). Raises DoorError when the line fails.

@@ -6,9 +6,6 @@ namespace {
 constexpr unsigned char kSe = 240;    // end of subnegotiation
 constexpr unsigned char kSb = 250;    // start of subnegotiation
 constexpr unsigned char kWill = 251;  // WILL, WONT, DO and DONT: 251 to 254
-constexpr unsigned char kCr = '\r';
-constexpr unsigned char kLf = '\n';
-constexpr unsigned char kNul = 0;
 
 }  // namespace
 
@@ -31,13 +28,6 @@ int TelnetDecoder::take(unsigned char byte) {
         state_ = State::Command;
         return -1;
       }
-      if (after_cr_) {
-        after_cr_ = false;
-        if (byte == kNul || byte == kLf) {
-          return -1;
-        }
-      }
-      after_cr_ = byte == kCr;
       return byte;
     case State::Command:
       return takeCommand(byte);
@@ -68,7 +58,6 @@ int TelnetDecoder::take(unsigned char byte) {
 int TelnetDecoder::takeCommand(unsigned char byte) {
   if (byte == kTelnetIac) {
     state_ = State::Data;
-    after_cr_ = false;
     return kTelnetIac;
   }
   if (byte >= kWill) {

@@ -7,8 +7,8 @@
 // so a name holding it reaches the caller whole. In, IAC IAC is one byte 255;
 // every telnet command (IAC WILL/WONT/DO/DONT with its option, IAC SB ...
 // IAC SE, and any other IAC and the byte after it) is dropped, also when it
-// arrives split over several reads; and a CR followed by NUL or LF (how
-// clients send Enter) is one CR.
+// arrives split over several reads. A CR followed by NUL or LF (how clients
+// send Enter) is left to the line above (enter_line.h), as on every line.
 //
 // Pure bytes in, bytes out: the modem line feeds it what it reads.
 
@@ -26,8 +26,7 @@ void appendTelnetEscaped(std::string& out, std::string_view bytes);
 class TelnetDecoder {
  public:
   /// The data byte (0 to 255) that `byte` completes, or -1 when it is part
-  /// of a command or the NUL or LF after a CR. A CR is given at once, never
-  /// held back for its follower: the follower is dropped when it comes.
+  /// of a command.
   int take(unsigned char byte);
 
  private:
@@ -36,7 +35,6 @@ class TelnetDecoder {
   int takeCommand(unsigned char byte);
 
   State state_ = State::Data;
-  bool after_cr_ = false;
 };
 
 }  // namespace mirvando

@@ -53,34 +53,12 @@ TEST(TelnetDecoder, CommandsAreNeverKeys) {
   }
 }
 
-TEST(TelnetDecoder, EnterIsOneCrWhateverFollowsIt) {
-  struct Case {
-    const char* Name;
-    std::vector<std::string> Reads;
-    std::string Keys;
-  };
-  const Case cases[] = {
-      {"CR NUL", {std::string("\r\0", 2)}, "\r"},
-      {"CR LF", {"\r\n"}, "\r"},
-      {"CR NUL in the next read", {"\r", std::string(1, '\0')}, "\r"},
-      {"CR LF in the next read", {"\r", "\n"}, "\r"},
-      {"a lone CR, then a key", {"\r", "s"}, "\rs"},
-      {"CR CR NUL", {std::string("\r\r\0", 3)}, "\r\r"},
-      {"two Enters", {std::string("\r\0\r\n", 4)}, "\r\r"},
-      {"LF alone stays a key", {"\n"}, "\n"},
-      {"NUL alone stays a key", {std::string(1, '\0')}, std::string(1, '\0')},
-      {"only the first byte after CR is dropped", {std::string("\r\n\n", 3)}, "\r\n"},
-      {"a command between CR and its NUL", {"\r" + kNaws + std::string(1, '\0')}, "\r"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    EXPECT_EQ(c.Keys, keysOf(c.Reads));
-  }
-}
-
-TEST(TelnetDecoder, CrIsGivenAtOnce) {
-  TelnetDecoder decoder;
-  EXPECT_EQ('\r', decoder.take('\r'));
+// Enter is folded above this layer, on every line alike: CR NUL and CR LF
+// pass as the data they are.
+TEST(TelnetDecoder, CrAndItsFollowerAreData) {
+  EXPECT_EQ("\r\0"s, keysOf({"\r\0"s}));
+  EXPECT_EQ("\r\n", keysOf({"\r\n"}));
+  EXPECT_EQ("\r\0"s, keysOf({"\r" + kNaws + "\0"s}));
 }
 
 TEST(TelnetEscape, DoublesEvery255AndNothingElse) {

@@ -72,13 +72,8 @@ TEST(TelnetLine, NegotiationIsNoKeyAndCrNulIsOne) {
     EXPECT_FALSE(result.TimedOut) << describe(result);
     EXPECT_EQ(2u, result.StepsDone) << describe(result);
 
-    ShowPlan plan;
     // The hang-up ends the run before the plain pass.
-    plan.File = expectColourFile(h, defaultScreen(list.rowsAfter()));
-    plan.MoreKeys = "\r";
-    const std::string full = "\r" + expectedShow(plan).Modem;
-    EXPECT_EQ(visible(result.Modem),
-              visible(full.substr(0, full.find(kEndPrompt) + kEndPrompt.size())));
+    EXPECT_EQ(visible(result.Modem), visible(shownUpToTheEndPrompt(h, list)));
   }
 }
 

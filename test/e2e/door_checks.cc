@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include "test/e2e/command_run.h"
+
 namespace mirvando::e2e {
 
 bool systemLogListens() {
@@ -29,6 +31,14 @@ bool systemLogListens() {
     }
   }
   return false;
+}
+
+bool straceWorks() {
+  if (access(kStrace, X_OK) != 0) {
+    return false;
+  }
+  const CommandResult probe = runCommand("/", {kStrace, "-qq", "-o", "/dev/null", "/bin/true"});
+  return probe.ExitStatus == 0;
 }
 
 std::vector<std::string> withSysopLog(std::vector<std::string> names, bool wrote_to_log) {
@@ -157,6 +167,14 @@ std::string describe(const RunResult& result) {
          (result.TimedOut ? " (timed out)" : "") + ", steps done " +
          std::to_string(result.StepsDone) + "\nmodem:\n" + visible(result.Modem) + "\nlocal:\n" +
          visible(result.Local);
+}
+
+std::string shownUpToTheEndPrompt(const DoorHarness& h, const LongList& list) {
+  ShowPlan plan;
+  plan.File = expectColourFile(h, defaultScreen(list.rowsAfter()));
+  plan.MoreKeys = "\r";
+  const std::string full = "\r" + expectedShow(plan).Modem;
+  return full.substr(0, full.find(kEndPrompt) + kEndPrompt.size());
 }
 
 }  // namespace mirvando::e2e

@@ -40,6 +40,11 @@ DropFileText remoteCaller(const std::string& port_word, const std::string& graph
 // /dev/log); where none does, they go to Mirvando.log in the door's folder.
 bool systemLogListens();
 
+// strace, and whether it can trace a program here (installed, ptrace
+// allowed).
+inline constexpr const char* kStrace = "/usr/bin/strace";
+bool straceWorks();
+
 // The names a run leaves in the door's folder, sorted, with Mirvando.log
 // where the door's lines for the sysop go there: `wrote_to_log` says
 // whether the run had any.
@@ -89,6 +94,10 @@ struct LongList {
     return rows;
   }
 };
+
+// What a caller of `list` is sent up to the end-of-list prompt, when Enter
+// (one CR) answered its one MORE prompt; checks the colour list file too.
+std::string shownUpToTheEndPrompt(const DoorHarness& h, const LongList& list);
 
 // The row lines of a list file: those after the separator line, up to the
 // bottom border.

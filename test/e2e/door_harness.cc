@@ -278,6 +278,29 @@ void DoorHarness::attachModemAsSocket(SocketKind kind, int fd) {
   modem_descriptor_ = fd;
 }
 
+std::string DoorHarness::leftOnLine(Stream line) const {
+  const int fd = (line == Stream::Modem ? modem_ : local_).Slave;
+  termios mode{};
+  if (isatty(fd) && tcgetattr(fd, &mode) == 0) {
+    cfmakeraw(&mode);
+    tcsetattr(fd, TCSANOW, &mode);
+  }
+  std::string left;
+  for (;;) {
+    pollfd entry{fd, POLLIN, 0};
+    char buffer[256];
+    if (poll(&entry, 1, 0) != 1 || (entry.revents & POLLIN) == 0) {
+      break;
+    }
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) {
+      break;
+    }
+    left.append(buffer, static_cast<std::size_t>(got));
+  }
+  return left;
+}
+
 void DoorHarness::sendToModemSocket(std::string_view bytes) const {
   send(modem_.Master, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
@@ -317,16 +340,59 @@ void DoorHarness::signalWhenSeen(Stream seen, std::string text, int signal_numbe
   steps_.push_back(Step{seen, std::move(text), false, Stream::Modem, "", signal_number});
 }
 
+void DoorHarness::handOver(int fd, NoLine what, std::string_view file) {
+  handed_over_.push_back(HandedOver{fd, what, what == NoLine::Folder ? dir_ : path(file)});
+}
+
+namespace {
+
+// In the child: the descriptor a board would pass for `what`, or -1.
+int openNoLine(DoorHarness::NoLine what, const char* path) {
+  using NoLine = DoorHarness::NoLine;
+  switch (what) {
+    case NoLine::Closed:
+      return -1;
+    case NoLine::RegularFile:
+      return open(path, O_RDWR);
+    case NoLine::ReadOnlyFile:
+      return open(path, O_RDONLY);
+    case NoLine::Folder:
+      return open(path, O_RDONLY | O_DIRECTORY);
+    case NoLine::PipeReadEnd: {
+      int ends[2];
+      if (pipe(ends) != 0) {
+        return -1;
+      }
+      close(ends[1]);
+      return ends[0];
+    }
+    case NoLine::DevNull:
+      return open("/dev/null", O_RDWR);
+  }
+  return -1;
+}
+
+}  // namespace
+
 void DoorHarness::placeModemDescriptor() const {
   if (modem_descriptor_ == modem_.Slave) {
     fcntl(modem_.Slave, F_SETFD, 0);  // already in place: only keep it across exec
   } else if (modem_descriptor_ >= 0) {
     dup2(modem_.Slave, modem_descriptor_);  // the copy is kept across exec
   }
+  for (const HandedOver& handed : handed_over_) {
+    close(handed.Fd);
+    const int fd = openNoLine(handed.What, handed.Path.c_str());
+    if (fd >= 0 && fd != handed.Fd) {
+      dup2(fd, handed.Fd);
+      close(fd);
+    }
+  }
 }
 
 pid_t DoorHarness::startDoor() const {
-  std::vector<std::string> words = {kFaketime, clock_, MIRVANDO_BINARY};
+  std::vector<std::string> words = run_under_;
+  words.insert(words.end(), {kFaketime, clock_, MIRVANDO_BINARY});
   words.insert(words.end(), arguments_.begin(), arguments_.end());
   const Exec exec(std::move(words), doorEnvironment(env_));
   return startInSession(exec, dir_, [this] {

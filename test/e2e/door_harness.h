@@ -92,6 +92,13 @@ class DoorHarness {
   enum class SocketKind { Pair, LoopbackTcp };
   void attachModemAsSocket(SocketKind kind, int fd);
 
+  // What a board may hand the door as a descriptor that is no caller's line.
+  enum class NoLine { Closed, RegularFile, ReadOnlyFile, Folder, PipeReadEnd, DevNull };
+  // Gives the door `what` as descriptor `fd` (set up in the door's process
+  // before it starts; Closed makes sure nothing is open there). A file is
+  // `file` of the scratch folder, a folder the scratch folder itself.
+  void handOver(int fd, NoLine what, std::string_view file = "board.log");
+
   // Suspends the output of the modem line (tcflow TCOOFF), as flow control
   // holding the door back does: the door's next write to the line blocks.
   void holdModemOutput() const;
@@ -102,6 +109,9 @@ class DoorHarness {
   void setClock(std::string_view timestamp) { clock_ = timestamp; }
   // Leaves the door's closing pause alone (no blank typed at the end).
   void keepPause() { break_pause_ = false; }
+  // Runs the door (with faketime) under another program: `words` come first
+  // (strace and its options, say).
+  void runUnder(std::vector<std::string> words) { run_under_ = std::move(words); }
   // The words after the program name, as a BBS's door entry passes them.
   void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
 
@@ -124,6 +134,10 @@ class DoorHarness {
   void signalWhenSeen(Stream seen, std::string text, int signal_number);
   // A step that only notes when the text was seen (in RunResult::StepAt).
   void markWhenSeen(Stream seen, std::string text) { whenSeen(seen, std::move(text), seen, ""); }
+
+  // After a run: what the caller sent on `line` that the door did not take,
+  // which the board would read next (a terminal is made raw to read it).
+  std::string leftOnLine(Stream line) const;
 
   // Sends bytes on a modem socket (attachModemAsSocket) at once, outside the
   // script, as a client does on its own (a keepalive). Bytes the door's end
@@ -189,8 +203,13 @@ class DoorHarness {
   // terminal and the modem descriptor in place; gives its process id.
   pid_t startDoor() const;
   // In the child: the modem slave as the descriptor attachModemAsDescriptor
-  // named, kept across exec.
+  // named, kept across exec, and whatever handOver asked for.
   void placeModemDescriptor() const;
+  struct HandedOver {
+    int Fd;
+    NoLine What;
+    std::string Path;
+  };
   // Takes every step whose text has been seen, in order.
   void takeDueSteps(pid_t pid, RunResult& result, Collecting& collecting);
   // Reads what both masters hold; true when anything came.
@@ -211,10 +230,12 @@ class DoorHarness {
   Pty modem_;
   Pty local_;
   int modem_descriptor_ = -1;  // the slave's number in the child, or -1
+  std::vector<HandedOver> handed_over_;
   std::vector<std::pair<std::string, std::string>> env_;
   std::string clock_ = kDefaultClock;
   bool break_pause_ = true;
   std::vector<std::string> arguments_;
+  std::vector<std::string> run_under_;
   std::vector<Step> steps_;
   std::function<void()> poll_hook_;
 };

@@ -18,8 +18,6 @@
 namespace mirvando::e2e {
 namespace {
 
-constexpr const char* kStrace = "/usr/bin/strace";
-
 // One traced call: what it was, and the file it went to (for a rename, the
 // name it gave; `From` the name it took).
 struct Call {
@@ -52,14 +50,6 @@ std::vector<Call> callsIn(const std::string& trace_path, const std::string& fold
     }
   }
   return calls;
-}
-
-bool straceWorks() {
-  if (access(kStrace, X_OK) != 0) {
-    return false;
-  }
-  const CommandResult probe = runCommand("/", {kStrace, "-qq", "-o", "/dev/null", "/bin/true"});
-  return probe.ExitStatus == 0;
 }
 
 TEST(Durability, EachListIsWrittenAndFlushedBeforeItTakesTheOldName) {

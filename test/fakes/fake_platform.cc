@@ -293,6 +293,17 @@ int FakeModemLine::nextIncoming() {
   return byte;
 }
 
+// Only a key the test gave already, and only one of `bytes`.
+bool FakeModemLine::takeWaitingByteOf(std::string_view bytes) {
+  state_.events.push_back("take waiting");
+  if (state_.closed || state_.incoming.empty() || state_.incoming.front() < 0 ||
+      bytes.find(static_cast<char>(state_.incoming.front())) == std::string_view::npos) {
+    return false;
+  }
+  state_.incoming.pop_front();
+  return true;
+}
+
 void FakeModemLine::close() {
   flush();
   state_.closed = true;

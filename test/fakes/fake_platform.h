@@ -180,6 +180,7 @@ class FakeModemLine : public ModemLine {
   void flush() override;
   int readByte() override;
   int readByteInSameWait() override;
+  bool takeWaitingByteOf(std::string_view bytes) override;
   unsigned modemStatus() override { return state_.status; }
   void close() override;
 

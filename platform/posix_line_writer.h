@@ -1,0 +1,47 @@
+#ifndef MIRVANDO_PLATFORM_POSIX_LINE_WRITER_H_
+#define MIRVANDO_PLATFORM_POSIX_LINE_WRITER_H_
+
+// One write to the caller's line that never waits long inside the system
+// call and never changes the flags of the open file description, which the
+// BBS shares with the door (a flag left set by a door killed mid-write would
+// stay set for the BBS). A socket is sent to with MSG_DONTWAIT; a
+// descriptor already non-blocking is written as it is. A blocking one (a
+// terminal or a pipe the BBS opened) is written with a timer aimed at the
+// writing thread, which cuts a write the line holds back short after a
+// slice: the write then gives what it wrote so far, or fails with EINTR.
+// Where no timer can be made, one byte at a time once poll says there is
+// room for it. Only the platform's own .cc files include this header.
+
+#include <sys/types.h>
+#include <time.h>
+
+#include <string_view>
+
+namespace mirvando {
+
+class PosixLineWriter {
+ public:
+  /// For descriptor `fd`; `is_socket` when it is a socket.
+  PosixLineWriter(int fd, bool is_socket);
+  ~PosixLineWriter();
+  PosixLineWriter(const PosixLineWriter&) = delete;
+  PosixLineWriter& operator=(const PosixLineWriter&) = delete;
+
+  /// Writes a part of `bytes`, as write() does: the count written, or -1
+  /// with errno (EAGAIN or EINTR when the line took nothing for now).
+  ssize_t write(std::string_view bytes);
+
+ private:
+  enum class Way { Send, AsItIs, Timed, ByteWhenRoom };
+
+  ssize_t timedWrite(std::string_view bytes);
+  ssize_t byteWhenRoom(std::string_view bytes);
+
+  int fd_;
+  Way way_;
+  timer_t timer_{};
+};
+
+}  // namespace mirvando
+
+#endif  // MIRVANDO_PLATFORM_POSIX_LINE_WRITER_H_
