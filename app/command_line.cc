@@ -169,6 +169,10 @@ const std::vector<OptionEntry>& doorOptions() {
        "print the list as a JSON document or a web page", AfterOption::ReadOn},
       {"--output", 0, Command::Run, {Command::Export}, OptionValue::Required, {}, "FILE",
        "with --export: write FILE whole (temporary file and rename)", AfterOption::ReadOn},
+      {"--network", 0, Command::Run, {Command::Show, Command::Export}, OptionValue::None, {}, "",
+       "with --show or --export: the network's list (MIRVANDO_NETWORK_*)\n"
+       "in place of the board's own",
+       AfterOption::ReadOn},
       {"--help", 'h', Command::Help, {}, OptionValue::None, {}, "", "show this text",
        AfterOption::StopHere},
       {"--version", 0, Command::Version, {}, OptionValue::None, {}, "", "show the version",
@@ -230,6 +234,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     }
     if (value) {
       line.Values[std::string(option->Long)] = *value;
+    } else if (option->Value == OptionValue::None && option->Asks == Command::Run) {
+      // An option that only adds to a command is there or not.
+      line.Values[std::string(option->Long)] = "";
     }
     if (option->After == AfterOption::StopHere) {
       line.Action = option->Asks;
@@ -293,7 +300,12 @@ std::string usageText(const std::vector<OptionEntry>& options) {
          "The modem line of COM1..COM4 is set with MIRVANDO_COM1..MIRVANDO_COM4 (a device\n"
          "path, \"stdio\", \"fd:N\" or \"telnet:N\"), the sysop's screen with\n"
          "MIRVANDO_LOCAL (a device or \"none\"), the caller's charset with\n"
-         "MIRVANDO_CALLER_CHARSET (cp437, utf-8 or us-ascii). Exit status: 0; 1 when\n"
+         "MIRVANDO_CALLER_CHARSET (cp437, utf-8 or us-ascii). An InterBBS last-callers\n"
+         "echo is joined with MIRVANDO_NETWORK_AREA (its JAM area, path without the\n"
+         "extension), MIRVANDO_NETWORK_ADDRESS (zone:net/node[.point]),\n"
+         "MIRVANDO_NETWORK_TELNET and MIRVANDO_NETWORK_SHOW (Y: callers see the\n"
+         "network's list, NETCALL.ANS and NETCALL.TXT unless MIRVANDO_NETWORK_LIST and\n"
+         "MIRVANDO_NETWORK_PLAIN_LIST name others). Exit status: 0; 1 when\n"
          "--check finds that a run would fail, or when --show or --export cannot read\n"
          "or write what it needs; 2 for a wrong command line; 255 after an error no\n"
          "handler took.\n"

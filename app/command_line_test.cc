@@ -195,6 +195,15 @@ TEST(CommandLine, ListCommands) {
        {{"--dropfile", "saved/DOOR.SYS"}}, ""},
       {"a drop file without its path", {"--dropfile"}, Command::UsageError, {}, ""},
       {"an empty drop file path", {"--dropfile="}, Command::UsageError, {}, ""},
+      {"the network's list shown", {"--show", "plain", "--network"}, Command::Show,
+       {{"--show", "plain"}, {"--network", ""}}, ""},
+      {"the network's list exported", {"--network", "--export", "json"}, Command::Export,
+       {{"--export", "json"}, {"--network", ""}}, ""},
+      {"the network's list without a command", {"--network"}, Command::UsageError, {}, ""},
+      {"the network's list with the check", {"--check", "--network"}, Command::UsageError, {},
+       ""},
+      {"the network option takes no value", {"--show", "--network=yes"}, Command::UsageError, {},
+       ""},
 
   };
   for (const ListCase& c : cases) {

@@ -25,6 +25,7 @@
 #include "platform/posix_file_system.h"
 #include "platform/posix_inherited_descriptors.h"
 #include "platform/posix_list_locks.h"
+#include "platform/posix_message_base_files.h"
 #include "platform/posix_local_terminal.h"
 #include "platform/posix_platform.h"
 #include "platform/posix_set_up_probe.h"
@@ -143,8 +144,9 @@ int runCheck(const mirvando::CommandLine& command) {
   mirvando::PosixSystemLog log;
   mirvando::PosixListLocks locks(log);
   mirvando::PosixSetUpProbe probe;
+  mirvando::PosixMessageBaseFiles bases;
   const mirvando::CheckReport report = mirvando::checkDoorFolder(
-      {files, locks, environment, probe, optionValue(command, "--dropfile")});
+      {files, locks, environment, probe, optionValue(command, "--dropfile"), &bases});
   std::fwrite(report.Text.data(), 1, report.Text.size(), stdout);
   return report.ExitStatus;
 }
@@ -167,6 +169,10 @@ int runListCommand(const mirvando::CommandLine& command) {
   const auto value = [&command](const char* name) {
     return optionValue(command, name).value_or("");
   };
+  mirvando::ListChoice choice;
+  if (command.Values.contains("--network")) {
+    choice = {mirvando::WhichList::Network, &environment};
+  }
   if (command.Action == mirvando::Command::Show) {
     std::setlocale(LC_CTYPE, "");
     const mirvando::TerminalText terminal = mirvando::localeIsUtf8()
@@ -174,12 +180,12 @@ int runListCommand(const mirvando::CommandLine& command) {
                                                 : mirvando::TerminalText::CodePage437;
     const mirvando::ShowForm form =
         value("--show") == "plain" ? mirvando::ShowForm::Plain : mirvando::ShowForm::Colour;
-    status = mirvando::showFromSettings(form, terminal, access, output);
+    status = mirvando::showFromSettings(form, terminal, access, output, choice);
   } else {
     const mirvando::ExportFormat format = value("--export") == "html"
                                               ? mirvando::ExportFormat::Html
                                               : mirvando::ExportFormat::Json;
-    status = mirvando::exportFromSettings(format, value("--output"), access, output);
+    status = mirvando::exportFromSettings(format, value("--output"), access, output, choice);
   }
   std::fwrite(output.Standard.data(), 1, output.Standard.size(), stdout);
   std::fwrite(output.Error.data(), 1, output.Error.size(), stderr);

@@ -13,6 +13,7 @@
 
 #include "app/command_interpreter.h"
 #include "app/error_log_file.h"
+#include "app/network_steps.h"
 #include "settings/settings.h"
 #include "callers/caller_record.h"
 #include "callers/door32_file.h"
@@ -22,6 +23,7 @@
 #include "errors/error_trap.h"
 #include "link/door_link.h"
 #include "platform/caller_charset.h"
+#include "platform/network_variables.h"
 #include "platform/seconds_variable.h"
 #include "platform/text_head.h"
 #include "platform/platform.h"
@@ -60,6 +62,10 @@ class DoorRun {
   void plainPass();
   void composePass(ListPass pass);
   void writeAndShowPass(ListPass pass);
+  void readNetworkSetup();
+  void postCallOnce();
+  void networkList();
+  void showNetworkList();
   [[noreturn]] void endSession();
   [[noreturn]] void finishRun();
   int untrapped(ErrorNumber number, const std::string& detail);
@@ -106,6 +112,12 @@ class DoorRun {
   std::optional<History> plain_history_;
   // The colour list as this run left it when it let the lock go.
   std::optional<FileStamp> colour_written_;
+  // The board's part in a network's last-callers echo; none unless an area is named.
+  NetworkSetup network_;
+  // The caller is in the board's own list (the colour list is written), and
+  // so goes out to the network once.
+  bool recorded_ = false;
+  bool posted_ = false;
 };
 
 int DoorRun::execute() {
@@ -144,6 +156,7 @@ void DoorRun::steps() {
   }
   BbsName = bbsNameFrom(settings_.BbsNameLine, BbsName);
   list_length_ = usableListLength(settings_.ListLength);
+  readNetworkSetup();
 
   trap_.armHandler(Handler::LevelListHandler);
   trap_.guard([this] { parseLevelList(settings_.ExemptLevelText, exempt_levels_); });
@@ -173,6 +186,7 @@ void DoorRun::steps() {
   // after the plain pass has taken the lock and written its file.
   link_.flushModem();
   plainPass();
+  networkList();
 }
 
 // A DOOR32.SYS is known by its name; its values stand in the DOOR.SYS lines
@@ -320,6 +334,9 @@ void DoorRun::writeAndShowPass(ListPass pass) {
   platform_.files.replaceFileInParts(
       pass == ListPass::Colour ? settings_.HistoryPath : settings_.PlainListPath, *pass_parts_);
   pass_parts_.reset();
+  if (pass == ListPass::Colour) {
+    recorded_ = true;
+  }
   if (pass == ListPass::Plain || colourPassShowsList()) {
     if (pass == ListPass::Colour) {
       colour_written_ = platform_.files.stamp(settings_.HistoryPath);
@@ -330,8 +347,69 @@ void DoorRun::writeAndShowPass(ListPass pass) {
   display_.maybeShowList(pass, show_request_);
 }
 
+void DoorRun::readNetworkSetup() {
+  network_ = mirvando::readNetworkSetup(platform_.environment, settings_.HistoryPath,
+                                        settings_.PlainListPath);
+  if (network_.named() && !network_.ShowValid) {
+    platform_.log.note(invalidNetworkShowNote(network_));
+  }
+}
+
+// After the board's own list is written and its lock let go: a call the
+// list records goes out once, whichever way the run ends (a stop at a MORE
+// prompt, a hang-up during the list).
+void DoorRun::postCallOnce() {
+  if (!network_.named() || !recorded_ || posted_) {
+    return;
+  }
+  posted_ = true;
+  list_lock_.reset();
+  postToNetwork(platform_, network_, {record_.Name, record_.From, BbsName},
+                millisecondsOf(readLockTimeout(platform_.environment)));
+}
+
+void DoorRun::networkList() {
+  if (!network_.named()) {
+    return;
+  }
+  postCallOnce();
+  const std::optional<std::vector<NetworkRow>> rows =
+      readNetworkRows(platform_, network_, static_cast<std::size_t>(list_length_));
+  if (!rows) {
+    return;
+  }
+  NetworkListLook look;
+  look.TitleLetter = settings_.TitleLetter;
+  look.DisplayCode = settings_.FirstCodeWanted ? settings_.DisplayCode1 : settings_.DisplayCode2;
+  look.HeadBreaks = settings_.HeadBreaks;
+  if (writeNetworkLists(platform_, network_, look, *rows,
+                        millisecondsOf(readLockTimeout(platform_.environment)))) {
+    showNetworkList();
+  }
+}
+
+// The network's list follows the board's own, shown as it is: the same
+// graphics word picks the file, with the same paging and end prompt.
+void DoorRun::showNetworkList() {
+  if (!network_.Show || display_.StopFlag || show_request_.QuietCaller ||
+      !show_request_.ShowToCaller) {
+    return;
+  }
+  ShowRequest request = show_request_;
+  request.HistoryPath = network_.ListPath;
+  request.PlainListPath = network_.PlainListPath;
+  trap_.setSectionNumber(section::kListWrite);
+  trap_.armHandler(Handler::ErrorLogHandler);
+  if (request.GraphicsMode == "GR") {
+    display_.showList(ListPass::Colour, request);
+  } else if (request.GraphicsMode == "NG") {
+    display_.showList(ListPass::Plain, request);
+  }
+}
+
 void DoorRun::endSession() {
   list_lock_.reset();
+  postCallOnce();
   trap_.setSectionNumber(section::kEnd);
   trap_.guard([this] {
     platform_.terminal.clear();

@@ -4,7 +4,8 @@ namespace mirvando {
 
 std::string signedNumberText(int number) {
   std::string text = number < 0 ? "-" : " ";
-  text += std::to_string(number < 0 ? -static_cast<long>(number) : number);
+  // long long: the magnitude of the smallest int does not fit a 32-bit long.
+  text += std::to_string(number < 0 ? -static_cast<long long>(number) : number);
   text += ' ';
   return text;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace mirvando {
 namespace {
 
@@ -22,6 +24,26 @@ TEST(ErrorLog, EntryHasSignBlanksAndTheHintOfItsSection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Expected);
     EXPECT_EQ(c.Expected, errorLogEntry(c.Number, c.Section));
+  }
+}
+
+// Every int, the ends of its range included, where long is 32 bits as well.
+TEST(ErrorLog, NumberHasItsSignOrABlankAndOneBlankAfter) {
+  struct Case {
+    int Number;
+    const char* Expected;
+  };
+  const Case cases[] = {
+      {0, " 0 "},
+      {53, " 53 "},
+      {-1, "-1 "},
+      {INT_MAX, " 2147483647 "},
+      {INT_MIN + 1, "-2147483647 "},
+      {INT_MIN, "-2147483648 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Expected);
+    EXPECT_EQ(c.Expected, signedNumberText(c.Number));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "export/list_json.h"
 
+#include "callers/network_list.h"
 #include "export/moment_text.h"
 #include "text/code_page_437.h"
 #include "text/text_pieces.h"
@@ -35,6 +36,44 @@ void appendRow(std::string& out, const RowSnapshot& row) {
   out += "}";
 }
 
+// A field of a network row's body.
+std::string networkField(const RowSnapshot& row, network_row::Place place) {
+  if (place.Start >= row.Body.size()) {
+    return fieldText("");
+  }
+  return fieldText(std::string_view(row.Body).substr(place.Start, place.Length));
+}
+
+void appendNetworkRow(std::string& out, const RowSnapshot& row) {
+  out += "{\"name\": " + networkField(row, network_row::kCaller);
+  out += ", \"bbs\": " + networkField(row, network_row::kBoard);
+  out += ", \"from\": " + networkField(row, network_row::kFrom);
+  out += ", \"date\": " + networkField(row, network_row::kDate);
+  out += ", \"time\": " + networkField(row, network_row::kTime);
+  out += ", \"intensity\": " + std::to_string(row.Intensity);
+  out += ", \"colour\": " + std::to_string(row.Colour);
+  out += "}";
+}
+
+std::string updatedText(const ListSnapshot& snapshot) {
+  return snapshot.Updated ? jsonString(isoMomentText(*snapshot.Updated)) : std::string("null");
+}
+
+template <typename AppendRow>
+void appendRows(std::string& out, const ListSnapshot& snapshot, AppendRow append_row) {
+  if (snapshot.Rows.empty()) {
+    out += "  \"rows\": []\n";
+    return;
+  }
+  out += "  \"rows\": [\n";
+  for (std::size_t i = 0; i < snapshot.Rows.size(); ++i) {
+    out += "    ";
+    append_row(out, snapshot.Rows[i]);
+    out += i + 1 < snapshot.Rows.size() ? ",\n" : "\n";
+  }
+  out += "  ]\n";
+}
+
 }  // namespace
 
 std::string jsonString(std::string_view utf8) {
@@ -58,22 +97,20 @@ std::string renderListJson(const ListSnapshot& snapshot) {
   std::string out = "{\n";
   out += "  \"bbs\": " + screenText(snapshot.BbsName) + ",\n";
   out += "  \"count\": " + std::to_string(snapshot.Count) + ",\n";
-  out += "  \"updated\": " +
-         (snapshot.Updated ? jsonString(isoMomentText(*snapshot.Updated)) : std::string("null")) +
-         ",\n";
+  out += "  \"updated\": " + updatedText(snapshot) + ",\n";
   out += "  \"columns\": [" + fieldText(snapshot.ColumnALabel) + ", " +
          fieldText(snapshot.ColumnBLabel) + "],\n";
-  if (snapshot.Rows.empty()) {
-    out += "  \"rows\": []\n";
-  } else {
-    out += "  \"rows\": [\n";
-    for (std::size_t i = 0; i < snapshot.Rows.size(); ++i) {
-      out += "    ";
-      appendRow(out, snapshot.Rows[i]);
-      out += i + 1 < snapshot.Rows.size() ? ",\n" : "\n";
-    }
-    out += "  ]\n";
-  }
+  appendRows(out, snapshot, appendRow);
+  out += "}\n";
+  return out;
+}
+
+std::string renderNetworkListJson(const ListSnapshot& snapshot) {
+  std::string out = "{\n";
+  out += "  \"list\": \"network\",\n";
+  out += "  \"count\": " + std::to_string(snapshot.Count) + ",\n";
+  out += "  \"updated\": " + updatedText(snapshot) + ",\n";
+  appendRows(out, snapshot, appendNetworkRow);
   out += "}\n";
   return out;
 }

@@ -32,6 +32,21 @@ namespace mirvando {
 /// the same shape: "bbs" "", "count" 0, two empty labels, no rows.
 std::string renderListJson(const ListSnapshot& snapshot);
 
+/// The network's list (callers/network_list.h) as a JSON document of the
+/// same shape, its rows with the network's fields:
+///
+///     {
+///       "list": "network",
+///       "count": 2,
+///       "updated": "2026-12-24T21:05:00+01:00",
+///       "rows": [
+///         {"name": "Osiron", "bbs": "The X-Bit BBS", "from": "Buena Park, CA",
+///          "date": "Sept.30", "time": "7:04a", "intensity": 1, "colour": 35},
+///         ...
+///       ]
+///     }
+std::string renderNetworkListJson(const ListSnapshot& snapshot);
+
 /// `utf8` as a JSON string literal, quotes included. Quote, backslash, every
 /// control character and DEL are escaped, and so are "<", ">" and "&" (as
 /// \u003c, \u003e, \u0026), so that the document can also be pasted into a

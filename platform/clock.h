@@ -1,6 +1,8 @@
 #ifndef MIRVANDO_PLATFORM_CLOCK_H_
 #define MIRVANDO_PLATFORM_CLOCK_H_
 
+#include "platform/file_system.h"
+
 namespace mirvando {
 
 /// The parts of the local date and time that the door records.
@@ -16,6 +18,9 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual LocalTime now() = 0;
+  /// The whole local date and time with its offset from UTC, for what goes
+  /// out to other systems (a message's date, its time zone).
+  virtual LocalMoment moment() = 0;
 };
 
 }  // namespace mirvando

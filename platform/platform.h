@@ -5,6 +5,7 @@
 #include "platform/file_system.h"
 #include "platform/list_lock.h"
 #include "platform/local_terminal.h"
+#include "platform/message_base_files.h"
 #include "platform/process_environment.h"
 #include "platform/serial_port.h"
 #include "platform/speaker.h"
@@ -25,6 +26,7 @@ struct Platform {
   LocalTerminal& terminal;
   SerialPorts& ports;
   SystemLog& log;
+  MessageBaseFiles& bases;  // the network's message area
 };
 
 }  // namespace mirvando

@@ -278,11 +278,46 @@ inline bool sleepsIn(pid_t tid, const std::vector<long>& calls) {
   return sleepsIn(::getpid(), tid, calls);
 }
 
-/// The system calls a wait for a descriptor or for time goes through.
+/// The number /proc shows for the system call this thread is in while it
+/// reads its own syscall file: read's. It differs from SYS_read when the
+/// program runs under qemu-user, where the kernel sees the host's calls that
+/// carry out the program's own.
+inline long shownNumberOfRead() {
+  std::ifstream syscall_file("/proc/thread-self/syscall");
+  long number = -1;
+  syscall_file >> number;
+  return number;
+}
+
+/// The system calls a wait for a descriptor or for time goes through, by
+/// the numbers /proc shows: this target's own (each that it has; the _time64
+/// ones of a 32-bit target with a 64-bit time_t), or under qemu-user on an
+/// x86-64 host (which shows read as 0) the x86-64 calls qemu makes for them.
 inline const std::vector<long>& waitingCalls() {
-  static const std::vector<long> calls = {SYS_poll,      SYS_ppoll,           SYS_select,
-                                          SYS_pselect6,  SYS_nanosleep,       SYS_clock_nanosleep,
-                                          SYS_wait4};
+  static const std::vector<long> calls = [] {
+    constexpr long kX8664Read = 0;
+    if (shownNumberOfRead() != SYS_read && shownNumberOfRead() == kX8664Read) {
+      // poll, select, nanosleep, wait4, clock_nanosleep, pselect6, ppoll
+      return std::vector<long>{7, 23, 35, 61, 230, 270, 271};
+    }
+    return std::vector<long>{
+#ifdef SYS_poll
+        SYS_poll,
+#endif
+#ifdef SYS_select
+        SYS_select,
+#endif
+#ifdef SYS__newselect
+        SYS__newselect,
+#endif
+#ifdef SYS_nanosleep
+        SYS_nanosleep,
+#endif
+#ifdef SYS_ppoll_time64
+        SYS_ppoll_time64, SYS_pselect6_time64, SYS_clock_nanosleep_time64,
+#endif
+        SYS_ppoll, SYS_pselect6, SYS_clock_nanosleep, SYS_wait4};
+  }();
   return calls;
 }
 

@@ -9,6 +9,7 @@ namespace mirvando {
 class PosixClock : public Clock {
  public:
   LocalTime now() override;
+  LocalMoment moment() override;
 };
 
 }  // namespace mirvando

@@ -11,6 +11,11 @@
 #include "text/path_text.h"
 
 namespace mirvando {
+
+// A 32-bit off_t refuses every file past 2 GiB; 32-bit targets build with
+// _FILE_OFFSET_BITS=64 (CMakeLists.txt) to get the 64-bit one.
+static_assert(sizeof(off_t) == 8, "files need a 64-bit off_t");
+
 namespace {
 
 bool parentFolderExists(const std::string& path) {

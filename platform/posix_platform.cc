@@ -26,6 +26,6 @@ PosixPlatform::PosixPlatform(InheritedDescriptors inherited)
              noted(readIdleTimeout(environment_), log_, "for a caller's key").Seconds,
              std::move(inherited)),
       platform_{environment_, spawner_, files_, locks_, clock_,
-                speaker_,     terminal_, ports_, log_} {}
+                speaker_,     terminal_, ports_, log_, bases_} {}
 
 }  // namespace mirvando

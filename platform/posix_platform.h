@@ -16,6 +16,7 @@
 #include "platform/posix_file_system.h"
 #include "platform/posix_list_locks.h"
 #include "platform/posix_local_terminal.h"
+#include "platform/posix_message_base_files.h"
 #include "platform/posix_serial_ports.h"
 #include "platform/posix_speaker.h"
 #include "platform/posix_system_log.h"
@@ -43,6 +44,7 @@ class PosixPlatform {
   PosixSpeaker speaker_;
   PosixLocalTerminal terminal_;
   PosixSerialPorts ports_;
+  PosixMessageBaseFiles bases_;
   Platform platform_;
 };
 

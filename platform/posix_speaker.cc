@@ -14,6 +14,12 @@
 #include "platform/posix_stop_request.h"
 
 namespace mirvando {
+
+// The kernel reads a tone as its own input_event: the time as two longs,
+// then type, code and value. A 32-bit target with a 64-bit time_t must not
+// send a timeval of 64-bit fields (the kernel's header sees to it).
+static_assert(sizeof(input_event) == 2 * sizeof(long) + 8, "input_event as the kernel reads it");
+
 namespace {
 
 constexpr const char* kInputDevice = "/dev/input/by-path/platform-pcspkr-event-spkr";

@@ -35,7 +35,7 @@ std::string localStamp(bool for_system_log) {
   if (::localtime_r(&now, &local) == nullptr) {
     return for_system_log ? "Jan  1 00:00:00" : "0000-00-00 00:00:00";
   }
-  char stamp[32];
+  char stamp[80];  // room for any values of the fields, as the compiler counts them
   if (for_system_log) {
     std::snprintf(stamp, sizeof stamp, "%s %2d %02d:%02d:%02d", kMonths[local.tm_mon % 12],
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);

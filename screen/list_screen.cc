@@ -131,7 +131,7 @@ std::string composeListHead(ListPass pass, const ScreenCodes& codes, const ListH
   head += cp437::kDoubleVertical;
   head += ' ';
   head += codes.HeadingColour;
-  head += kHeadingText;
+  head += inputs.HeadingText.empty() ? kHeadingText : std::string_view(inputs.HeadingText);
   head += inputs.ColumnALabel;
   head += "  ";
   head += inputs.ColumnBLabel;

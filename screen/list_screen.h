@@ -17,6 +17,9 @@ struct ListHeadInputs {
   std::string BbsName;
   std::string ColumnALabel;
   std::string ColumnBLabel;
+  // The 63 characters of the heading before the labels; empty: the board's
+  // own list's "CallerName ... Time".
+  std::string HeadingText;
   std::string DisplayCode;
   float HeadBreaks = 1;  // K, at least 1; its whole part is the number of line ends
 };

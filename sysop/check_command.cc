@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "sysop/check_limits.h"
+#include "sysop/check_network.h"
 #include "sysop/check_ports.h"
 #include "sysop/check_report.h"
 #include "sysop/check_settings.h"
@@ -89,6 +90,7 @@ CheckReport DoorFolderCheck::run() {
   }
   const std::string handed_over = caller_ ? caller_->HandedOverLine : std::string();
   explainLimits(report_, system_, handed_over);
+  explainNetwork(report_, system_, reading_.Values);
   explainPorts(report_, {system_, &reading_.Values, caller_ ? &*caller_ : nullptr});
   explainCaller();
   return report_.finish();

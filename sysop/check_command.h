@@ -24,6 +24,7 @@ namespace mirvando {
 class Environment;
 class FileSystem;
 class ListLocks;
+class MessageBaseFiles;
 class SetUpProbe;
 
 /// Something the check found.
@@ -57,6 +58,10 @@ struct CheckSystem {
   const SetUpProbe& probe;
   /// --dropfile: the drop file to look at in place of settings line 2.
   std::optional<std::string> DropFilePath = std::nullopt;
+  /// The message bases, for the network's area (MIRVANDO_NETWORK_AREA):
+  /// opened to see how the area stands and its lock tried, never waited on;
+  /// nothing is written. Without them the area is not looked at.
+  MessageBaseFiles* Bases = nullptr;
 };
 
 CheckReport checkDoorFolder(const CheckSystem& system);

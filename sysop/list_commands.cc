@@ -9,6 +9,7 @@
 #include "export/list_snapshot.h"
 #include "platform/file_system.h"
 #include "platform/list_lock.h"
+#include "platform/network_variables.h"
 #include "settings/settings.h"
 #include "text/visible_text.h"
 
@@ -66,16 +67,24 @@ std::optional<Settings> folderSettings(FileSystem& files, CommandOutput& output)
 
 // Runs `command` on `request` with the two list files that Mirvando.cfg in
 // the door's folder names (line 4 the colour list, line 3 the plain one).
+// The network's list files stand beside the board's unless the variables
+// name them.
 template <typename Request>
 int onFolderLists(Request request,
                   int (*command)(const Request&, const ListAccess&, CommandOutput&),
-                  const ListAccess& access, CommandOutput& output) {
+                  const ListAccess& access, CommandOutput& output, const ListChoice& choice) {
   const std::optional<Settings> settings = folderSettings(access.files, output);
   if (!settings) {
     return kCommandFailed;
   }
   request.HistoryPath = settings->HistoryPath;
   request.PlainListPath = settings->PlainListPath;
+  if (choice.Which == WhichList::Network && choice.Variables != nullptr) {
+    const NetworkSetup network =
+        readNetworkSetup(*choice.Variables, settings->HistoryPath, settings->PlainListPath);
+    request.HistoryPath = network.ListPath;
+    request.PlainListPath = network.PlainListPath;
+  }
   return command(request, access, output);
 }
 
@@ -122,8 +131,10 @@ int runExport(const ExportRequest& request, const ListAccess& access, CommandOut
     }
   }
 
-  const std::string document = request.Format == ExportFormat::Json ? renderListJson(snapshot)
-                                                                     : renderListHtml(snapshot);
+  const std::string document =
+      request.Format == ExportFormat::Html ? renderListHtml(snapshot)
+      : request.List == WhichList::Network ? renderNetworkListJson(snapshot)
+                                           : renderListJson(snapshot);
   if (request.OutputPath.empty()) {
     output.Standard += document;
     return kCommandSucceeded;
@@ -154,19 +165,20 @@ int runShow(const ListViewRequest& request, const ListAccess& access, CommandOut
 }
 
 int exportFromSettings(ExportFormat format, const std::string& output_path,
-                       const ListAccess& access, CommandOutput& output) {
+                       const ListAccess& access, CommandOutput& output, const ListChoice& choice) {
   ExportRequest request;
   request.Format = format;
   request.OutputPath = output_path;
-  return onFolderLists(request, runExport, access, output);
+  request.List = choice.Which;
+  return onFolderLists(request, runExport, access, output, choice);
 }
 
 int showFromSettings(ShowForm form, TerminalText terminal, const ListAccess& access,
-                     CommandOutput& output) {
+                     CommandOutput& output, const ListChoice& choice) {
   ListViewRequest request;
   request.Form = form;
   request.Terminal = terminal;
-  return onFolderLists(request, runShow, access, output);
+  return onFolderLists(request, runShow, access, output, choice);
 }
 
 }  // namespace mirvando

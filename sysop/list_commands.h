@@ -16,6 +16,7 @@
 
 namespace mirvando {
 
+class Environment;
 class FileSystem;
 class ListLocks;
 
@@ -39,12 +40,22 @@ struct CommandOutput {
 
 enum class ExportFormat { Json, Html };
 
+/// Which list a command reads: the board's own (settings lines 4 and 3) or
+/// the network's, whose files the MIRVANDO_NETWORK_* variables name
+/// (platform/network_variables.h).
+enum class WhichList { Board, Network };
+struct ListChoice {
+  WhichList Which = WhichList::Board;
+  const Environment* Variables = nullptr;  // for the network's list
+};
+
 /// `--export json|html [--output FILE]`.
 struct ExportRequest {
   ExportFormat Format = ExportFormat::Json;
   std::string HistoryPath;    // the colour list the document is made from
   std::string PlainListPath;  // named only so that --output cannot overwrite it
   std::string OutputPath;     // --output FILE; empty: the document goes to standard output
+  WhichList List = WhichList::Board;  // the network's list has columns of its own
 };
 
 /// Reads the colour list and renders it (export/list_json.h,
@@ -75,14 +86,14 @@ int runShow(const ListViewRequest& request, const ListAccess& access, CommandOut
 /// by settings line 4. An `output_path` of "" prints the document. Returns
 /// kCommandFailed with a message when Mirvando.cfg cannot be read or used.
 int exportFromSettings(ExportFormat format, const std::string& output_path,
-                       const ListAccess& access,
-                       CommandOutput& output);
+                       const ListAccess& access, CommandOutput& output,
+                       const ListChoice& choice = {});
 
 /// `--show [colour|plain]`: runShow on the list file named by settings line 4
 /// (colour) or 3 (plain). Returns kCommandFailed with a message when
 /// Mirvando.cfg cannot be read or used.
 int showFromSettings(ShowForm form, TerminalText terminal, const ListAccess& access,
-                     CommandOutput& output);
+                     CommandOutput& output, const ListChoice& choice = {});
 
 }  // namespace mirvando
 

@@ -177,4 +177,14 @@ std::string shownUpToTheEndPrompt(const DoorHarness& h, const LongList& list) {
   return full.substr(0, full.find(kEndPrompt) + kEndPrompt.size());
 }
 
+std::string rot47(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) {
+    if (c >= 33 && c <= 126) {
+      c = static_cast<char>(33 + (c - 33 + 47) % 94);
+    }
+  }
+  return out;
+}
+
 }  // namespace mirvando::e2e

@@ -103,6 +103,10 @@ std::string shownUpToTheEndPrompt(const DoorHarness& h, const LongList& list);
 // bottom border.
 std::vector<std::string> rowLinesOf(const std::string& file);
 
+// ROT47, as the network's last-caller messages encode their fields: each
+// byte 33 to 126 moved 47 places within that range, every other byte kept.
+std::string rot47(const std::string& text);
+
 // Failure text with the run's streams, for the end of an assertion.
 std::string describe(const RunResult& result);
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -236,16 +237,13 @@ namespace {
 // Two ends of a TCP connection over 127.0.0.1: the client's, then the
 // server's.
 std::pair<int, int> loopbackConnection() {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int port = 0;
+  const int listener = listenOnLoopback(port);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      listen(listener, 1) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    fail("loopback listener");
-  }
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const socklen_t length = sizeof address;
   const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (client < 0 || connect(client, reinterpret_cast<sockaddr*>(&address), length) != 0) {
     fail("loopback connect");
@@ -392,7 +390,8 @@ void DoorHarness::placeModemDescriptor() const {
 
 pid_t DoorHarness::startDoor() const {
   std::vector<std::string> words = run_under_;
-  words.insert(words.end(), {kFaketime, clock_, MIRVANDO_BINARY});
+  words.insert(words.end(), {kFaketime, clock_});
+  words.insert(words.end(), door_command_.begin(), door_command_.end());
   words.insert(words.end(), arguments_.begin(), arguments_.end());
   const Exec exec(std::move(words), doorEnvironment(env_));
   return startInSession(exec, dir_, [this] {

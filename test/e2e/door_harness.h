@@ -114,6 +114,9 @@ class DoorHarness {
   void runUnder(std::vector<std::string> words) { run_under_ = std::move(words); }
   // The words after the program name, as a BBS's door entry passes them.
   void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+  // The words that run the door under faketime, in place of the door built
+  // with the tests: another build of it (a cross-built one under qemu-user).
+  void setDoorCommand(std::vector<std::string> words) { door_command_ = std::move(words); }
 
   // Script steps, carried out in the order given.
   void whenSeen(Stream seen, std::string text, Stream to, std::string keys);
@@ -236,6 +239,7 @@ class DoorHarness {
   bool break_pause_ = true;
   std::vector<std::string> arguments_;
   std::vector<std::string> run_under_;
+  std::vector<std::string> door_command_ = {MIRVANDO_BINARY};
   std::vector<Step> steps_;
   std::function<void()> poll_hook_;
 };

@@ -48,6 +48,10 @@ class Exec {
 pid_t startInSession(const Exec& exec, const std::string& folder,
                      const std::function<void()>& prepare);
 
+// A TCP socket listening on a free port of 127.0.0.1 (one connection
+// waiting at most); `port` gets the port.
+int listenOnLoopback(int& port);
+
 }  // namespace mirvando::e2e
 
 #endif  // MIRVANDO_TEST_E2E_DOOR_PROCESS_H_

@@ -14,6 +14,7 @@
 
 #include "errors/door_error.h"
 #include "platform/platform.h"
+#include "test/fakes/fake_message_base_files.h"
 
 namespace mirvando::testing {
 
@@ -96,7 +97,13 @@ class FakeListLocks : public ListLocks {
 class FakeClock : public Clock {
  public:
   LocalTime now() override { return time; }
+  // The same moment, with the year, seconds and offset `time` lacks.
+  LocalMoment moment() override {
+    return LocalMoment{year, time.Month, time.Day, time.Hour, time.Minute, 0, utc_offset_minutes};
+  }
   LocalTime time{12, 23, 13, 45};
+  int year = 2026;
+  int utc_offset_minutes = 0;
 };
 
 class FakeSpeaker : public Speaker {
@@ -239,7 +246,9 @@ struct FakePlatform {
   FakeTerminal terminal;
   FakeSerialPorts ports;
   FakeSystemLog system_log;
-  Platform platform{environment, spawner, files, locks, clock, speaker, terminal, ports, system_log};
+  FakeMessageBaseFiles bases;
+  Platform platform{environment, spawner, files,     locks,      clock,
+                    speaker,     terminal, ports, system_log, bases};
 };
 
 }  // namespace mirvando::testing

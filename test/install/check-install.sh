@@ -3,11 +3,13 @@
 # door in bin/, stripped, the man page mirvando(1), compressed and rendered
 # without a warning, the licence and the changelog, and the examples (the
 # commented settings, a DOOR.SYS, a door entry's wrapper).
-#   check-install.sh CMAKE BUILD_DIR SOURCE_DIR
+#   check-install.sh CMAKE BUILD_DIR SOURCE_DIR [EMULATOR...]
+# EMULATOR: the command that runs a cross-built door (qemu-aarch64 -L ...).
 set -euo pipefail
 cmake_command=$1
 build=$2
 source=$3
+emulator=("${@:4}")
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/mirvando-install.XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
 
@@ -34,7 +36,7 @@ expect sh -n "$doc/examples/door-wrapper.sh"
 expect cmp -s "$source/docs/copyright" "$doc/copyright"
 expect gzip -t "$doc/changelog.gz"
 # The changelog's newest entry is this version's (docs/changelog gets one per release).
-version=$("$door" --version | sed 's/^mirvando //')
+version=$("${emulator[@]}" "$door" --version | sed 's/^mirvando //')
 gzip -dc "$doc/changelog.gz" | head -n 1 | grep -qF "mirvando ($version) " ||
   { echo "docs/changelog has no entry for $version on top" >&2; status=1; }
 # Stripped: no symbol table (build/mirvando keeps its own).
@@ -43,7 +45,7 @@ if readelf -S "$door" | grep -q '\.symtab'; then
   status=1
 fi
 readelf -S "$build/mirvando" | grep -q '\.symtab' || { echo "build/mirvando lost its symbols" >&2; status=1; }
-[ "$("$door" --version)" = "mirvando 3.2" ] || { echo "installed door: wrong --version" >&2; status=1; }
+[ "$("${emulator[@]}" "$door" --version)" = "mirvando 3.2" ] || { echo "installed door: wrong --version" >&2; status=1; }
 
 if [ -f "$page" ]; then
   if command -v groff >/dev/null 2>&1; then

@@ -1,0 +1,188 @@
+#include "platform/posix_message_base_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "errors/door_error.h"
+#include "platform/platform_test_support.h"
+#include "platform/posix_stop_request.h"
+
+namespace mirvando {
+namespace {
+
+using testing::ScratchFolder;
+
+ErrorNumber failureOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const DoorError& error) {
+    return error.number();
+  }
+  ADD_FAILURE() << "no failure";
+  return ErrorNumber::OutOfData;
+}
+
+// A classic fcntl() record lock on byte 0, as jamlib takes it (F_SETLK,
+// F_WRLCK), tried without waiting: whether it was had.
+bool jamlibLockTaken(int fd) {
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = 0;
+  range.l_len = 1;
+  return ::fcntl(fd, F_SETLK, &range) == 0;
+}
+
+// A child that holds jamlib's lock on `path` until the parent closes
+// `release`; it writes one byte to `ready` once it holds it.
+pid_t holdJamlibLock(const std::string& path, int ready, int release, int release_writer) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(release_writer);  // or the parent's close would never end the read
+    const int fd = ::open(path.c_str(), O_RDWR);
+    if (fd < 0 || !jamlibLockTaken(fd)) {
+      ::_exit(1);
+    }
+    char byte = 1;
+    (void)!::write(ready, &byte, 1);
+    (void)!::read(release, &byte, 1);  // returns at the parent's close
+    ::_exit(0);
+  }
+  return child;
+}
+
+int exitStatusOf(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether another process, a jamlib tool, can take its lock on `path` now.
+bool anotherProcessTakesJamlibLock(const std::string& path) {
+  std::fflush(nullptr);
+  const pid_t tool = ::fork();
+  if (tool == 0) {
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ::_exit(fd < 0 ? 2 : jamlibLockTaken(fd) ? 0 : 1);
+  }
+  return exitStatusOf(tool) == 0;
+}
+
+TEST(PosixMessageBaseFiles, ReadsWritesAndAppendsAtOffsets) {
+  ScratchFolder folder;
+  PosixMessageBaseFiles files;
+  const std::string path = folder.file("area.jdt");
+  auto file = files.open(path, BaseFileAccess::ReadWriteCreate);
+  EXPECT_EQ(0U, file->size());
+  EXPECT_EQ(0U, file->append("hello "));
+  EXPECT_EQ(6U, file->append("world"));
+  file->writeAt(0, "J");
+  file->writeAt(20, "!");  // past the end: the gap reads as zero bytes
+  file->flush();
+  EXPECT_EQ(21U, file->size());
+  EXPECT_EQ("Jello world", file->readAt(0, 11));
+  EXPECT_EQ(std::string("d\0", 2), file->readAt(10, 2));
+  EXPECT_EQ("!", file->readAt(20, 1000));
+  EXPECT_EQ("", file->readAt(21, 10));
+  EXPECT_EQ("", file->readAt(~0ULL - 3, 10));
+  // Opening for creation again never empties it.
+  EXPECT_EQ(21U, files.open(path, BaseFileAccess::ReadWriteCreate)->size());
+  EXPECT_THROW(files.open(path, BaseFileAccess::Read)->writeAt(0, "x"), DoorError);
+}
+
+TEST(PosixMessageBaseFiles, RefusesWhatIsNoFileWithoutWaiting) {
+  ScratchFolder folder;
+  PosixMessageBaseFiles files;
+  ASSERT_EQ(0, ::mkfifo(folder.file("fifo").c_str(), 0600));
+  ::mkdir(folder.file("folder").c_str(), 0700);
+  struct Case {
+    const char* name;
+    std::string path;
+    BaseFileAccess access;
+    ErrorNumber number;
+  };
+  const Case cases[] = {
+      {"missing", folder.file("none.jhr"), BaseFileAccess::ReadWrite, ErrorNumber::FileNotFound},
+      {"missing, read", folder.file("none.jhr"), BaseFileAccess::Read, ErrorNumber::FileNotFound},
+      {"no folder", folder.file("no/area.jhr"), BaseFileAccess::ReadWriteCreate,
+       ErrorNumber::PathNotFound},
+      {"a folder", folder.file("folder"), BaseFileAccess::Read, ErrorNumber::PathFileAccessError},
+      {"a FIFO", folder.file("fifo"), BaseFileAccess::Read, ErrorNumber::PathFileAccessError},
+      {"byte 0", folder.file(std::string("a\0b", 3)), BaseFileAccess::ReadWriteCreate,
+       ErrorNumber::BadFileName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.number, failureOf([&] { files.open(c.path, c.access); }));
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.file("a")));
+}
+
+TEST(PosixMessageBaseFiles, RangeLockAndJamlibsRecordLockExcludeEachOther) {
+  ScratchFolder folder;
+  PosixMessageBaseFiles files;
+  const std::string path = folder.file("area.jhr");
+  auto file = files.open(path, BaseFileAccess::ReadWriteCreate);
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(0, ::pipe(ready));
+  ASSERT_EQ(0, ::pipe(release));
+  const pid_t child = holdJamlibLock(path, ready[1], release[0], release[1]);
+  ::close(release[0]);
+  char byte = 0;
+  ASSERT_EQ(1, ::read(ready[0], &byte, 1));
+  EXPECT_EQ(ErrorNumber::PermissionDenied, failureOf([&] { file->lockRange(0, 1, 50); }));
+  ::close(release[1]);
+  EXPECT_EQ(0, exitStatusOf(child));
+  {
+    const auto lock = file->lockRange(0, 1, 5000);
+    EXPECT_FALSE(anotherProcessTakesJamlibLock(path)) << "a jamlib tool took the lock the door held";
+  }
+  EXPECT_TRUE(anotherProcessTakesJamlibLock(path)) << "the lock outlived its object";
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+TEST(PosixMessageBaseFiles, TheLockBelongsToItsOpenNotToTheProcess) {
+  ScratchFolder folder;
+  PosixMessageBaseFiles files;
+  const std::string path = folder.file("area.jhr");
+  auto holder = files.open(path, BaseFileAccess::ReadWriteCreate);
+  const auto lock = holder->lockRange(0, 1, 1000);
+  auto second = files.open(path, BaseFileAccess::ReadWrite);
+  EXPECT_EQ(ErrorNumber::PermissionDenied, failureOf([&] { second->lockRange(0, 1, 30); }));
+  files.open(path, BaseFileAccess::Read).reset();  // a reader closing its own open
+  second.reset();
+  EXPECT_FALSE(anotherProcessTakesJamlibLock(path)) << "closing another open let the lock go";
+}
+
+TEST(PosixMessageBaseFiles, AStopRequestEndsTheWaitForTheLock) {
+  ScratchFolder folder;
+  PosixMessageBaseFiles files;
+  const std::string path = folder.file("area.jhr");
+  auto holder = files.open(path, BaseFileAccess::ReadWriteCreate);
+  const auto lock = holder->lockRange(0, 1, 1000);
+  auto waiter = files.open(path, BaseFileAccess::ReadWrite);
+  requestStop();
+  try {
+    waiter->lockRange(0, 1, 0);  // no end but the stop
+    ADD_FAILURE() << "locked twice";
+  } catch (const DoorError& error) {
+    EXPECT_EQ(ErrorNumber::PermissionDenied, error.number());
+    EXPECT_NE(std::string::npos, error.detail().find("stop"));
+  }
+  clearStopRequest();
+}
+
+}  // namespace
+}  // namespace mirvando
