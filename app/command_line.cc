@@ -163,15 +163,15 @@ const std::vector<OptionEntry>& doorOptions() {
        "line 2 (with --check: the drop file to look at)",
        AfterOption::ReadOn},
       {"--show", 0, Command::Show, {}, OptionValue::OptionalWord, {"colour", "plain"},
-       "[colour|plain]", "print the list as a caller sees it (colour unless told)",
+       "[colour|plain]", "print the list as a caller sees it (default colour)",
        AfterOption::ReadOn},
       {"--export", 0, Command::Export, {}, OptionValue::Required, {"json", "html"}, "json|html",
        "print the list as a JSON document or a web page", AfterOption::ReadOn},
       {"--output", 0, Command::Run, {Command::Export}, OptionValue::Required, {}, "FILE",
-       "with --export: write FILE whole (temporary file and rename)", AfterOption::ReadOn},
+       "with --export: write FILE whole (temporary, then rename)", AfterOption::ReadOn},
       {"--network", 0, Command::Run, {Command::Show, Command::Export}, OptionValue::None, {}, "",
-       "with --show or --export: the network's list (MIRVANDO_NETWORK_*)\n"
-       "in place of the board's own",
+       "with --show or --export: the network's list\n"
+       "(MIRVANDO_NETWORK_*) in place of the board's own",
        AfterOption::ReadOn},
       {"--help", 'h', Command::Help, {}, OptionValue::None, {}, "", "show this text",
        AfterOption::StopHere},
@@ -261,6 +261,34 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
   return line;
 }
 
+namespace {
+
+// "Usage: mirvando [--check | ...]", broken before a " | " where a line
+// would run past 80 columns, the next line lined up under the first option.
+std::string wrappedSynopsis(const std::string& synopsis) {
+  constexpr std::size_t kWidth = 80;
+  const std::string start = "Usage: mirvando [";
+  const std::string text = synopsis + "]";
+  std::string out = start;
+  std::size_t column = start.size();
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t next = text.find(" | ", at + 1);
+    next = next == std::string::npos ? text.size() : next;
+    const std::string part = text.substr(at, next - at);
+    if (at > 0 && column + part.size() > kWidth) {
+      out += "\n" + std::string(start.size() - 2, ' ');
+      column = start.size() - 2;
+    }
+    out += part;
+    column += part.size();
+    at = next;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string usageText(const std::vector<OptionEntry>& options) {
   std::string synopsis;
   std::string list;
@@ -286,8 +314,8 @@ std::string usageText(const std::vector<OptionEntry>& options) {
     }
     list += entry + "\n";
   }
-  return "Usage: mirvando [" + synopsis +
-         "]\n"
+  return wrappedSynopsis(synopsis) +
+         "\n"
          "A last-callers door for BBSes. The BBS starts it once per call, with no\n"
          "options, in the door's folder, which holds Mirvando.cfg; it reads the drop\n"
          "file (DOOR.SYS, or DOOR32.SYS by that name) named there, or the one\n"

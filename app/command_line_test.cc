@@ -142,8 +142,14 @@ TEST(CommandLine, TwoCommandsCannotBeGivenTogether) {
 
 TEST(CommandLine, UsageListsEveryOption) {
   const std::string usage = usageText();
-  EXPECT_EQ(0u, usage.find("Usage: mirvando [--check | --show [colour|plain] | --export json|html | --help | "
-                         "--version]\n"));
+  EXPECT_EQ(0u, usage.find("Usage: mirvando [--check | --show [colour|plain] | --export json|html | "
+                           "--help\n                | --version]\n"));
+  // Every line fits a terminal of 80 columns.
+  std::size_t start = 0;
+  for (std::size_t end = usage.find('\n'); end != std::string::npos;
+       start = end + 1, end = usage.find('\n', start)) {
+    EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
+  }
   EXPECT_NE(std::string::npos, usage.find("\n  -h, --help            show this text\n"));
   EXPECT_NE(std::string::npos,
             usage.find("\n      --check           explain Mirvando.cfg line by line and what a "

@@ -64,11 +64,13 @@ TEST_F(ListCommandsAfterARun, ExportReadsTheListTheDoorWrote) {
 TEST_F(ListCommandsAfterARun, ShowReadsTheChosenListFile) {
   call("First Caller");
   EXPECT_EQ(kCommandSucceeded,
-            showFromSettings(ShowForm::Plain, TerminalText::CodePage437, access_, output_));
+            showFromSettings(ShowForm::Plain, TerminalText::CodePage437,
+                             ScreenControls::Kept, access_, output_));
   EXPECT_EQ(fake_.files.files["LASTCALL.TXT"], output_.Standard);
   output_ = {};
   EXPECT_EQ(kCommandSucceeded,
-            showFromSettings(ShowForm::Colour, TerminalText::CodePage437, access_, output_));
+            showFromSettings(ShowForm::Colour, TerminalText::CodePage437,
+                             ScreenControls::Kept, access_, output_));
   EXPECT_EQ(fake_.files.files["LASTCALL.ANS"], output_.Standard);
 }
 
@@ -80,7 +82,8 @@ TEST_F(ListCommandsAfterARun, SettingsThatCannotBeReadOrUsedFail) {
   output_ = {};
   fake_.files.files["Mirvando.cfg"] = testing::numberedLines(settings_, 15);
   EXPECT_EQ(kCommandFailed,
-            showFromSettings(ShowForm::Colour, TerminalText::Utf8, access_, output_));
+            showFromSettings(ShowForm::Colour, TerminalText::Utf8,
+                             ScreenControls::Kept, access_, output_));
   EXPECT_EQ("mirvando: Mirvando.cfg cannot be used: Input past end of file\n", output_.Error);
   EXPECT_EQ("", output_.Standard);
 }

@@ -86,15 +86,48 @@ bool mayTakeTheLineFromDoor32(const std::vector<std::string>& arguments) {
   }
 }
 
+// What standard error is: the sysop's terminal, a pipe or a file (cron's
+// mail, a shell's redirection, a log), or anything else (a socket, a
+// device that is no terminal), which may be a caller's line.
+enum class ErrorStream { Terminal, PipeOrFile, Other };
+
+ErrorStream standardErrorKind() {
+  struct stat error_stream {};
+  if (fstat(STDERR_FILENO, &error_stream) != 0) {
+    return ErrorStream::Other;
+  }
+  if (isatty(STDERR_FILENO) != 0) {
+    return ErrorStream::Terminal;
+  }
+  if (S_ISFIFO(error_stream.st_mode) || S_ISREG(error_stream.st_mode)) {
+    return ErrorStream::PipeOrFile;
+  }
+  return ErrorStream::Other;
+}
+
+// Whether the refused arguments ask for one of the sysop's commands, which
+// no BBS passes: then no caller is on the line, whatever the variables say.
+bool asksForSysopCommand(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") {
+      break;
+    }
+    for (const char* command : {"--check", "--show", "--export", "--output"}) {
+      if (argument.rfind(command, 0) == 0) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // Whether standard error may be the caller's line: a COM variable names a
 // line the door inherits (stdio, a descriptor), or a device that is standard
-// error's own terminal; with MIRVANDO_COM1 unset, a DOOR32.SYS may name it;
-// or standard error is no terminal at all (a BBS that hands its socket over
-// as standard error).
-bool standardErrorMayBeCallersLine(const mirvando::Environment& environment,
+// error's own terminal; with MIRVANDO_COM1 unset, a DOOR32.SYS may name it.
+bool callersLineMayBeStandardError(const mirvando::Environment& environment,
                                    const std::vector<std::string>& arguments) {
   struct stat error_stream {};
-  if (isatty(STDERR_FILENO) == 0 || fstat(STDERR_FILENO, &error_stream) != 0) {
+  if (fstat(STDERR_FILENO, &error_stream) != 0) {
     return true;
   }
   if (mirvando::readComVariable(environment, 1).LineKind == mirvando::ComVariable::Kind::Unset &&
@@ -115,16 +148,26 @@ bool standardErrorMayBeCallersLine(const mirvando::Environment& environment,
 }
 
 // A refused command line ends the run with status 2 and records nothing. A
-// sysop at a terminal reads the usage there; when standard error may be the
-// caller's line, the refusal goes to the system log instead, so that a
-// caller never sees the door's usage.
+// sysop at a terminal reads the usage there; a pipe or a file (cron mails
+// what a job writes there) gets one line. When standard error may be the
+// caller's line, or is neither, the refusal goes to the system log alone,
+// so that a caller never sees the door's usage; a pipe or a file gets it
+// in the system log too, where a sysop looks for what a job did.
 int refuseCommandLine(const mirvando::CommandLine& command,
                       const std::vector<std::string>& arguments) {
   mirvando::PosixEnvironment environment;
-  if (!standardErrorMayBeCallersLine(environment, arguments)) {
+  const ErrorStream stream = standardErrorKind();
+  const bool sysop_command = asksForSysopCommand(arguments);
+  const bool may_be_caller =
+      !sysop_command && callersLineMayBeStandardError(environment, arguments);
+  if (stream == ErrorStream::Terminal && !may_be_caller) {
     std::fprintf(stderr, "mirvando: %s\n%s", command.Problem.c_str(),
                  mirvando::usageText().c_str());
     return mirvando::kUsageExitStatus;
+  }
+  if (stream == ErrorStream::PipeOrFile && !may_be_caller) {
+    std::fprintf(stderr, "mirvando: %s; nothing recorded (mirvando --help lists the options)\n",
+                 command.Problem.c_str());
   }
   std::string given;
   for (const std::string& argument : arguments) {
@@ -146,8 +189,10 @@ int runCheck(const mirvando::CommandLine& command) {
   mirvando::PosixSetUpProbe probe;
   mirvando::PosixMessageBaseFiles bases;
   const mirvando::CheckReport report = mirvando::checkDoorFolder(
-      {files, locks, environment, probe, optionValue(command, "--dropfile"), &bases});
-  std::fwrite(report.Text.data(), 1, report.Text.size(), stdout);
+      {files, locks, environment, probe, optionValue(command, "--dropfile"), &bases,
+       MIRVANDO_EXAMPLES_FOLDER});
+  const std::string text = mirvando::wrappedReport(report.Text);
+  std::fwrite(text.data(), 1, text.size(), stdout);
   return report.ExitStatus;
 }
 
@@ -180,7 +225,11 @@ int runListCommand(const mirvando::CommandLine& command) {
                                                 : mirvando::TerminalText::CodePage437;
     const mirvando::ShowForm form =
         value("--show") == "plain" ? mirvando::ShowForm::Plain : mirvando::ShowForm::Colour;
-    status = mirvando::showFromSettings(form, terminal, access, output, choice);
+    // Into a file or a pipe the list goes without what acts on a screen.
+    const mirvando::ScreenControls controls = isatty(STDOUT_FILENO) != 0
+                                                  ? mirvando::ScreenControls::Kept
+                                                  : mirvando::ScreenControls::Dropped;
+    status = mirvando::showFromSettings(form, terminal, controls, access, output, choice);
   } else {
     const mirvando::ExportFormat format = value("--export") == "html"
                                               ? mirvando::ExportFormat::Html
@@ -207,7 +256,7 @@ int main(int argc, char** argv) {
       std::fputs(mirvando::usageText().c_str(), stdout);
       return 0;
     case mirvando::Command::Version:
-      std::printf("mirvando %s\n", mirvando::kVersionText);
+      std::printf("mirvando %s\n", MIRVANDO_PACKAGE_VERSION);
       return 0;
     case mirvando::Command::UsageError:
       return refuseCommandLine(command, arguments);

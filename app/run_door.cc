@@ -27,6 +27,7 @@
 #include "platform/seconds_variable.h"
 #include "platform/text_head.h"
 #include "platform/platform.h"
+#include "text/numeric_value.h"
 #include "screen/colour_codes.h"
 #include "screen/list_screen.h"
 #include "display/list_display.h"
@@ -74,7 +75,7 @@ class DoorRun {
   void dispatch(Handler handler, const TrappedError& error);
   [[noreturn]] void settingsHandler(const TrappedError& error);
   [[noreturn]] void dropFileHandler(const TrappedError& error);
-  void historyHandler();
+  void historyHandler(const TrappedError& error);
   [[noreturn]] void errorLogHandler(const TrappedError& error);
   [[noreturn]] void portDefinitionHandler(const TrappedError& error);
 
@@ -156,6 +157,13 @@ void DoorRun::steps() {
   }
   BbsName = bbsNameFrom(settings_.BbsNameLine, BbsName);
   list_length_ = usableListLength(settings_.ListLength);
+  if (settings_.ListLength < 1) {
+    // A typo ("forty") reads as 0: the list keeps this caller alone, and
+    // every earlier row goes. The sysop learns of it where the run's
+    // messages go.
+    platform_.log.note("settings line 6 (ListLength) reads as " + numberText(settings_.ListLength) +
+                       ", below 1: the list keeps 1 caller, this one, and drops the rows before");
+  }
   readNetworkSetup();
 
   trap_.armHandler(Handler::LevelListHandler);
@@ -480,7 +488,7 @@ void DoorRun::dispatch(Handler handler, const TrappedError& error) {
     case Handler::DropFileHandler:
       return dropFileHandler(error);
     case Handler::HistoryHandler:
-      historyHandler();
+      historyHandler(error);
       return;
     case Handler::ErrorLogHandler:
       return errorLogHandler(error);
@@ -520,8 +528,16 @@ void DoorRun::dropFileHandler(const TrappedError& error) {
   finishRun();
 }
 
-void DoorRun::historyHandler() {
+void DoorRun::historyHandler(const TrappedError& error) {
   trap_.setSectionNumber(section::kHistoryRecovery);
+  // A missing list is the first call's; any other fault loses the rows
+  // after it, so the system log is told.
+  if (error.Number != ErrorNumber::FileNotFound && error.Number != ErrorNumber::PathNotFound) {
+    tellSystemLog(error, "the colour list " + settings_.HistoryPath +
+                             " cannot be read back: both list files are replaced by a list of "
+                             "this caller and the " + std::to_string(history_.Rows.size()) +
+                             " rows read before the fault");
+  }
   history_.SeedIntensity = 1;
   history_.SeedColour = 34;
   platform_.files.replaceFile(settings_.HistoryPath, "\r\n");

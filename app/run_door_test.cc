@@ -466,6 +466,13 @@ TEST_F(RunDoorTest, EachReportedFailureGoesToTheSystemLogWithItsDetail) {
       {"a run without failures", [](DoorCall&) {}, {}},
       {"a first run, whose list files are recreated",
        [](DoorCall& t) { t.fake.files.files.erase(kHistory); }, {}},
+      // A damaged list is replaced: the rows after the fault are lost, and
+      // the system log says so.
+      {"a colour list that cannot be read back",
+       [](DoorCall& t) { t.fake.files.files[kHistory] = "garbage\r\n"; },
+       {"error 62 (Input past end of file) in section 400: list file read past its end "
+        "-- the colour list LASTCALL.ANS cannot be read back: both list files are replaced by "
+        "a list of this caller and the 0 rows read before the fault"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -616,6 +623,27 @@ TEST(RunDoorDoor32, ThePortGetsASpeedItTakesAndTheListTheRate) {
     EXPECT_EQ(c.PortSpeed, call.fake.ports.opens[0].Settings.Speed);
     const std::string& list = call.fake.files.files[kHistory];
     EXPECT_NE(std::string::npos, list.find(std::string("\xb3") + c.Baud + "\xb3")) << list;
+  }
+}
+
+// A ListLength that reads below 1 (a word such as "forty" reads as 0)
+// keeps only this caller: every run that drops the earlier rows for it
+// notes it in the system log; a length of 1 written as such does not.
+TEST_F(RunDoorTest, ListLengthBelowOneIsNotedAtEachRun) {
+  for (const char* length : {"forty", "0", "-1", "1"}) {
+    SCOPED_TRACE(length);
+    DoorCall t;
+    t.settings[6] = length;
+    t.fake.files.files[kHistory] = manyRows(3);
+    t.fake.ports.line.incoming = {'x'};
+    EXPECT_EQ(0, t.run());
+    const bool below = std::string(length) != "1";
+    const std::string reads = std::string(length) == "-1" ? "-1" : "0";
+    EXPECT_EQ(below ? std::vector<std::string>{"settings line 6 (ListLength) reads as " + reads +
+                                               ", below 1: the list keeps 1 caller, this one, "
+                                               "and drops the rows before"}
+                    : std::vector<std::string>{},
+              t.fake.system_log.notes);
   }
 }
 

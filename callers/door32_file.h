@@ -32,6 +32,13 @@ namespace mirvando {
 /// last '/') is DOOR32.SYS in any case.
 bool isDoor32FileName(std::string_view path);
 
+/// Whether a drop file read as a DOOR.SYS (`as_door_sys`) holds what a
+/// DOOR32.SYS holds instead: a comm type (0, 1 or 2) in line 1, a whole
+/// number (the handle, -1 for none) in line 2 and the baud rate's digits in
+/// line 3. A copy saved under another name is read as a DOOR.SYS; the
+/// sysop's check names it.
+bool looksLikeDoor32(const DropFile& as_door_sys);
+
 /// Whether MIRVANDO_COM1 is set: then the sysop has said where the caller is,
 /// and a comm type of 0 is a caller on COM1 too (some boards write 0 for
 /// every caller of a native door).

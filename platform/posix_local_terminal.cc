@@ -148,9 +148,26 @@ bool comNamesDevice(const Environment& environment, dev_t device) {
   return false;
 }
 
+// Whether the environment names a locale at all: LC_ALL, LC_CTYPE or LANG
+// set and not empty.
+bool environmentNamesALocale() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The codeset of the locale the environment asks for, without changing the
-// locale of the process.
+// locale of the process. Where the environment names no locale (a board
+// started by systemd or cron often has none), the terminal is taken for
+// UTF-8, as today's terminals are: raw code page 437 would lose the frame.
 bool environmentLocaleIsUtf8() {
+  if (!environmentNamesALocale()) {
+    return true;
+  }
   locale_t wanted = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
   if (wanted == static_cast<locale_t>(nullptr)) {
     return false;

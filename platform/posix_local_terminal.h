@@ -43,7 +43,8 @@
 namespace mirvando {
 
 /// Whether the locale the process environment asks for (LC_ALL, LC_CTYPE,
-/// LANG) is UTF-8, without changing the locale of the process.
+/// LANG) is UTF-8, without changing the locale of the process; with none of
+/// them set (or all empty) the terminal is taken for UTF-8.
 bool localeIsUtf8();
 
 class PosixLocalTerminal : public LocalTerminal, public LineWatcher {

@@ -1,6 +1,7 @@
 #include "platform/posix_set_up_probe.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,11 @@ PathState PosixSetUpProbe::pathState(const std::string& path) const {
                                                      : PathState::Kind::Other;
     if (error != ENOENT) {
       state.Problem = std::strerror(error);
+    }
+    struct stat link {};
+    if (error == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      std::error_code ignored;
+      state.DanglingLinkTarget = std::filesystem::read_symlink(path, ignored).string();
     }
     return state;
   }
@@ -77,5 +83,28 @@ std::string PosixSetUpProbe::fullPath(const std::string& path) const {
 }
 
 bool PosixSetUpProbe::hasSystemLog() const { return systemLogListening(log_socket_); }
+
+CheckingUser PosixSetUpProbe::checkingUser() const {
+  CheckingUser user;
+  const uid_t id = ::geteuid();
+  user.Id = static_cast<long>(id);
+  user.Root = id == 0;
+  const passwd* entry = ::getpwuid(id);
+  user.Name = entry != nullptr && entry->pw_name != nullptr ? std::string(entry->pw_name)
+                                                            : std::to_string(user.Id);
+  return user;
+}
+
+std::string PosixSetUpProbe::terminalOpenProblem(const std::string& device) const {
+  int fd;
+  do {
+    fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return std::strerror(errno);
+  }
+  ::close(fd);
+  return {};
+}
 
 }  // namespace mirvando

@@ -7,6 +7,8 @@
 // on is the serial ports' own choice (posix_serial_ports.h), and whether
 // there is a system log is the system log's own answer
 // (posix_system_log.h). A full path is std::filesystem::weakly_canonical.
+// The user is the effective one, named from the password database; a
+// terminal is opened with the local terminal's flags and closed again.
 
 #include <string>
 #include <utility>
@@ -27,6 +29,8 @@ class PosixSetUpProbe : public SetUpProbe {
   std::string currentFolder() const override;
   std::string fullPath(const std::string& path) const override;
   bool hasSystemLog() const override;
+  CheckingUser checkingUser() const override;
+  std::string terminalOpenProblem(const std::string& device) const override;
 
  private:
   std::string log_socket_;

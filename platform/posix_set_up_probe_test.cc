@@ -1,7 +1,13 @@
 #include "platform/posix_set_up_probe.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -24,6 +30,7 @@ TEST(PosixSetUpProbe, TellsWhatEachKindOfPathIs) {
   ASSERT_EQ(0, ::mkdir(folder.file("sub").c_str(), 0755));
   ASSERT_EQ(0, ::mkfifo(folder.file("fifo").c_str(), 0600));
   ASSERT_EQ(0, ::symlink("list", folder.file("link").c_str()));
+  ASSERT_EQ(0, ::symlink("gone/list", folder.file("dangling").c_str()));
   struct Case {
     std::string Path;
     PathState::Kind Kind;
@@ -40,6 +47,7 @@ TEST(PosixSetUpProbe, TellsWhatEachKindOfPathIs) {
       {folder.file("missing"), PathState::Kind::Missing, false, false, ""},
       {folder.file("nowhere/list"), PathState::Kind::Missing, false, false, ""},
       {folder.file("list/inside"), PathState::Kind::Missing, false, false, "Not a directory"},
+      {folder.file("dangling"), PathState::Kind::Missing, false, false, ""},
   };
   PosixSetUpProbe probe;
   for (const Case& c : cases) {
@@ -49,11 +57,54 @@ TEST(PosixSetUpProbe, TellsWhatEachKindOfPathIs) {
     EXPECT_EQ(c.Readable, state.Readable);
     EXPECT_EQ(c.Writable, state.Writable);
     EXPECT_EQ(c.Problem, state.Problem);
+    // Only a link to nowhere names where it leads.
+    EXPECT_EQ(c.Path == folder.file("dangling") ? "gone/list" : "", state.DanglingLinkTarget);
   }
   // Looking changed nothing: the FIFO was not opened (that would block), and
   // no file was made.
   EXPECT_FALSE(probe.pathState(folder.file("missing")).Writable);
   EXPECT_NE(0, ::access(folder.file("missing").c_str(), F_OK));
+}
+
+// The user is the effective one. A terminal is opened for real: a
+// pseudo-terminal opens; /dev/tty, there and open to all, does not open in
+// a process without a controlling terminal (a board started as a daemon).
+TEST(PosixSetUpProbe, NamesItsUserAndOpensTerminalsForReal) {
+  PosixSetUpProbe probe;
+  const CheckingUser user = probe.checkingUser();
+  EXPECT_EQ(static_cast<long>(::geteuid()), user.Id);
+  EXPECT_EQ(::geteuid() == 0, user.Root);
+  EXPECT_FALSE(user.Name.empty());
+
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(0, ::grantpt(master));
+  ASSERT_EQ(0, ::unlockpt(master));
+  EXPECT_EQ("", probe.terminalOpenProblem(::ptsname(master)));
+  ::close(master);
+  EXPECT_NE("", probe.terminalOpenProblem("/dev/no-such-terminal"));
+
+  int answer[2];
+  ASSERT_EQ(0, ::pipe(answer));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setsid();  // a session of its own, with no controlling terminal
+    const std::string problem = probe.terminalOpenProblem("/dev/tty");
+    const ssize_t written = ::write(answer[1], problem.data(), problem.size());
+    ::_exit(written == static_cast<ssize_t>(problem.size()) ? 0 : 1);
+  }
+  ::close(answer[1]);
+  std::string problem;
+  char buffer[128];
+  for (ssize_t got; (got = ::read(answer[0], buffer, sizeof buffer)) > 0;) {
+    problem.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(answer[0]);
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  EXPECT_EQ(0, status);
+  EXPECT_EQ(std::strerror(ENXIO), problem);
 }
 
 TEST(PosixSetUpProbe, FullPathFollowsLinksAndLeavesNoDots) {

@@ -3,9 +3,10 @@
 
 // What the sysop's check of a door folder asks of the system: what a path
 // is and whether this user may read and write it, its full path, which device
-// a modem port falls back on, whether there is a system log, and where the
-// check runs. Looking only: nothing here
-// creates, opens for writing, locks or changes a file.
+// a modem port falls back on, whether there is a system log, where the check
+// runs and as which user, and whether a terminal opens. Looking only:
+// nothing here creates, writes, locks or changes a file (a terminal is
+// opened as the sysop's screen would be, and closed at once).
 
 #include <cstdint>
 #include <string>
@@ -29,6 +30,15 @@ struct PathState {
   /// What the system said when the path could not be looked at ("Permission
   /// denied"), or why it counts as missing ("Not a directory").
   std::string Problem;
+  /// For a missing path that is a symbolic link: where it leads (nowhere).
+  std::string DanglingLinkTarget;
+};
+
+/// The user a check runs as, whose permissions it tells.
+struct CheckingUser {
+  std::string Name;  // "bbs", or the number when the user has no name
+  long Id = 0;
+  bool Root = false;  // root passes every permission check
 };
 
 class SetUpProbe {
@@ -54,6 +64,14 @@ class SetUpProbe {
   /// Whether the system log takes the door's messages; without it they go to
   /// kMessageLogFileName in the door's folder (platform/system_log.h).
   virtual bool hasSystemLog() const = 0;
+
+  /// The user the check runs as.
+  virtual CheckingUser checkingUser() const = 0;
+
+  /// Why the terminal `device` does not open for reading and writing as the
+  /// sysop's screen opens it ("No such device or address": /dev/tty without
+  /// a controlling terminal); empty when it opens.
+  virtual std::string terminalOpenProblem(const std::string& device) const = 0;
 };
 
 }  // namespace mirvando

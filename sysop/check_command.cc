@@ -8,6 +8,7 @@
 #include "sysop/check_ports.h"
 #include "sysop/check_report.h"
 #include "sysop/check_settings.h"
+#include "sysop/list_commands.h"
 #include "settings/settings.h"
 #include "callers/door32_file.h"
 #include "callers/drop_file.h"
@@ -35,6 +36,10 @@ class DoorFolderCheck {
   CheckReport run();
 
  private:
+  std::string userText() const;
+  std::string exampleSettings() const;
+  void checkDoor32UnderAnotherName();
+  void checkNotRoot();
   std::optional<std::string> readSettingsFile();
   std::optional<std::string> readDropFileText();
   std::string dropFilePath() const;
@@ -44,6 +49,7 @@ class DoorFolderCheck {
   void explainErrorLog();
   void explainCaller();
   void explainDoor32Values();
+  void checkRemoteCallerAsLocal(const std::string& handle);
   std::string localCallOutcome(const char* list);
   DropFileKind dropKind() const;
   std::string folderNote(const std::string& folder, const PathState& state) const;
@@ -59,12 +65,14 @@ class DoorFolderCheck {
   std::string drop_text_;  // as read, for the DOOR32.SYS values shown
   std::string caller_problem_;
   bool colour_folder_failed_ = false;
+  bool remote_as_local_ = false;  // a remote caller's DOOR32.SYS read as a local call
   std::optional<std::size_t> rows_now_;  // the rows the colour list holds, once read
 };
 
 CheckReport DoorFolderCheck::run() {
   report_.line("mirvando --check in " + system_.probe.currentFolder() +
-               " (every relative name is taken from here)");
+               " (every relative name is taken from here), as " + userText());
+  checkNotRoot();
   const std::optional<std::string> settings_text = readSettingsFile();
   if (!settings_text) {
     explainPorts(report_, {system_, nullptr, nullptr});
@@ -79,7 +87,9 @@ CheckReport DoorFolderCheck::run() {
       caller_ = readCallerFile(dropFilePath(), drop_text_, com1VariableIn(system_.environment));
     }
   }
-  explainSettings(report_, text_, reading_, caller_ ? *caller_ : CallerFile{});
+  checkDoor32UnderAnotherName();
+  explainSettings(report_, text_, reading_, caller_ ? *caller_ : CallerFile{},
+                  exampleSettings());
   if (!complete) {
     explainPorts(report_, {system_, nullptr, nullptr});
     return report_.finish();
@@ -94,6 +104,51 @@ CheckReport DoorFolderCheck::run() {
   explainPorts(report_, {system_, &reading_.Values, caller_ ? &*caller_ : nullptr});
   explainCaller();
   return report_.finish();
+}
+
+// A DOOR32.SYS is known by its name: a copy saved under another one
+// ("door32.sys.saved") is read as a DOOR.SYS, and its comm type taken for
+// a port word that names no port.
+void DoorFolderCheck::checkDoor32UnderAnotherName() {
+  if (!caller_ || caller_->Kind != DropFileKind::DoorSys || !looksLikeDoor32(caller_->Drop)) {
+    return;
+  }
+  const std::string path = dropFilePath();
+  report_.failsRun("the drop file " + quoted(path) +
+                       " holds a DOOR32.SYS (a comm type in line 1), but is read as a DOOR.SYS: "
+                       "its name is not DOOR32.SYS",
+                   "a run takes its line 1 for DOOR.SYS's port word, which names no port: "
+                   "error 5 in Mirvando.Err, and the caller sees nothing",
+                   "keep the name DOOR32.SYS (in any case) for the drop file and for a copy of "
+                   "it: mkdir -p saved && cp door32.sys saved/, then mirvando --check "
+                   "--dropfile saved/door32.sys");
+}
+
+// The example settings installed with the door, in full.
+std::string DoorFolderCheck::exampleSettings() const {
+  return system_.ExamplesFolder + "/" + kSettingsFileName;
+}
+
+// "user bbs (uid 1000)".
+std::string DoorFolderCheck::userText() const {
+  const CheckingUser user = system_.probe.checkingUser();
+  const std::string id = std::to_string(user.Id);
+  // A user the password database does not name is known by the number.
+  return user.Name == id ? "uid " + id : "user " + user.Name + " (uid " + id + ")";
+}
+
+// Root may read and write every file: a check run with sudo passes what the
+// BBS's own user is refused.
+void DoorFolderCheck::checkNotRoot() {
+  if (!system_.probe.checkingUser().Root) {
+    return;
+  }
+  report_.surprise("this check runs as root, who passes every permission check",
+                   "the BBS runs the door as its own user, who may be refused a file or "
+                   "folder root may write (a list folder of root's with mode 0755)",
+                   "check as the user the BBS runs the door as (here called bbs), with the "
+                   "door entry's variables: sudo -u bbs mirvando --check, or sudo -u bbs env "
+                   "MIRVANDO_COM1=stdio mirvando --check");
 }
 
 std::optional<std::string> DoorFolderCheck::readSettingsFile() {
@@ -115,8 +170,8 @@ std::optional<std::string> DoorFolderCheck::readSettingsFile() {
   }
   report_.failsRun(problem, why,
                    "run the check, like the door, in the door's folder, and put Mirvando.cfg "
-                   "there (start from the commented example Mirvando.cfg that comes with the "
-                   "door)");
+                   "there (start from a copy of the commented example " + exampleSettings() +
+                       ")");
   return std::nullopt;
 }
 
@@ -127,8 +182,14 @@ std::string DoorFolderCheck::dropFilePath() const {
 
 std::optional<std::string> DoorFolderCheck::readDropFileText() {
   const std::string path = dropFilePath();
-  const std::string why = "a run shows \"MIRVANDO reports it Cannot find " + path +
-                          "\" on the sysop's screen and records nothing";
+  const LocalScreenChoice screen = chooseLocalScreen(system_.environment);
+  const std::string where =
+      screen.Device.empty()
+          ? "in the system log (there is no sysop's screen: " + screen.Reason + ")"
+          : "on the sysop's screen (and in the system log)";
+  const std::string why =
+      "a run writes \"MIRVANDO reports it Cannot find " + path + "\" " + where +
+      " and records nothing";
   const PathState state = system_.probe.pathState(path);
   if (path.empty()) {
     caller_problem_ = "line 2 (DropFilePath) is empty";
@@ -146,13 +207,14 @@ std::optional<std::string> DoorFolderCheck::readDropFileText() {
           "the drop file " + quoted(path) + " cannot be read (" + reasonText(error) + ")";
     }
   }
-  // A copy of a DOOR32.SYS keeps its name, or it would be read as a DOOR.SYS.
+  // A copy keeps the drop file's name: a DOOR32.SYS under another name would
+  // be read as a DOOR.SYS.
   const std::string saving =
       isDoor32FileName(path)
           ? "(mkdir -p saved && cp door32.sys saved/), then check with mirvando --check "
             "--dropfile saved/door32.sys"
-          : "(cp DOOR.SYS DOOR.SYS.saved), then check with mirvando --check --dropfile "
-            "DOOR.SYS.saved";
+          : "(mkdir -p saved && cp DOOR.SYS saved/), then check with mirvando --check "
+            "--dropfile saved/DOOR.SYS";
   report_.failsRun(caller_problem_, why,
                    "line 2 (or --dropfile) names the drop file the BBS writes for each call, a "
                    "DOOR.SYS, or a DOOR32.SYS by that name (absolute, or relative to this "
@@ -172,7 +234,7 @@ std::string DoorFolderCheck::folderNote(const std::string& folder, const PathSta
 }
 
 void DoorFolderCheck::explainFiles() {
-  report_.heading("Files a run uses, as the user running this check:");
+  report_.heading("Files a run uses, as " + userText() + " running this check:");
   const std::string drop_path = dropFilePath();
   const std::string given = system_.DropFilePath ? " (--dropfile)" : "";
   const std::string read_as =
@@ -205,9 +267,11 @@ void DoorFolderCheck::explainListFile(ListKind kind) {
   const std::string folder = replacementFolder(path);
   const PathState folder_state = system_.probe.pathState(folder);
   const PathState state = system_.probe.pathState(path);
-  std::string shown = state.Type == PathState::Kind::Missing
-                          ? std::string("missing, the first run makes it")
-                          : describePath(state);
+  const std::string& link = state.DanglingLinkTarget;
+  std::string shown = state.Type != PathState::Kind::Missing ? describePath(state)
+                      : link.empty() ? std::string("missing, the first run makes it")
+                                     : "a symbolic link to " + quoted(link) +
+                                           ", which does not exist";
   if (colour) {
     shown += colourListRows(state);
   }
@@ -224,6 +288,16 @@ void DoorFolderCheck::explainListFile(ListKind kind) {
     }
     report_.failsRun("the " + label + " " + quoted(path) + " " + pathAccessText(state), why,
                      "let the user the BBS runs the door as write " + quoted(path));
+  } else if (folder_state.Type != PathState::Kind::Folder && !link.empty()) {
+    // Line 4 names the link as meant; where it leads is at fault.
+    report_.failsRun("the " + label + " " + quoted(path) + " is a symbolic link to " +
+                         quoted(link) + ", whose folder " + quoted(folder) +
+                         (folder_state.Type == PathState::Kind::Missing ? " does not exist"
+                                                                        : " is not a folder"),
+                     why,
+                     "make the folder " + quoted(folder) + ", or point the link at the list's "
+                     "place (ln -sfn TARGET " + quoted(path) + "), or put the list file itself "
+                     "in the link's place");
   } else if (folder_state.Type != PathState::Kind::Folder) {
     report_.failsRun("the folder " + quoted(folder) + " of the " + label + " " +
                          (folder_state.Type == PathState::Kind::Missing ? "does not exist"
@@ -277,8 +351,20 @@ std::string DoorFolderCheck::colourListRows(const PathState& state) {
     return {};
   }
   try {
+    const std::string text = system_.files.readFile(reading_.Values.HistoryPath);
+    if (const std::optional<std::string> damage = listDamage(text)) {
+      // The same answer as --show and --export give.
+      report_.failsRun(
+          "the colour list " + quoted(reading_.Values.HistoryPath) + " is damaged (" + *damage +
+              ")",
+          "the next call cannot read its rows back: it replaces both list files with a list "
+          "of its caller alone, and the callers listed now are lost",
+          "put back a copy of the list from a backup, or remove both list files to start a "
+          "new list (mirvando --show colour shows what it holds)");
+      return ", damaged (" + *damage + ")";
+    }
     History history;
-    readAllHistoryRows(system_.files.readFile(reading_.Values.HistoryPath), history);
+    readAllHistoryRows(text, history);
     rows_now_ = history.Rows.size();
   } catch (const DoorError& error) {
     return ", its rows cannot be read back (" +
@@ -368,7 +454,34 @@ void DoorFolderCheck::explainDoor32Values() {
   } else {
     report_.line("  comm type " + quoted(values.line(kCommType)) +
                  ": a local call, on the sysop's screen alone (MIRVANDO_COM1 is not set)");
+    checkRemoteCallerAsLocal(values.line(kCommHandle));
   }
+}
+
+// A local call at the sysop's keyboard has comm handle 0. A board that
+// writes comm type 0 for every caller of a native door hands the caller
+// over all the same: a socket in line 2 (WWIV on Linux), or -1 with the
+// caller on the door's standard input and output (Synchronet's standard
+// I/O). A run takes either for a local call, and the caller sees nothing.
+void DoorFolderCheck::checkRemoteCallerAsLocal(const std::string& handle) {
+  const std::string digits = handle.substr(handle.empty() || handle[0] != '-' ? 0 : 1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
+      handle == "0" || (handle[0] == '-' && handle != "-1")) {
+    return;
+  }
+  remote_as_local_ = true;
+  const std::string kind = handle == "-1" ? "-1 (the caller on the door's standard input and "
+                                            "output)"
+                                          : quoted(handle) + " (a socket)";
+  report_.failsRun("DOOR32.SYS says comm type 0, a local call, with comm handle " + kind +
+                       " in line 2, and MIRVANDO_COM1 is not set",
+                   "a run takes it for a local call: the list goes to the sysop's screen "
+                   "alone, or nowhere, and the caller, though recorded, sees nothing",
+                   handle == "-1"
+                       ? "set MIRVANDO_COM1=stdio in the door's wrapper, then check with the "
+                         "same environment"
+                       : "set MIRVANDO_COM1=telnet:N in the door's wrapper, with N the socket "
+                         "the board passes (WWIV: %H), then check with the same environment");
 }
 
 void DoorFolderCheck::explainCaller() {
@@ -445,14 +558,18 @@ std::string DoorFolderCheck::localCallOutcome(const char* list) {
              !usableLocalScreen(state)) {
     problem = "the local screen " + quoted(screen.Device) + " (" + screen.Reason + ") is " +
               describePath(state);
-    if (screen.Named) {
-      // The limits name MIRVANDO_LOCAL itself.
-      return std::string("listed: recorded, but nobody sees the ") + list + " list: " + problem;
-    }
+  } else if (const std::string opening = system_.probe.terminalOpenProblem(screen.Device);
+             !opening.empty()) {
+    problem = "the local screen " + quoted(screen.Device) + " (" + screen.Reason +
+              ") does not open (" + opening + ")";
   }
   if (problem.empty()) {
     return std::string("listed: recorded, and shown the ") + list +
            " list on the sysop's screen (a local call)";
+  }
+  if (remote_as_local_) {
+    // The remote caller's DOOR32.SYS read as a local call is named above.
+    return std::string("listed: recorded, but nobody sees the ") + list + " list: " + problem;
   }
   const bool door32 = dropKind() == DropFileKind::Door32Sys;
   const std::string remote_fix =
@@ -464,7 +581,7 @@ std::string DoorFolderCheck::localCallOutcome(const char* list) {
   const std::string local_word =
       door32 ? "comm type " + quoted(readDropFile(drop_text_).line(door32_line::kCommType))
              : std::string("COM0:");
-  report_.surprise("a local call (" + local_word + " in " + dropLineName(dropKind(), 1) +
+  report_.failsRun("a local call (" + local_word + " in " + dropLineName(dropKind(), 1) +
                        "), and " + problem,
                    "a local call shows the list on the sysop's screen alone, so nobody sees "
                    "it (the caller is still recorded)",

@@ -17,6 +17,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mirvando {
@@ -62,9 +63,21 @@ struct CheckSystem {
   /// opened to see how the area stands and its lock tried, never waited on;
   /// nothing is written. Without them the area is not looked at.
   MessageBaseFiles* Bases = nullptr;
+  /// Where the door's examples are installed, for the fixes that point to
+  /// the commented Mirvando.cfg.
+  std::string ExamplesFolder = "/usr/share/doc/mirvando/examples";
 };
 
 CheckReport checkDoorFolder(const CheckSystem& system);
+
+/// The widest line of the report as printed.
+inline constexpr std::size_t kReportWidth = 100;
+
+/// The report's text as printed: each line longer than kReportWidth columns
+/// broken at blanks (a word longer than that, such as a long path, stays
+/// whole), the lines it is taken on to lined up under the text after the
+/// line's label ("why: ", "FAILS A RUN: ") or two columns in.
+std::string wrappedReport(std::string_view text);
 
 }  // namespace mirvando
 

@@ -60,7 +60,7 @@ struct DoorFolder {
 
 class DoorFolderCheckTest : public ::testing::Test, public DoorFolder {};
 
-const char kGoodReport[] = R"(mirvando --check in /srv/bbs/door (every relative name is taken from here)
+const char kGoodReport[] = R"(mirvando --check in /srv/bbs/door (every relative name is taken from here), as user bbs (uid 1000)
 
 Mirvando.cfg, 16 of its 16 lines read, after comment cutting:
  1  "BBS\Night Owl"
@@ -96,7 +96,7 @@ Mirvando.cfg, 16 of its 16 lines read, after comment cutting:
 16  "20"
     QuietLevelText = level 20: recorded, but not shown the list
 
-Files a run uses, as the user running this check:
+Files a run uses, as user bbs (uid 1000) running this check:
   drop file    "DOOR.SYS": a file, can be read (a run only reads it)
   colour list  "lists/LASTCALL.ANS": a file, can be read and written, 0 callers listed; folder "/srv/bbs/door/lists" can be written
   plain list   "lists/LASTCALL.TXT": missing, the first run makes it; folder "/srv/bbs/door/lists" can be written
@@ -113,8 +113,8 @@ Modem ports, with MIRVANDO_COM1..4 and MIRVANDO_CALLER_CHARSET as set for this c
   COM1  MIRVANDO_COM1=stdio: the door's standard input and output  <- this call's port
   device string "COM1:38400,N,8,1,CS,DS,CD": 38400 bps, parity N, 8 data bits, 1 stop bit
   COM2  MIRVANDO_COM2 not set: /dev/ttyS1, missing
-  Com3  MIRVANDO_COM3 not set: /dev/ttyS2, missing; Com3.Def is missing
-  Com4  MIRVANDO_COM4 not set: /dev/ttyS3, missing; Com4.Def is missing
+  COM3  MIRVANDO_COM3 not set: /dev/ttyS2, missing; Com3.Def is missing
+  COM4  MIRVANDO_COM4 not set: /dev/ttyS3, missing; Com4.Def is missing
   caller's charset cp437: the bytes of the list files as they are; MIRVANDO_CALLER_CHARSET not set
 
 The caller in the drop file:
@@ -301,7 +301,7 @@ const FaultCase kFaultCases[] = {
      },
      kSurprise, "line 6 (ListLength) \"2\" keeps 2 callers, and the list holds 3 now"},
     {"local call with the caller's line on standard input and output",
-     [](Fix& t) { t.drop[1] = "COM0:"; }, kSurprise,
+     [](Fix& t) { t.drop[1] = "COM0:"; }, kFails,
      "a local call (COM0: in DOOR.SYS line 1), and there is no local screen "
      "(MIRVANDO_COM1=stdio)"},
     {"local call with the local screen switched off",
@@ -309,7 +309,7 @@ const FaultCase kFaultCases[] = {
        t.drop[1] = "COM0:";
        t.environment.entries = {"MIRVANDO_LOCAL=none"};
      },
-     kSurprise,
+     kFails,
      "a local call (COM0: in DOOR.SYS line 1), and there is no local screen "
      "(MIRVANDO_LOCAL=none)"},
     {"local screen that is missing, on a local call",
@@ -317,7 +317,36 @@ const FaultCase kFaultCases[] = {
        t.drop[1] = "COM0:";
        t.environment.entries = {"MIRVANDO_LOCAL=/dev/pts/9"};
      },
-     kSurprise, "MIRVANDO_LOCAL is \"/dev/pts/9\", which is missing, so a run has no local screen"},
+     kFails,
+     "a local call (COM0: in DOOR.SYS line 1), and the local screen \"/dev/pts/9\" "
+     "(MIRVANDO_LOCAL=/dev/pts/9) is missing"},
+    {"local call whose controlling terminal does not open (a board run as a daemon)",
+     [](Fix& t) {
+       t.drop[1] = "COM0:";
+       t.environment.entries = {};
+       t.probe.terminal_problems["/dev/tty"] = "No such device or address";
+     },
+     kFails,
+     "a local call (COM0: in DOOR.SYS line 1), and the local screen \"/dev/tty\" (the "
+     "controlling terminal) does not open (No such device or address)"},
+    {"DOOR32.SYS of comm type 0 with a socket and no MIRVANDO_COM1 (WWIV on Linux)",
+     [](Fix& t) {
+       door32(t, "0\n4\n38400\nWWIV 5.8\n1\nGrace\nGRACE\n100\n60\n1\n1\n");
+       t.environment.entries = {};
+     },
+     kFails,
+     "DOOR32.SYS says comm type 0, a local call, with comm handle \"4\" (a socket) in line 2, "
+     "and MIRVANDO_COM1 is not set"},
+    {"DOOR32.SYS of comm type 0 and -1 and no MIRVANDO_COM1 (Synchronet's standard I/O)",
+     [](Fix& t) {
+       door32(t, "0\n-1\n38400\nSynchronet\n1\nGrace\nGrace\n50\n60\n1\n1\n");
+       t.environment.entries = {};
+     },
+     kFails,
+     "DOOR32.SYS says comm type 0, a local call, with comm handle -1 (the caller on the door's "
+     "standard input and output) in line 2, and MIRVANDO_COM1 is not set"},
+    {"check run as root", [](Fix& t) { t.probe.user = {"root", 0, true}; }, kSurprise,
+     "this check runs as root, who passes every permission check"},
     {"local screen that is a folder, on a remote call",
      [](Fix& t) { t.environment.entries.push_back("MIRVANDO_LOCAL=lists"); }, kSurprise,
      "MIRVANDO_LOCAL is \"lists\", which is a folder, so a run has no local screen"},
@@ -340,7 +369,7 @@ const FaultCase kFaultCases[] = {
        door32(t, "0\n0\n0\nBBS\n1\nSysop\nSysop\n30\n58\n1\n0\n");
        t.environment.entries = {"MIRVANDO_LOCAL=none"};
      },
-     kSurprise,
+     kFails,
      "a local call (comm type \"0\" in DOOR32.SYS line 1), and there is no local screen "
      "(MIRVANDO_LOCAL=none)"},
     {"DOOR32.SYS level that is no number",
@@ -499,8 +528,41 @@ TEST_F(DoorFolderCheckTest, ReportSaysWhatARunDoes) {
   {
     DoorFolder t;
     t.drop_count = 0;
-    const std::string fix = problem(t.check(), "the drop file \"DOOR.SYS\" is missing").Fix;
-    EXPECT_NE(std::string::npos, fix.find("mirvando --check --dropfile DOOR.SYS.saved")) << fix;
+    const CheckProblem missing = problem(t.check(), "the drop file \"DOOR.SYS\" is missing");
+    // A copy keeps the drop file's name.
+    EXPECT_NE(std::string::npos, missing.Fix.find("cp DOOR.SYS saved/), then check with mirvando "
+                                                  "--check --dropfile saved/DOOR.SYS"))
+        << missing.Fix;
+    // Its message goes where a run's messages go: here the system log, as
+    // MIRVANDO_COM1=stdio leaves no sysop's screen.
+    EXPECT_NE(std::string::npos, missing.Why.find("in the system log (there is no sysop's screen: "
+                                                  "MIRVANDO_COM1=stdio)"))
+        << missing.Why;
+  }
+  {
+    // A DOOR32.SYS saved under another name is read as a DOOR.SYS: named as
+    // such, with a fix that keeps its name, and no fix for a DOOR.SYS.
+    DoorFolder t;
+    t.settings[2] = "door32.sys.saved";
+    t.files.files["door32.sys.saved"] = "2\r\n7\r\n38400\r\nBBS\r\n1\r\nJane Q.\r\nJane\r\n30\r\n58\r\n1\r\n3\r\n";
+    const CheckReport report = t.check();
+    const CheckProblem saved =
+        problem(report, "the drop file \"door32.sys.saved\" holds a DOOR32.SYS (a comm type in "
+                        "line 1), but is read as a DOOR.SYS: its name is not DOOR32.SYS");
+    EXPECT_NE(std::string::npos, saved.Fix.find("--dropfile saved/door32.sys")) << saved.Fix;
+    EXPECT_EQ(std::string::npos, report.Text.find("COM1: to COM4: (capitals")) << report.Text;
+    EXPECT_EQ(kCheckFailedExitStatus, report.ExitStatus);
+  }
+  {
+    // Fifteen lines: the fix names the example installed with the door.
+    DoorFolder t;
+    t.settings_count = 15;
+    const CheckReport report = t.check();
+    const CheckProblem short_file = problem(report, "Mirvando.cfg holds 15 lines; a run needs 16");
+    EXPECT_NE(std::string::npos,
+              short_file.Fix.find("the commented example /usr/share/doc/mirvando/examples/"
+                                  "Mirvando.cfg"))
+        << short_file.Fix;
   }
   {
     DoorFolder t;
@@ -632,12 +694,12 @@ TEST_F(DoorFolderCheckTest, ComThreeFindsItsDeviceFromTheDefinitionFile) {
   probe.paths["/dev/ttyS5"] = state(PathState::Kind::Device, true, true);
   const CheckReport report = check();
   EXPECT_NE(std::string::npos,
-            report.Text.find("\n  Com3  MIRVANDO_COM3 not set: /dev/ttyS5, a character device, "
+            report.Text.find("\n  COM3  MIRVANDO_COM3 not set: /dev/ttyS5, a character device, "
                              "can be read and written; Com3.Def gives 1004 and 1006 (UART at "
                              "0x3E8)  <- this call's port\n"))
       << report.Text;
   ASSERT_EQ(1u, report.Problems.size()) << report.Text;
-  EXPECT_EQ("MIRVANDO_COM3 is not set, so Com3 is /dev/ttyS5", report.Problems[0].What);
+  EXPECT_EQ("MIRVANDO_COM3 is not set, so COM3 is /dev/ttyS5", report.Problems[0].What);
 }
 
 TEST_F(DoorFolderCheckTest, ShortSettingsFileListsTheLinesItHolds) {
@@ -678,6 +740,93 @@ TEST_F(DoorFolderCheckTest, DropFileOptionIsTheDropFileLookedAt) {
       checkDoorFolder({files, locks, environment, probe, std::string("node9/DOOR.SYS")});
   EXPECT_NE(std::string::npos, missing.Text.find("the drop file \"node9/DOOR.SYS\" is missing"));
   EXPECT_EQ(kCheckFailedExitStatus, missing.ExitStatus);
+}
+
+}  // namespace
+}  // namespace mirvando
+
+namespace mirvando {
+namespace {
+
+// The report as printed: no line past 100 columns; a line broken goes on
+// under its text (after "why: ", "FAILS A RUN: ", or two columns in), and a
+// word longer than a line (a long path) stays whole.
+TEST(CheckReportPrinted, LinesFit100ColumnsAndGoOnUnderTheirText) {
+  const std::string words(60, 'w');
+  const std::string path = "/" + std::string(120, 'p');
+  struct PrintCase {
+    const char* Name;
+    std::string Line;
+    std::string Printed;
+  };
+  const PrintCase cases[] = {
+      {"short line", "  colour list  \"a\": missing", "  colour list  \"a\": missing\n"},
+      {"why line", "    why: " + words + " " + words,
+       "    why: " + words + "\n         " + words + "\n"},
+      {"problem line", "  FAILS A RUN: " + words + " " + words,
+       "  FAILS A RUN: " + words + "\n               " + words + "\n"},
+      {"plain line", "  local screen " + words + " " + words,
+       "  local screen " + words + "\n    " + words + "\n"},
+      {"a word longer than a line", "  drop file    " + path + " x",
+       "  drop file\n    " + path + "\n    x\n"},
+      {"UTF-8 counts one column a character",
+       "  name " + std::string(46, 'a') + " " + std::string(23, 'x') + "\xc3\xab" + std::string(22, 'x'),
+       "  name " + std::string(46, 'a') + " " + std::string(23, 'x') + "\xc3\xab" +
+           std::string(22, 'x') + "\n"},
+  };
+  for (const PrintCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(c.Printed, wrappedReport(c.Line + "\n"));
+  }
+  // A whole report: every line fits, and nothing but blanks and line ends
+  // is changed.
+  DoorFolder t;
+  t.drop[1] = "COM0:";
+  t.environment.entries = {"MIRVANDO_LOCAL=none", "MIRVANDO_IDLE_TIMEOUT=1m"};
+  const std::string text = t.check().Text;
+  const std::string printed = wrappedReport(text);
+  std::size_t start = 0;
+  for (std::size_t end = printed.find('\n'); end != std::string::npos;
+       start = end + 1, end = printed.find('\n', start)) {
+    EXPECT_LE(end - start, kReportWidth) << printed.substr(start, end - start);
+  }
+  const auto squeezed = [](std::string s) {
+    std::string out;
+    for (char c : s) {
+      if (c == '\n' || c == ' ') {
+        c = ' ';
+        if (!out.empty() && out.back() == ' ') {
+          continue;
+        }
+      }
+      out += c;
+    }
+    return out;
+  };
+  EXPECT_EQ(squeezed(text), squeezed(printed));
+}
+
+// A value with a unit: the fix offers the seconds it most likely meant, and
+// the why tells that a run notes it.
+TEST(CheckLimits, AValueWithAUnitGetsTheSecondsItMeant) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"5s", "=5 "}, {"1m", "=60 "}, {"2h", "=7200 "}, {"abc", "=300 "}};
+  for (const auto& [value, fix] : cases) {
+    SCOPED_TRACE(value);
+    DoorFolder t;
+    t.environment.entries.push_back(std::string("MIRVANDO_IDLE_TIMEOUT=") + value);
+    const CheckReport report = t.check();
+    const CheckProblem* found = nullptr;
+    for (const CheckProblem& problem : report.Problems) {
+      if (problem.What.rfind("MIRVANDO_IDLE_TIMEOUT is ", 0) == 0) {
+        found = &problem;
+      }
+    }
+    ASSERT_NE(nullptr, found) << report.Text;
+    EXPECT_NE(std::string::npos, found->Fix.find(std::string("MIRVANDO_IDLE_TIMEOUT") + fix))
+        << found->Fix;
+    EXPECT_NE(std::string::npos, found->Why.find("notes it in the system log")) << found->Why;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "sysop/check_limits.h"
 
+#include <string>
+
 #include "platform/seconds_variable.h"
 #include "platform/local_screen_choice.h"
 #include "platform/system_log.h"
@@ -27,6 +29,28 @@ const LimitVariable kLimitVariables[] = {
 
 std::string secondsText(int seconds) { return std::to_string(seconds) + " s"; }
 
+// The seconds a value the run cannot read most likely meant: "5s" 5, "2m"
+// 120, "1h" 3600; the default for one without digits in front.
+std::string secondsExample(const std::string& value, int default_seconds) {
+  const std::size_t end = value.find_first_not_of("0123456789");
+  const std::string digits = value.substr(0, end);
+  if (digits.empty() || digits.size() > 6) {
+    return std::to_string(default_seconds);
+  }
+  const char unit = end == std::string::npos ? 's' : value[end];
+  const long count = std::stol(digits);
+  switch (unit) {
+    case 'm':
+    case 'M':
+      return std::to_string(count * 60);
+    case 'h':
+    case 'H':
+      return std::to_string(count * 3600);
+    default:
+      return digits;
+  }
+}
+
 void explainLimitVariable(ReportWriter& report, const Environment& environment,
                             const LimitVariable& variable) {
   const auto timeout = variable.Read(environment);
@@ -38,16 +62,14 @@ void explainLimitVariable(ReportWriter& report, const Environment& environment,
                                     : secondsText(timeout.Seconds) + ": " + variable.Meaning) +
               "; " + set);
   if (!timeout.Valid) {
-    // "5s" most likely meant 5.
-    const std::string digits = timeout.Value.substr(
-        0, timeout.Value.find_first_not_of("0123456789"));
-    const std::string example = digits.empty() ? std::to_string(timeout.Seconds) : digits;
     report.surprise(name + " is " + quoted(timeout.Value) +
                         ", not a whole number of seconds, so a run takes " +
                         secondsText(timeout.Seconds),
-                    "a run takes the default for a value it cannot read, without a word",
-                    "write the seconds as digits only, such as " + name + "=" + example +
-                        " (0: " + variable.Zero + ")");
+                    "a run takes the default for a value it cannot read, and notes it in the "
+                    "system log",
+                    "write the seconds as digits only, such as " + name + "=" +
+                        secondsExample(timeout.Value, timeout.Seconds) + " (0: " +
+                        variable.Zero + ")");
   }
 }
 
@@ -61,11 +83,20 @@ void explainLocalScreen(ReportWriter& report, const CheckSystem& system,
     return;
   }
   const PathState state = system.probe.pathState(screen.Device);
-  report.line("  local screen " + quoted(screen.Device) + " (" + screen.Reason + "): " +
-              describePath(state));
-  if (screen.Named && !usableLocalScreen(state)) {
-    report.surprise("MIRVANDO_LOCAL is " + quoted(screen.Device) + ", which is " +
-                        describePath(state) + ", so a run has no local screen",
+  std::string shown = describePath(state);
+  if (usableLocalScreen(state)) {
+    // Opened for real: /dev/tty is there and open to all, yet a process
+    // without a controlling terminal (a board started as a daemon) cannot
+    // open it.
+    if (const std::string opening = system.probe.terminalOpenProblem(screen.Device);
+        !opening.empty()) {
+      shown += ", but does not open (" + opening + ")";
+    }
+  }
+  report.line("  local screen " + quoted(screen.Device) + " (" + screen.Reason + "): " + shown);
+  if (screen.Named && (!usableLocalScreen(state) || shown != describePath(state))) {
+    report.surprise("MIRVANDO_LOCAL is " + quoted(screen.Device) + ", which is " + shown +
+                        ", so a run has no local screen",
                     "the sysop sees nothing of the call, and a local call's list nobody at all",
                     "name the sysop's terminal (tty shows it) in MIRVANDO_LOCAL, none for no "
                     "screen, or leave it unset for the controlling terminal");

@@ -27,6 +27,10 @@ const char* const kCallerSeesNothing =
     "the port cannot be opened: each call that is to see the list logs an error in "
     "section 700 \"(Could not open Modem)\" in Mirvando.Err, and the caller sees nothing";
 
+// The port as the sysop names it, COM1 to COM4 alike (the port's own name
+// stays as the run builds its device string and definition file with it).
+std::string portLabel(const PortWordEntry& port) { return "COM" + std::to_string(port.Number); }
+
 std::string setTheVariable(int port) {
   return "set MIRVANDO_COM" + std::to_string(port) +
          " in the door's wrapper script to the caller's line: stdio when the BBS runs the door "
@@ -95,7 +99,7 @@ PortView viewPort(const CheckSystem& system, int number, const std::string& hand
     view.Def = readDefinition(system, view.Port);
     control = view.Def.Control;
   }
-  std::string text = "  " + std::string(view.Port.Name) + "  ";
+  std::string text = "  " + portLabel(view.Port) + "  ";
   const bool from_drop_file = view.Com.Name == kDropFileLineName;
   switch (view.Com.LineKind) {
     case ComVariable::Kind::Stdio:
@@ -140,20 +144,20 @@ void checkDevice(ReportWriter& report, const PortView& view, const Environment& 
   const PathState& state = view.DeviceState;
   const std::string device = quoted(view.Device);
   if (state.Type == PathState::Kind::Missing) {
-    report.failsRun("the device " + device + " of " + view.Port.Name + " does not exist",
+    report.failsRun("the device " + device + " of " + portLabel(view.Port) + " does not exist",
                     kCallerSeesNothing, setTheVariable(view.Port.Number));
   } else if (state.Type == PathState::Kind::Folder || state.Type == PathState::Kind::Other) {
-    report.failsRun("the device " + device + " of " + view.Port.Name + " is " +
+    report.failsRun("the device " + device + " of " + portLabel(view.Port) + " is " +
                         describePath(state),
                     kCallerSeesNothing, setTheVariable(view.Port.Number));
   } else if (!state.Readable || !state.Writable) {
-    report.failsRun("the device " + device + " of " + view.Port.Name + " " +
+    report.failsRun("the device " + device + " of " + portLabel(view.Port) + " " +
                         pathAccessText(state),
                     kCallerSeesNothing,
                     "let the user the BBS runs the door as read and write " + device +
                         " (often: add it to the group dialout)");
   } else if (state.Type == PathState::Kind::File) {
-    report.surprise("the device " + device + " of " + view.Port.Name + " is a regular file",
+    report.surprise("the device " + device + " of " + portLabel(view.Port) + " is a regular file",
                     "the list is written into that file, and the door waits for keys that "
                     "never come, " + keyWaitText(environment),
                     setTheVariable(view.Port.Number));
@@ -164,7 +168,7 @@ void checkSelectedPort(ReportWriter& report, const PortView& view,
                        const Environment& environment) {
   if (view.Port.Number >= 3 && !view.Def.Read) {
     report.failsRun(view.Def.Problem,
-                    "each call on " + std::string(view.Port.Name) +
+                    "each call on " + portLabel(view.Port) +
                         " shows the port-definition message and ends without the list",
                     "put " + portDefinitionFileName(view.Port.Name) +
                         " in the door's folder with the UART's modem control and status "
@@ -190,7 +194,8 @@ void checkSelectedPort(ReportWriter& report, const PortView& view,
     checkDevice(report, view, environment);
   }
   if (view.Com.LineKind == ComVariable::Kind::Unset) {
-    report.surprise(view.Com.Name + " is not set, so " + view.Port.Name + " is " + view.Device,
+    report.surprise(view.Com.Name + " is not set, so " + portLabel(view.Port) + " is " +
+                        view.Device,
                     "when the caller is not on that serial port (a telnet or ssh BBS, or a "
                     "machine whose " + view.Device + " is a console), the list goes out "
                     "there and the door waits for a key at each MORE prompt and at the end of the list " +
@@ -306,7 +311,9 @@ void explainPorts(ReportWriter& report, const PortCheck& check) {
     report.line("  this call is local (COM0:): no port is opened");
   } else if (!check.Values->ShowToCaller) {
     report.line("  line 13 shows no list, so no port is opened");
-  } else if (selected == nullptr) {
+  } else if (selected == nullptr &&
+             !(check.Caller->Kind == DropFileKind::DoorSys && looksLikeDoor32(*caller))) {
+    // (A DOOR32.SYS under another name is named with the drop file.)
     report.line("  " + dropLineName(check.Caller->Kind, 1) + " " + quoted(caller->line(1)) +
                 " names no port");
     report.failsRun(dropLineName(check.Caller->Kind, 1) + ", " + quoted(caller->line(1)) +

@@ -1,7 +1,73 @@
 #include "sysop/check_report.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace mirvando {
 namespace {
+
+// The columns a text takes: its bytes, but a UTF-8 character as one.
+std::size_t columnsOf(std::string_view text) {
+  std::size_t columns = 0;
+  for (char c : text) {
+    columns += (static_cast<unsigned char>(c) & 0xC0) == 0x80 ? 0 : 1;
+  }
+  return columns;
+}
+
+// `text` with a line end, broken at blanks so that no line runs past
+// kReportWidth columns (a word longer than that, such as a long path, stays
+// whole). A line taken further lines up under the text after `label` (its
+// leading blanks and "why: ", "FAILS A RUN: "), else two columns in.
+std::string wrapped(std::string_view text, std::size_t label) {
+  std::string out;
+  const std::string indent(label, ' ');
+  std::string_view rest = text;
+  bool first = true;
+  while (true) {
+    const std::size_t room = kReportWidth - (first ? 0 : indent.size());
+    if (columnsOf(rest) <= room) {
+      break;
+    }
+    // The last blank that fits.
+    std::size_t cut = std::string_view::npos;
+    for (std::size_t at = 1, columns = 1; at < rest.size() && columns <= room; ++at) {
+      if (rest[at] == ' ' && (!first || at >= label)) {
+        cut = at;
+      }
+      columns += (static_cast<unsigned char>(rest[at]) & 0xC0) == 0x80 ? 0 : 1;
+    }
+    if (cut == std::string_view::npos) {
+      // A word longer than the room stands on a line of its own.
+      cut = rest.find(' ', first ? label : 0);
+      if (cut == std::string_view::npos) {
+        break;
+      }
+    }
+    std::string_view head = rest.substr(0, cut);
+    head = head.substr(0, head.find_last_not_of(' ') + 1);
+    out += std::string(first ? "" : indent) + std::string(head) + "\n";
+    rest = rest.substr(cut);
+    rest = rest.substr(std::min(rest.find_first_not_of(' '), rest.size()));
+    first = false;
+  }
+  return out + (first ? "" : indent) + std::string(rest) + "\n";
+}
+
+// The leading blanks of a line and a label ending in ": " right after them.
+std::size_t labelWidth(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) {
+    return 0;
+  }
+  for (std::string_view label : {"why: ", "fix: ", "FAILS A RUN: ", "SURPRISE: "}) {
+    if (text.substr(start, label.size()) == label) {
+      return start + label.size();
+    }
+  }
+  return start + 2;
+}
 
 std::string problemText(const CheckProblem& problem) {
   std::string text = problem.Kind == CheckProblem::Weight::FailsRun ? "  FAILS A RUN: "
@@ -17,6 +83,19 @@ std::string problemText(const CheckProblem& problem) {
 }
 
 }  // namespace
+
+std::string wrappedReport(std::string_view text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string_view::npos ? text.size() : end;
+    const std::string_view line = text.substr(start, end - start);
+    out += wrapped(line, labelWidth(line));
+    start = end + 1;
+  }
+  return out;
+}
 
 void ReportWriter::line(std::string_view text) {
   report_.Text += text;

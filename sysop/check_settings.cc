@@ -269,7 +269,8 @@ std::string levelsText(const LevelReading& levels) {
 }
 
 void explainSettings(ReportWriter& report, const SettingsText& text,
-                     const SettingsReading& reading, const CallerFile& caller) {
+                     const SettingsReading& reading, const CallerFile& caller,
+                     const std::string& example) {
   const Settings& settings = reading.Values;
   const bool complete = text.LinesRead >= static_cast<std::size_t>(kSettingsLineCount);
   report.heading(std::string(kSettingsFileName) + ", " + std::to_string(text.LinesRead) +
@@ -303,7 +304,7 @@ void explainSettings(ReportWriter& report, const SettingsText& text,
                         " lines; a run needs 16",
                     "every run shows the settings message and records nothing",
                     "give it one line for each of the 16 settings (a line holding only a "
-                    "comment counts); see the example Mirvando.cfg");
+                    "comment counts), as the commented example " + example + " has them");
     return;
   }
   for (const SettingsFault& fault : reading.Faults) {

@@ -32,9 +32,11 @@ std::string levelsText(const LevelReading& levels);
 /// Lists the 16 lines (as far as the file reaches) with their fields and
 /// values, and names what in them fails a run or may surprise. `caller` is
 /// the drop file of the call, or an empty one, for the column values and the
-/// drop file's lines named.
+/// drop file's lines named. `example` is the commented example Mirvando.cfg
+/// installed with the door, which a fix points to.
 void explainSettings(ReportWriter& report, const SettingsText& text,
-                     const SettingsReading& reading, const CallerFile& caller);
+                     const SettingsReading& reading, const CallerFile& caller,
+                     const std::string& example);
 
 /// Whether line 6 keeps the list the colour list file holds now, `rows_now`
 /// rows: a line that is not a whole number fails a run when the next call

@@ -7,6 +7,7 @@
 #include "export/list_html.h"
 #include "export/list_json.h"
 #include "export/list_snapshot.h"
+#include "callers/list_file.h"
 #include "platform/file_system.h"
 #include "platform/list_lock.h"
 #include "platform/network_variables.h"
@@ -90,6 +91,27 @@ int onFolderLists(Request request,
 
 }  // namespace
 
+std::optional<std::string> listDamage(std::string_view colour_text) {
+  if (colour_text.find_first_not_of("\r\n") == std::string_view::npos) {
+    // No caller recorded yet, or a run's recovery halfway.
+    return std::nullopt;
+  }
+  try {
+    // The reading a run does, over every row.
+    History history;
+    readAllHistoryRows(std::string(colour_text), history);
+  } catch (const DoorError& error) {
+    return error.detail().empty() ? reasonText(error) : error.detail();
+  }
+  return std::nullopt;
+}
+
+std::string damagedListMessage(const std::string& path, const std::string& damage) {
+  return "the list of callers in " + quoted(path) + " is damaged (" + damage +
+         "); it was left as it is, and the next call replaces both list files with a list of "
+         "its caller alone";
+}
+
 // Whether `output` names `list`: the same text, or the same file under
 // another name ("./LASTCALL.ANS", a link).
 bool namesSameFile(FileSystem& files, const std::string& output, const std::string& list) {
@@ -119,15 +141,20 @@ int runExport(const ExportRequest& request, const ListAccess& access, CommandOut
 
   ListSnapshot snapshot;
   if (text) {
+    if (const std::optional<std::string> damage = listDamage(*text)) {
+      return failed(output, damagedListMessage(request.HistoryPath, *damage));
+    }
     try {
       snapshot = readListSnapshot(*text);
-      if (snapshot.Present) {
-        snapshot.Updated = updated;
-      }
     } catch (const DoorError& error) {
-      std::string what = error.detail().empty() ? reasonText(error) : error.detail();
+      // Rows a run reads back, around a head or foot the export cannot place.
       return failed(output, "the list of callers in " + quoted(request.HistoryPath) +
-                                " is damaged (" + what + "); it was left as it is");
+                                " cannot be exported (" +
+                                (error.detail().empty() ? reasonText(error) : error.detail()) +
+                                "); a run still reads its rows, and it was left as it is");
+    }
+    if (snapshot.Present) {
+      snapshot.Updated = updated;
     }
   }
 
@@ -160,7 +187,22 @@ int runShow(const ListViewRequest& request, const ListAccess& access, CommandOut
     output.Error += "mirvando: no list yet: " + quoted(path) + " does not exist\n";
     return kCommandSucceeded;
   }
-  output.Standard += listTextForTerminal(*text, request.Terminal);
+  output.Standard += listTextForTerminal(*text, request.Terminal, request.Controls);
+  // The colour list is the one a run reads back: shown either way, it is
+  // judged as a run would judge it.
+  std::optional<std::string> colour = text;
+  if (path != request.HistoryPath) {
+    try {
+      colour = readIfPresent(access, request.HistoryPath, request.HistoryPath);
+    } catch (const DoorError&) {
+      colour = std::nullopt;  // a run that cannot read it names it in Mirvando.Err
+    }
+  }
+  if (colour) {
+    if (const std::optional<std::string> damage = listDamage(*colour)) {
+      return failed(output, damagedListMessage(request.HistoryPath, *damage));
+    }
+  }
   return kCommandSucceeded;
 }
 
@@ -173,11 +215,12 @@ int exportFromSettings(ExportFormat format, const std::string& output_path,
   return onFolderLists(request, runExport, access, output, choice);
 }
 
-int showFromSettings(ShowForm form, TerminalText terminal, const ListAccess& access,
-                     CommandOutput& output, const ListChoice& choice) {
+int showFromSettings(ShowForm form, TerminalText terminal, ScreenControls controls,
+                     const ListAccess& access, CommandOutput& output, const ListChoice& choice) {
   ListViewRequest request;
   request.Form = form;
   request.Terminal = terminal;
+  request.Controls = controls;
   return onFolderLists(request, runShow, access, output, choice);
 }
 

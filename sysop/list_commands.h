@@ -10,7 +10,9 @@
 // What the commands print is returned, so the command line decides where it
 // goes.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "export/list_view.h"
 
@@ -37,6 +39,17 @@ struct CommandOutput {
   std::string Standard;  // for standard output, bytes as they are to go out
   std::string Error;     // for standard error: messages, each ending with a line end
 };
+
+/// What is wrong with the colour list `colour_text` as the door reads it
+/// back (a row without its frame, no separator line), or nothing when it is
+/// whole, empty or only line ends. A damaged list is the same answer for
+/// --show, --export and --check: it is named, left as it is, and the status
+/// is 1, as the next call would replace both list files with a list of its
+/// caller alone.
+std::optional<std::string> listDamage(std::string_view colour_text);
+
+/// The message for a damaged list at `path`.
+std::string damagedListMessage(const std::string& path, const std::string& damage);
 
 enum class ExportFormat { Json, Html };
 
@@ -75,11 +88,13 @@ struct ListViewRequest {
   std::string HistoryPath;    // the colour list
   std::string PlainListPath;  // the plain list
   TerminalText Terminal = TerminalText::CodePage437;
+  ScreenControls Controls = ScreenControls::Kept;
 };
 
 /// The chosen list file for the sysop's terminal (export/list_view.h). A
 /// missing file prints nothing but a note and succeeds; any other failure
-/// to read it returns kCommandFailed with a message.
+/// to read it returns kCommandFailed with a message. A damaged colour list
+/// (listDamage) is printed as it stands and named, with kCommandFailed.
 int runShow(const ListViewRequest& request, const ListAccess& access, CommandOutput& output);
 
 /// `--export json|html [--output FILE]`: runExport on the colour list named
@@ -92,8 +107,9 @@ int exportFromSettings(ExportFormat format, const std::string& output_path,
 /// `--show [colour|plain]`: runShow on the list file named by settings line 4
 /// (colour) or 3 (plain). Returns kCommandFailed with a message when
 /// Mirvando.cfg cannot be read or used.
-int showFromSettings(ShowForm form, TerminalText terminal, const ListAccess& access,
-                     CommandOutput& output, const ListChoice& choice = {});
+int showFromSettings(ShowForm form, TerminalText terminal, ScreenControls controls,
+                     const ListAccess& access, CommandOutput& output,
+                     const ListChoice& choice = {});
 
 }  // namespace mirvando
 

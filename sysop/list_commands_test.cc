@@ -123,8 +123,21 @@ TEST_F(ListCommands, DamagedListFailsWithAMessageAndIsLeftAsItIs) {
       EXPECT_EQ("", output_.Standard);
       EXPECT_EQ(0u, output_.Error.find("mirvando: the list of callers in \"lists/Mirvando.Ans\" "
                                        "is damaged ("));
-      EXPECT_NE(std::string::npos, output_.Error.find("); it was left as it is\n"));
+      EXPECT_NE(std::string::npos,
+                output_.Error.find("); it was left as it is, and the next call replaces both "
+                                   "list files with a list of its caller alone\n"));
       EXPECT_FALSE(files_.exists("web/last.html"));
+      expectListsUntouched();
+    }
+    // --show prints either list as it stands, and gives the same answer.
+    const std::string export_error = output_.Error;
+    for (ShowForm form : {ShowForm::Colour, ShowForm::Plain}) {
+      SCOPED_TRACE(form == ShowForm::Colour ? "--show colour" : "--show plain");
+      output_ = {};
+      const ListViewRequest request{form, kHistory, kPlain, TerminalText::CodePage437};
+      EXPECT_EQ(kCommandFailed, runShow(request, access_, output_));
+      EXPECT_EQ(form == ShowForm::Colour ? damaged : plain_, output_.Standard);
+      EXPECT_EQ(export_error, output_.Error);
       expectListsUntouched();
     }
   }
@@ -204,7 +217,9 @@ TEST_F(ListCommands, ListIsReadUnderTheSharedLockWithTheRunsTimeout) {
   const ListViewRequest request{ShowForm::Plain, kHistory, kPlain, TerminalText::Utf8};
   EXPECT_EQ(kCommandSucceeded, runShow(request, access, output_));
   EXPECT_EQ(kCommandSucceeded, runExport(exportRequest(ExportFormat::Json), access, output_));
-  ASSERT_EQ(2u, locks_.requests.size());
+  // --show plain reads the plain list, then the colour list to judge it as a
+  // run reads it back, each under a shared hold.
+  ASSERT_EQ(3u, locks_.requests.size());
   for (const testing::FakeListLocks::Request& lock : locks_.requests) {
     EXPECT_EQ(std::string(kHistory) + ".lock", lock.Path);
     EXPECT_EQ(LockKind::Shared, lock.Kind);

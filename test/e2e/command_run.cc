@@ -15,6 +15,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "test/e2e/door_process.h"
 
 namespace mirvando::e2e {
@@ -108,6 +110,76 @@ CommandResult runDoorCommand(const std::string& folder, const std::vector<std::s
   std::vector<std::string> words = {MIRVANDO_BINARY};
   words.insert(words.end(), arguments.begin(), arguments.end());
   return runCommand(folder, words, environment, timeout);
+}
+
+namespace {
+
+constexpr std::size_t kReportWidth = 100;
+
+std::size_t columnsOf(const std::string& text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// Where the text of a report line starts: after its blanks and a label
+// ("why: ", "FAILS A RUN: "), else two columns in; a line the check breaks
+// goes on there.
+std::size_t goesOnAt(const std::string& line) {
+  const std::size_t start = line.find_first_not_of(' ');
+  if (start == std::string::npos) {
+    return 0;
+  }
+  for (const char* label : {"why: ", "fix: ", "FAILS A RUN: ", "SURPRISE: "}) {
+    if (line.compare(start, std::strlen(label), label) == 0) {
+      return start + std::strlen(label);
+    }
+  }
+  return start + 2;
+}
+
+}  // namespace
+
+// The report's lines joined again where the check broke them: a line that
+// starts at the place the line before goes on at, whose first word would
+// not have fitted on that line (after one blank, or the two that stand
+// before "<- this call's port").
+std::string joinedCheckReport(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::size_t goes_on = 0;
+  std::size_t last_columns = 0;
+  for (std::string line; std::getline(in, line);) {
+    EXPECT_TRUE(columnsOf(line) <= kReportWidth ||
+                line.find(' ', line.find_first_not_of(' ')) == std::string::npos)
+        << "a line of " << columnsOf(line) << " columns: " << line;
+    const std::size_t start = line.find_first_not_of(' ');
+    const std::string word =
+        start == std::string::npos ? "" : line.substr(start, line.find(' ', start) - start);
+    if (!lines.empty() && start != std::string::npos && start == goes_on && goes_on > 0 &&
+        last_columns + 2 + columnsOf(word) > kReportWidth) {
+      lines.back() += " " + line.substr(start);
+      last_columns = columnsOf(line);
+      continue;
+    }
+    lines.push_back(line);
+    goes_on = goesOnAt(line);
+    last_columns = columnsOf(line);
+  }
+  std::string joined;
+  for (const std::string& line : lines) {
+    joined += line + "\n";
+  }
+  return joined;
+}
+
+CommandResult runCheckCommand(const std::string& folder, const std::vector<std::string>& arguments,
+                              const std::map<std::string, std::string>& environment) {
+  std::vector<std::string> words = {"--check"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  CommandResult result = runDoorCommand(folder, words, environment);
+  result.Out = joinedCheckReport(result.Out);
+  return result;
 }
 
 std::string folderSnapshot(const std::string& folder) {

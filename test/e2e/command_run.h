@@ -32,6 +32,17 @@ CommandResult runDoorCommand(const std::string& folder, const std::vector<std::s
                              const std::map<std::string, std::string>& environment = {},
                              std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
+// The report `mirvando --check` printed, its lines checked to fit 100
+// columns, with each line the check broke joined again.
+std::string joinedCheckReport(const std::string& printed);
+
+// `mirvando --check` with `arguments` after it: every line it prints must fit
+// 100 columns (a word longer than that, a long path, stays whole); `Out`
+// holds the report with each line broken that way joined again, so that a
+// test finds a line of the report as the check wrote it.
+CommandResult runCheckCommand(const std::string& folder, const std::vector<std::string>& arguments,
+                              const std::map<std::string, std::string>& environment = {});
+
 // Everything in a folder, recursively: each name with its type, mode, size,
 // modification time and content, one entry a line, so that two snapshots
 // differ exactly when something in the folder changed.

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,14 @@
 namespace mirvando::e2e {
 namespace {
 
+std::size_t countOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 bool startsWith(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
 }
@@ -32,24 +41,27 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
     SCOPED_TRACE(option);
     const CommandResult result = runDoorCommand(h.dir(), {option});
     EXPECT_EQ(0, result.ExitStatus);
-    EXPECT_TRUE(startsWith(result.Out, "Usage: mirvando [--check | --show [colour|plain] | --export json|html | --help | "
-                         "--version]\n"))
+    EXPECT_TRUE(startsWith(result.Out, "Usage: mirvando [--check | --show [colour|plain] | "
+                                       "--export json|html | --help\n                | --version]\n"))
         << result.Out;
     EXPECT_NE(std::string::npos, result.Out.find("\n      --check "));
     EXPECT_EQ("", result.Err);
   }
   const CommandResult version = runDoorCommand(h.dir(), {"--version"});
   EXPECT_EQ(0, version.ExitStatus);
-  EXPECT_EQ("mirvando 3.2\n", version.Out);
+  // The package's version: the door's own, and in a git checkout the count
+  // of commits.
+  EXPECT_EQ("mirvando " MIRVANDO_PACKAGE_VERSION "\n", version.Out);
+  EXPECT_TRUE(startsWith(version.Out, "mirvando 3.2")) << version.Out;
   EXPECT_EQ("", version.Err);
   // Nothing was run: the folder is as empty as it was.
   EXPECT_TRUE(h.listDir().empty());
 }
 
 // A wrong option typed by the sysop at a terminal: the usage there, status 2,
-// nothing run. Standard error that is no terminal (a pipe here) may be a
-// caller's socket: the refusal goes to the system log, and nothing is printed.
-TEST(CommandLine, RefusedOptionShowsTheUsageOnlyOnATerminalWithStatus2) {
+// nothing run. Standard error a pipe (cron's mail, a shell's redirection)
+// gets one line, and nothing goes to standard output.
+TEST(CommandLine, RefusedOptionShowsTheUsageOnATerminalAndOneLineInAPipe) {
   const std::vector<std::vector<std::string>> refused = {
       {"--chek"}, {"-x"}, {"--check=yes"}, {"--show", "rainbow"}, {"--dropfile"}};
   for (const std::vector<std::string>& arguments : refused) {
@@ -66,9 +78,60 @@ TEST(CommandLine, RefusedOptionShowsTheUsageOnlyOnATerminalWithStatus2) {
 
     const CommandResult piped = runDoorCommand(h.dir(), arguments);
     EXPECT_EQ(2, piped.ExitStatus);
-    EXPECT_EQ("", piped.Out + piped.Err);
+    EXPECT_EQ("", piped.Out);
+    EXPECT_TRUE(startsWith(piped.Err, "mirvando: ")) << piped.Err;
+    EXPECT_EQ(1, std::count(piped.Err.begin(), piped.Err.end(), '\n')) << piped.Err;
+    EXPECT_EQ('\n', piped.Err.back());
+    EXPECT_NE(std::string::npos, piped.Err.find("mirvando --help")) << piped.Err;
     EXPECT_FALSE(h.exists("LASTCALL.ANS"));
     EXPECT_FALSE(h.exists("Mirvando.Err"));
+  }
+}
+
+// A cron job with a mistyped command, its standard error a pipe or a file:
+// one line there, even where the settings name a DOOR32.SYS (a sysop's
+// command is never a call), and none where a variable makes standard error
+// possibly the caller's line on a call.
+TEST(CommandLine, RefusedOptionFromCronReachesItsPipeOrFile) {
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    std::map<std::string, std::string> Environment;
+    std::string DropFile;  // settings line 2
+    bool OneLine;
+  };
+  const Case cases[] = {
+      {"--export htm", {"--export", "htm"}, {}, "DOOR.SYS", true},
+      {"--show rainbow, settings naming a DOOR32.SYS", {"--show", "rainbow"}, {},
+       "drop/door32.sys", true},
+      {"--export=csv with MIRVANDO_COM1=stdio", {"--export=csv"}, {{"MIRVANDO_COM1", "stdio"}},
+       "DOOR.SYS", true},
+      {"a board's -N1 with MIRVANDO_COM1=stdio", {"-N1"}, {{"MIRVANDO_COM1", "stdio"}},
+       "DOOR.SYS", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DoorHarness h;
+    ConfigFile config = defaultConfig();
+    config.line(2) = c.DropFile;
+    setUpDoor(h, config, defaultDropFile());
+    const CommandResult piped = runDoorCommand(h.dir(), c.Arguments, c.Environment);
+    EXPECT_EQ(2, piped.ExitStatus);
+    EXPECT_EQ("", piped.Out);
+    if (c.OneLine) {
+      EXPECT_TRUE(startsWith(piped.Err, "mirvando: ")) << piped.Err;
+      EXPECT_EQ(1, std::count(piped.Err.begin(), piped.Err.end(), '\n')) << piped.Err;
+    } else {
+      EXPECT_EQ("", piped.Err);
+    }
+    // Standard error a file, as `2>>cron.log` makes it: the same line.
+    std::vector<std::string> words = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>>cron.log",
+                                      MIRVANDO_BINARY};
+    words.insert(words.end(), c.Arguments.begin(), c.Arguments.end());
+    const CommandResult to_file = runCommand(h.dir(), words, c.Environment);
+    EXPECT_EQ(2, to_file.ExitStatus);
+    EXPECT_EQ("", to_file.Out + to_file.Err);
+    EXPECT_EQ(piped.Err, h.readFile("cron.log").value_or("(no cron.log)"));
   }
 }
 
@@ -125,7 +188,7 @@ TEST(CommandLine, DropFileOptionTakesThePlaceOfSettingsLine2) {
   h.writeFile("node7/DOOR.SYS", drop.text());
 
   const CommandResult check =
-      runDoorCommand(h.dir(), {"--check", "--dropfile=node7/DOOR.SYS"});
+      runCheckCommand(h.dir(), {"--dropfile=node7/DOOR.SYS"});
   EXPECT_NE(std::string::npos, check.Out.find("  drop file    \"node7/DOOR.SYS\" (--dropfile): "))
       << check.Out;
   EXPECT_NE(std::string::npos, check.Out.find("  name \"Grace Hopper\""));
@@ -182,25 +245,48 @@ bool systemLogListening() {
 // messages go to instead.
 void expectVerdict(const std::string& out, const std::string& verdict,
                    const std::string& folder) {
-  if (systemLogListening()) {
-    EXPECT_NE(std::string::npos, out.find("\n" + verdict + ".\n")) << out;
-    return;
+  // Where the check runs adds surprises of its own: no log daemon, and root
+  // (CI runs the tests as root), who passes every permission check.
+  int surprises = 0;
+  if (!systemLogListening()) {
+    ++surprises;
+    EXPECT_NE(std::string::npos,
+              out.find("\n  SURPRISE: there is no system log: the door's messages go to \"" +
+                       std::filesystem::canonical(folder).string() + "/Mirvando.log\"\n"))
+        << out;
   }
-  EXPECT_NE(std::string::npos,
-            out.find("\n  SURPRISE: there is no system log: the door's messages go to \"" +
-                     std::filesystem::canonical(folder).string() + "/Mirvando.log\"\n"))
-      << out;
+  if (geteuid() == 0) {
+    ++surprises;
+    EXPECT_NE(std::string::npos,
+              out.find("\n  SURPRISE: this check runs as root, who passes every permission "
+                       "check\n"))
+        << out;
+    EXPECT_NE(std::string::npos, out.find("sudo -u bbs mirvando --check")) << out;
+  }
   const bool fails = verdict.find("would fail") != std::string::npos;
-  EXPECT_NE(std::string::npos,
-            out.find("\n" + verdict + (fails ? ", and" : ", but") +
-                     " 1 thing may surprise you.\n"))
-      << out;
+  const std::string more = surprises == 0 ? ""
+                           : std::string(fails ? ", and " : ", but ") + std::to_string(surprises) +
+                                 (surprises == 1 ? " thing" : " things") + " may surprise you";
+  EXPECT_NE(std::string::npos, out.find("\n" + verdict + more + ".\n")) << out;
+}
+
+// Runs of blanks as one: where the check broke a line at a run of blanks
+// (before "<- this call's port"), the line joined again has one.
+std::string oneBlankEach(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c != ' ' || out.empty() || out.back() != ' ') {
+      out += c;
+    }
+  }
+  return out;
 }
 
 // Each of `lines` stands in the check's report.
 void expectReportHolds(const std::string& out, const std::vector<std::string>& lines) {
   for (const std::string& expected : lines) {
-    EXPECT_NE(std::string::npos, out.find(expected)) << expected << "\n" << out;
+    EXPECT_NE(std::string::npos, oneBlankEach(out).find(oneBlankEach(expected)))
+        << expected << "\n" << out;
   }
 }
 
@@ -253,7 +339,7 @@ TEST(CheckCommand, GoodFolderIsExplainedAndPassesWithoutTouchingIt) {
   setUpTelnetDoor(h, defaultConfig());
   h.writeFile("LASTCALL.ANS", historyFile(sampleRows(3)));
   const std::string before = folderSnapshot(h.dir());
-  const CommandResult result = runDoorCommand(h.dir(), {"--check"}, kStdioLine);
+  const CommandResult result = runCheckCommand(h.dir(), {}, kStdioLine);
   EXPECT_EQ(0, result.ExitStatus) << result.Out;
   EXPECT_EQ("", result.Err);
   expectReportHolds(result.Out, {
@@ -323,14 +409,15 @@ TEST(CheckCommand, EachSettingsFailureIsNamedAndFails) {
       h.writeFile("Mirvando.cfg", text.substr(0, text.rfind("20\r\n")));
     }
     const std::string before = folderSnapshot(h.dir());
-    const CommandResult result = runDoorCommand(h.dir(), {"--check"}, kStdioLine);
+    const CommandResult result = runCheckCommand(h.dir(), {}, kStdioLine);
     EXPECT_EQ(1, result.ExitStatus) << result.Out;
     EXPECT_NE(std::string::npos, result.Out.find(c.Named)) << result.Out;
     EXPECT_NE(std::string::npos, result.Out.find("\n    fix: ")) << result.Out;
     if (c.Line <= 0) {
       // A run stops at the settings file; the check tells no more.
-      EXPECT_NE(std::string::npos, result.Out.find("\nA run would fail: 1 problem fails it.\n"))
+      EXPECT_NE(std::string::npos, result.Out.find("\nA run would fail: 1 problem fails it"))
           << result.Out;
+      EXPECT_EQ(1u, countOf(result.Out, "FAILS A RUN: ")) << result.Out;
     } else {
       expectVerdict(result.Out, "A run would fail: 1 problem fails it", h.dir());
     }
@@ -387,7 +474,7 @@ TEST(CheckCommand, ListPathThatCannotBeWrittenFails) {
       }
     }
     const std::string before = folderSnapshot(h.dir());
-    const CommandResult result = runDoorCommand(h.dir(), {"--check"}, kStdioLine);
+    const CommandResult result = runCheckCommand(h.dir(), {}, kStdioLine);
     EXPECT_EQ(1, result.ExitStatus) << result.Out;
     // The folder is named in full (DIR: the scratch folder).
     std::string named = c.Named;
@@ -413,9 +500,14 @@ TEST(CheckCommand, WhatWouldCutOrHideTheListIsNamed) {
       {"a word in line 6", "forty", "COM1:", kStdioLine, 1,
        "FAILS A RUN: line 6 (ListLength) \"forty\" is not a whole number: it reads as 0, so the "
        "list keeps 1 caller; it holds 39 now\n"},
-      {"a local call on the caller's line", "40", "COM0:", kStdioLine, 0,
-       "SURPRISE: a local call (COM0: in DOOR.SYS line 1), and there is no local screen "
+      {"a local call on the caller's line", "40", "COM0:", kStdioLine, 1,
+       "FAILS A RUN: a local call (COM0: in DOOR.SYS line 1), and there is no local screen "
        "(MIRVANDO_COM1=stdio)\n"},
+      // The check runs with no controlling terminal, as a board started as
+      // a daemon runs the door: /dev/tty is there, but does not open.
+      {"a local call with no controlling terminal", "40", "COM0:", {}, 1,
+       "FAILS A RUN: a local call (COM0: in DOOR.SYS line 1), and the local screen \"/dev/tty\" "
+       "(the controlling terminal) does not open (No such device or address)\n"},
       {"an idle timeout with a unit", "40", "COM1:",
        {{"MIRVANDO_COM1", "stdio"}, {"MIRVANDO_IDLE_TIMEOUT", "5s"}}, 0,
        "SURPRISE: MIRVANDO_IDLE_TIMEOUT is \"5s\", not a whole number of seconds, so a run takes "
@@ -428,10 +520,59 @@ TEST(CheckCommand, WhatWouldCutOrHideTheListIsNamed) {
     config.line(6) = c.ListLength;
     setUpDoor(h, config, remoteCaller(c.PortWord), "\n");
     h.writeFile("LASTCALL.ANS", historyFile(sampleRows(39)));
-    const CommandResult result = runDoorCommand(h.dir(), {"--check"}, c.Environment);
+    const CommandResult result = runCheckCommand(h.dir(), {}, c.Environment);
     EXPECT_EQ(c.ExitStatus, result.ExitStatus) << result.Out;
     EXPECT_NE(std::string::npos, result.Out.find(c.Named)) << result.Out;
   }
+}
+
+// The first cause of "the caller sees nothing": a board that writes comm
+// type 0 for every caller (WWIV on Linux: the socket in line 2; Synchronet's
+// standard I/O: -1), with no MIRVANDO_COM1 in the wrapper. A run would send
+// the caller nothing; the check fails it, names the fix, and passes once
+// the wrapper's variable is set.
+TEST(CheckCommand, Door32OfCommType0HandingOverACallerFailsWithoutTheVariable) {
+  struct Case {
+    const char* Board;
+    const char* Handle;
+    const char* Com1;  // the fix
+  };
+  const Case cases[] = {{"WWIV 5 on Linux", "4", "telnet:4"},
+                        {"Synchronet, standard I/O", "-1", "stdio"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Board);
+    DoorHarness h;
+    setUpDoor(h, defaultConfig(), defaultDropFile());
+    h.writeFile("door32.sys", std::string("0\r\n") + c.Handle +
+                                  "\r\n38400\r\nBBS\r\n1\r\nGrace Hopper\r\nGRACE\r\n100\r\n"
+                                  "60\r\n1\r\n1\r\n");
+    const CommandResult result = runCheckCommand(h.dir(), {"--dropfile", "door32.sys"});
+    EXPECT_EQ(1, result.ExitStatus) << result.Out;
+    EXPECT_NE(std::string::npos,
+              result.Out.find("FAILS A RUN: DOOR32.SYS says comm type 0, a local call, with comm "
+                              "handle "))
+        << result.Out;
+    EXPECT_NE(std::string::npos, result.Out.find(std::string("MIRVANDO_COM1=") +
+                                                 (c.Handle[0] == '-' ? "stdio" : "telnet:N")))
+        << result.Out;
+    const CommandResult fixed = runCheckCommand(h.dir(), {"--dropfile", "door32.sys"},
+                                               {{"MIRVANDO_COM1", c.Com1}});
+    EXPECT_EQ(0, fixed.ExitStatus) << fixed.Out;
+  }
+}
+
+// The check names the user it looks through; as root it says that root
+// passes every permission check, and how to check as the board's user.
+TEST(CheckCommand, NamesTheUserItChecksAs) {
+  DoorHarness h;
+  setUpTelnetDoor(h, defaultConfig());
+  const CommandResult result = runCheckCommand(h.dir(), {}, kStdioLine);
+  const std::string uid = "(uid " + std::to_string(geteuid()) + ")";
+  EXPECT_NE(std::string::npos, result.Out.find(uid + "\n")) << result.Out;
+  EXPECT_NE(std::string::npos, result.Out.find("Files a run uses, as ")) << result.Out;
+  EXPECT_EQ(geteuid() == 0,
+            result.Out.find("SURPRISE: this check runs as root") != std::string::npos)
+      << result.Out;
 }
 
 // A run replaces the file a link leads to, in that file's folder: the check
@@ -440,13 +581,20 @@ TEST(CheckCommand, ListBehindALinkIsCheckedWhereItIsWritten) {
   DoorHarness h;
   setUpTelnetDoor(h, defaultConfig());
   ASSERT_EQ(0, symlink("gone/LASTCALL.ANS", h.path("LASTCALL.ANS").c_str()));
-  const CommandResult result = runDoorCommand(h.dir(), {"--check"}, kStdioLine);
+  const CommandResult result = runCheckCommand(h.dir(), {}, kStdioLine);
   EXPECT_EQ(1, result.ExitStatus) << result.Out;
+  // Line 4 names the link as meant: the link's target is what is at fault.
   EXPECT_NE(std::string::npos,
-            result.Out.find("FAILS A RUN: the folder \"" +
+            result.Out.find("FAILS A RUN: the colour list \"LASTCALL.ANS\" is a symbolic link "
+                            "to \"gone/LASTCALL.ANS\", whose folder \"" +
                             std::filesystem::canonical(h.dir()).string() +
-                            "/gone\" of the colour list does not exist\n"))
+                            "/gone\" does not exist\n"))
       << result.Out;
+  EXPECT_NE(std::string::npos,
+            result.Out.find("  colour list  \"LASTCALL.ANS\": a symbolic link to "
+                            "\"gone/LASTCALL.ANS\", which does not exist;"))
+      << result.Out;
+  EXPECT_EQ(std::string::npos, result.Out.find("correct line 4")) << result.Out;
 }
 
 // A socket door's DOOR32.SYS, the node's only drop file: the check reads it
@@ -461,7 +609,7 @@ TEST(CheckCommand, Door32FolderIsCheckedWithTheLineItNames) {
               "30\r\n58\r\n1\r\n3\r\n");
   const std::string before = folderSnapshot(h.dir());
   const CommandResult result =
-      runDoorCommand(h.dir(), {"--check", "--dropfile", "node3/door32.sys"}, {});
+      runCheckCommand(h.dir(), {"--dropfile", "node3/door32.sys"}, {});
   EXPECT_EQ(0, result.ExitStatus) << result.Out;
   expectReportHolds(result.Out, {
       "  drop file    \"node3/door32.sys\" (--dropfile): a file, read as DOOR32.SYS (its "
@@ -482,7 +630,7 @@ TEST(CheckCommand, SpeedAboveWhatThePortTakesFailsAndAnUnsetPortSurprises) {
   DropFileText drop = remoteCaller("COM1:");
   drop.line(2) = "115200";
   setUpDoor(h, defaultConfig(), drop);
-  const CommandResult result = runDoorCommand(h.dir(), {"--check"});
+  const CommandResult result = runCheckCommand(h.dir(), {});
   EXPECT_EQ(1, result.ExitStatus) << result.Out;
   EXPECT_NE(std::string::npos,
             result.Out.find("FAILS A RUN: the device string \"COM1:115200,N,8,1,CS,DS,CD\" "

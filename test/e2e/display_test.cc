@@ -425,11 +425,24 @@ TEST(Display, StandardStreamsCanBeTheCallersLine) {
             visible("\r" + expectedShow(plan).Modem + "\r" + kClosingTexts));
 }
 
+void expectFrameInUtf8OnTheSysopsScreen(const std::string& locale);
+
+// A UTF-8 locale, and one the environment does not name at all (a board
+// started by systemd or cron): today's terminals read UTF-8, and raw code
+// page 437 would lose the frame.
 TEST(Display, Utf8SysopScreenGetsTheFrameInUtf8) {
+  for (const char* locale : {"C.UTF-8", ""}) {
+    SCOPED_TRACE(*locale == '\0' ? "no locale named" : locale);
+    expectFrameInUtf8OnTheSysopsScreen(locale);
+  }
+}
+
+void expectFrameInUtf8OnTheSysopsScreen(const std::string& locale) {
   DoorHarness h;
   setUpDoor(h, defaultConfig(), remoteCaller("COM1:", "GR"));
-  h.setEnv("LANG", "C.UTF-8");
-  h.setEnv("LC_ALL", "C.UTF-8");
+  h.setEnv("LANG", locale);
+  h.setEnv("LC_ALL", locale);
+  h.setEnv("LC_CTYPE", locale);
   h.attachModem(1);
   h.answer(Stream::Modem, kEndPrompt, "x");
   RunResult result = h.run();

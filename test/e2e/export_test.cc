@@ -59,10 +59,19 @@ TEST(Export, JsonHtmlAndShowOfTheListTheDoorWrote) {
   EXPECT_EQ(0u, html.Out.find("<!DOCTYPE html>"));
   EXPECT_EQ(1, countOf(html.Out, "Caller 2"));
 
-  // The plain list as it stands, in the bytes of the file (the locale is C).
+  // The plain list as it stands, in the bytes of the file (the locale is C),
+  // into the pipe without the BBS's display codes that start it (^B, a form
+  // feed): text that `file` calls text.
   const CommandResult plain = runDoorCommand(h.dir(), {"--show", "plain"});
   EXPECT_EQ(0, plain.ExitStatus) << plain.Err;
-  EXPECT_EQ(h.readFile("LASTCALL.TXT").value_or(""), plain.Out);
+  const std::string stored = h.readFile("LASTCALL.TXT").value_or("");
+  ASSERT_EQ(0u, stored.find("\x02\x0c\r\n"));
+  EXPECT_EQ(stored.substr(2), plain.Out);
+  const CommandResult colour = runDoorCommand(h.dir(), {"--show"});
+  EXPECT_EQ(0, colour.ExitStatus) << colour.Err;
+  EXPECT_EQ(std::string::npos, colour.Out.find("\x1b[2J")) << visible(colour.Out);
+  EXPECT_EQ(std::string::npos, colour.Out.find('\x02')) << visible(colour.Out);
+  EXPECT_NE(std::string::npos, colour.Out.find("\x1b[0;36m")) << visible(colour.Out);
 
   // Nothing recorded, nothing written.
   EXPECT_EQ(before, folderSnapshot(h.dir()));
@@ -118,15 +127,25 @@ TEST(Export, FailuresSayWhatTheSystemSaid) {
             runDoorCommand(h.dir(), {"--show"}).Err);
 }
 
-TEST(Export, DamagedListFailsAndIsLeftAsItIs) {
+// A damaged list is one answer: --export, --show (either list) and --check
+// each name it and give status 1, and none changes it.
+TEST(Export, DamagedListIsOneAnswerAcrossTheCommands) {
   DoorHarness h;
   recordCalls(h, 1);
   const std::string damaged = "\xc7 separator\r\nno frame here\r\n";
   h.writeFile("LASTCALL.ANS", damaged);
-  const CommandResult json = runDoorCommand(h.dir(), {"--export", "json"});
-  EXPECT_EQ(1, json.ExitStatus);
-  EXPECT_NE(std::string::npos, json.Err.find("damaged")) << json.Err;
-  EXPECT_EQ(damaged, h.readFile("LASTCALL.ANS").value_or(""));
+  const std::map<std::string, std::string> stdio = {{"MIRVANDO_COM1", "stdio"}};
+  const std::vector<std::vector<std::string>> commands = {
+      {"--export", "json"}, {"--export", "html"}, {"--show"}, {"--show", "plain"}, {"--check"}};
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command.front() + (command.size() > 1 ? " " + command[1] : ""));
+    const CommandResult result = runDoorCommand(h.dir(), command, stdio);
+    EXPECT_EQ(1, result.ExitStatus) << result.Out << result.Err;
+    EXPECT_NE(std::string::npos,
+              (result.Err + result.Out).find("\"LASTCALL.ANS\" is damaged (list row without its frame byte)"))
+        << result.Err << result.Out;
+    EXPECT_EQ(damaged, h.readFile("LASTCALL.ANS").value_or(""));
+  }
 }
 
 // Calls go on while the web page is exported: each export shows a whole

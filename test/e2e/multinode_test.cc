@@ -466,7 +466,8 @@ TEST(MultiNode, StaleTemporaryFileOfAnotherUserStopsNoNode) {
     ASSERT_EQ(0, chown(h.path(name).c_str(), kNodeA, kNodeGroup));
     ASSERT_EQ(0, chmod(h.path(name).c_str(), 0600));
   }
-  const CommandResult check = runAsNodeUser(h.dir(), kNodeB, door.path(), {"--check"});
+  CommandResult check = runAsNodeUser(h.dir(), kNodeB, door.path(), {"--check"});
+  check.Out = joinedCheckReport(check.Out);
   EXPECT_EQ(1, check.ExitStatus) << check.Out;
   EXPECT_NE(std::string::npos,
             check.Out.find("FAILS A RUN: the colour list cannot be written through its "

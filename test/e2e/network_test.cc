@@ -131,7 +131,10 @@ TEST(Network, TheSysopsCommandsShowTheNetworksList) {
 
   const CommandResult shown = runDoorCommand(h.dir(), {"--show", "plain", "--network"}, environment);
   EXPECT_EQ(0, shown.ExitStatus) << shown.Err;
-  EXPECT_EQ(h.readFile("NETCALL.TXT").value_or("?"), shown.Out);
+  // Into a pipe the list comes without the bytes that clear a screen.
+  const std::string plain_file = h.readFile("NETCALL.TXT").value_or("?");
+  ASSERT_EQ(0u, plain_file.find("\x02\f")) << visible(plain_file);
+  EXPECT_EQ(plain_file.substr(2), shown.Out);
   const std::vector<std::string> rows = rowLinesOf(shown.Out);
   ASSERT_EQ(4u, rows.size()) << visible(shown.Out);
   EXPECT_EQ(0u, rows[0].find("\xba Ada Lovelace      \xb3 Alpha BBS")) << visible(rows[0]);

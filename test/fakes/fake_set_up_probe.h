@@ -7,7 +7,8 @@
 // folder, a device, a file without permissions). Every other path is missing.
 // Paths are compared in full, so "lists" and "/srv/bbs/door/lists" are one.
 // A full path is the path taken against `folder`, "." and ".." worked out as
-// text (there are no links).
+// text (there are no links). The check runs as user bbs unless `user` says
+// otherwise; every terminal opens unless `terminal_problems` names it.
 
 #include <algorithm>
 #include <cstdint>
@@ -67,11 +68,20 @@ class FakeSetUpProbe : public SetUpProbe {
 
   bool hasSystemLog() const override { return system_log; }
 
+  CheckingUser checkingUser() const override { return user; }
+
+  std::string terminalOpenProblem(const std::string& device) const override {
+    const auto found = terminal_problems.find(device);
+    return found == terminal_problems.end() ? std::string() : found->second;
+  }
+
   std::map<std::string, PathState> paths;
   std::set<std::string> folders = {"."};
   std::map<std::uint16_t, std::string> uarts;  // control address -> device of COM3/COM4
   std::string folder = "/srv/bbs/door";
   bool system_log = true;
+  CheckingUser user = {"bbs", 1000, false};
+  std::map<std::string, std::string> terminal_problems;  // device -> why it does not open
 
  private:
   const FakeFileSystem& files_;
