@@ -50,64 +50,48 @@ struct LocalMoment {
   bool operator==(const LocalMoment&) const = default;
 };
 
-/// The door's files: read whole or a part at a time, replaced whole (from
-/// content handed over in parts), appended to. A failure raises a DoorError
-/// with the number of the cause (53 missing, 76 no such folder, 75 access
-/// denied or not a file, 61 disk full, 64 a name holding byte 0, ...) and a
-/// detail text that names the path. Paths are used exactly as given,
-/// relative ones against the current directory. The locks that let nodes
-/// take turns on a list are ListLocks (platform/list_lock.h).
+/// The door's files: read, replaced whole, appended to. A failure raises
+/// DoorError with the cause's number (53 missing, 76 no such folder, 75 denied
+/// or not a file, 61 disk full, 64 byte 0 in the name) and the path.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  /// The whole content of the file, bytes as stored. A path that is not a
-  /// regular file (a FIFO, a device, a folder, a socket) is refused at once
-  /// with 75, never waited on.
+  /// The whole content of the file, bytes as stored; what is not a regular
+  /// file is refused at once (75), never waited on.
   virtual std::string readFile(const std::string& path) = 0;
 
-  /// Opens the file for reading a part at a time, refused as readFile refuses
-  /// it; for a long file that is gone through once, such as a list shown.
+  /// The file open for reading a part at a time, refused as readFile
+  /// refuses it: for a long file gone through once, such as a list shown.
   virtual std::unique_ptr<FileReader> openFile(const std::string& path) = 0;
 
-  /// Replaces the file's content with `content`, creating the file when it is
-  /// missing. This is the one way a list file is written: a reader sees the
-  /// old content or the new, never a part, and a failure leaves the old
-  /// content whole. A symbolic link keeps pointing where it did; a character
-  /// device (/dev/null) is written in place; a FIFO without a reader is a
-  /// failure (57), never waited on, and so is one whose reader stops taking
-  /// the content.
+  /// Replaces the content whole, making a missing file: a reader sees the old
+  /// content or the new, never a part, and a failure leaves the old whole.
   void replaceFile(const std::string& path, std::string_view content);
 
-  /// The same, with the content taken a part at a time as it is written:
-  /// what other processes see is still the old content or the whole new one.
+  /// replaceFile() with the content taken a part at a time as it is written.
   virtual void replaceFileInParts(const std::string& path, ContentParts& parts) = 0;
 
-  /// The file a replacement of `path` writes: the one its chain of symbolic
-  /// links ends at, whose folder gets the temporary file and so must be
-  /// writable. Here: the path as given; the Linux file system follows the
-  /// links.
+  /// The file a replacement of `path` writes (where its links end), whose
+  /// folder must take the temporary file. Here: the path as given.
   virtual std::string replacedFileFor(const std::string& path) { return path; }
 
-  /// Why a replacement of `path` could take no temporary file to write (one
-  /// another user left that this user may not use, nor the name beside it);
-  /// empty when it can. Here: it always can.
+  /// Why a replacement of `path` could take no temporary file (another
+  /// user's in the way); empty when it can. Here: it always can.
   virtual std::string temporaryFileProblem(const std::string& path) {
     (void)path;
     return {};
   }
 
-  /// Appends `content` to the file with a single write on a descriptor opened
-  /// for appending (created when missing), so that entries of several
-  /// processes never interleave.
+  /// Appends `content` in one write (the file made when missing), so that
+  /// entries of several processes never interleave.
   virtual void appendFile(const std::string& path, std::string_view content) = 0;
 
-  /// The stamp of the file `path` names (through links), or nothing when
-  /// there is none.
+  /// The stamp of the file `path` names (through links); nothing when none.
   virtual std::optional<FileStamp> stamp(const std::string& path) = 0;
 
-  /// When the file `path` names (through links) was last changed, on the
-  /// local clock; nothing when there is no file.
+  /// When the file `path` names (through links) last changed, on the local
+  /// clock; nothing when there is no file.
   virtual std::optional<LocalMoment> modifiedAt(const std::string& path) = 0;
 };
 
@@ -133,7 +117,6 @@ inline void FileSystem::replaceFile(const std::string& path, std::string_view co
   WholeContent whole(content);
   replaceFileInParts(path, whole);
 }
-
 
 
 }  // namespace mirvando

@@ -11,7 +11,8 @@ enum class LockKind {
   Shared,     // many holders at once, none while an exclusive one is held
 };
 
-/// A lock taken with ListLocks::lockList; destroying it releases the lock.
+/// A lock taken with ListLocks::lockList; it ends with this object or with
+/// the process, and programs the door starts never hold it.
 class ListLock {
  public:
   virtual ~ListLock() = default;
@@ -38,24 +39,14 @@ class ListLocks {
  public:
   virtual ~ListLocks() = default;
 
-  /// The lock file that guards a list file: beside the file the path names
-  /// once symbolic links are followed, with ".lock" added, so that every node
-  /// that names the same list file (by whatever path) takes the same lock, and
-  /// it stays valid however the list file itself is replaced. Here: the path
-  /// as given; the Linux file system follows the links.
+  /// The lock file of a list: the same for every path that names the same
+  /// list file. Here: the path as given, with ".lock" added.
   virtual std::string lockPathFor(const std::string& list_path) { return list_path + ".lock"; }
 
-  /// Takes the lock of the list `list_path`, waiting up to `timeout_ms` (0:
-  /// no end) for other holders to let go; the lock file is made when missing,
-  /// with the permission bits of the list, so that whoever may write the list
-  /// may take its lock. Raises 70, the sharing failure, past the timeout, and
-  /// when the lock cannot be opened or taken although the list itself can be
-  /// written: a run never writes the list unguarded. Returns nullptr, no lock
-  /// to take, where the file system has no locks and where no lock file can
-  /// be made because the list cannot be replaced either (its folder is
-  /// read-only or missing). A path holding byte 0 is refused (64). The lock
-  /// ends with the returned object, or with the process; programs the door
-  /// starts never hold it.
+  /// Takes the lock, waiting up to `timeout_ms` (0: no end). Raises 70 past
+  /// it, and where the lock cannot be had though the list could be written;
+  /// nullptr (no lock) where the file system has none or the list cannot be
+  /// replaced either. A path holding byte 0 is refused (64).
   virtual std::unique_ptr<ListLock> lockList(const std::string& list_path, LockKind kind,
                                              int timeout_ms) = 0;
 

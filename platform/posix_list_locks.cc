@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "errors/door_error.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix_file_calls.h"
+#include "platform/posix_link_chain.h"
+#include "platform/posix_lock_wait.h"
 #include "text/path_text.h"
 
 namespace mirvando {
@@ -154,6 +156,33 @@ void takeListModes(const OpenedLock& lock, const GuardedList& list) {
   throw DoorError(ErrorNumber::PermissionDenied, "lock " + lock_path + ": " + reason);
 }
 
+// What the check opens to try a lock on: the lock file itself where it is
+// there, else its folder; either tells whether the file system takes locks.
+OpenedLock openToLookAt(const std::string& lock_path, bool exists) {
+  if (exists) {
+    return openLockFile(lock_path, nullptr);
+  }
+  OpenedLock opened;
+  opened.Fd = openLockPath(folderOf(lock_path), O_RDONLY | O_DIRECTORY);
+  if (opened.Fd < 0) {
+    opened.Reason = std::strerror(errno);
+  }
+  return opened;
+}
+
+// A shared lock tried without waiting and let go at once keeps no run
+// waiting. Held by a run is no fault; anything else is what the run would
+// meet.
+void tryWithoutWaiting(int fd, LockStanding& standing) {
+  if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+    ::flock(fd, LOCK_UN);
+  } else if (errno != EWOULDBLOCK && errno != EINTR) {
+    standing.Kind = isNoLocksError(errno) ? LockStanding::State::NoLocks
+                                          : LockStanding::State::Refused;
+    standing.Reason = std::strerror(errno);
+  }
+}
+
 }  // namespace
 
 std::string PosixListLocks::lockPathFor(const std::string& list_path) {
@@ -212,20 +241,8 @@ LockStanding PosixListLocks::standing(const std::string& list_path) {
   const GuardedList list = guardedList(list_path);
   struct stat info {};
   const bool exists = ::lstat(standing.LockPath.c_str(), &info) == 0;
-  // The lock file itself where it is there, else its folder: either tells
-  // whether the file system takes locks. A shared lock tried without waiting
-  // and let go at once keeps no run waiting.
-  std::string open_error;
-  int fd;
-  if (exists) {
-    const OpenedLock opened = openLockFile(standing.LockPath, nullptr);
-    fd = opened.Fd;
-    open_error = opened.Reason;
-  } else {
-    fd = openLockPath(folderOf(standing.LockPath), O_RDONLY | O_DIRECTORY);
-    open_error = fd < 0 ? std::strerror(errno) : "";
-  }
-  if (fd < 0) {
+  const OpenedLock opened = openToLookAt(standing.LockPath, exists);
+  if (opened.Fd < 0) {
     if (!canReplace(list)) {
       standing.Kind = LockStanding::State::CannotMake;
       standing.Shown = exists ? "there, but cannot be opened" : "missing, and cannot be made";
@@ -233,25 +250,18 @@ LockStanding PosixListLocks::standing(const std::string& list_path) {
       standing.Kind = LockStanding::State::Refused;
       standing.Shown = exists ? "cannot be opened" : "missing, and cannot be made";
     }
-    standing.Reason = open_error;
+    standing.Reason = opened.Reason;
     return standing;
   }
   if (!exists && !canReplace(list)) {
-    ::close(fd);
+    ::close(opened.Fd);
     standing.Kind = LockStanding::State::CannotMake;
     standing.Shown = "missing, and cannot be made";
     return standing;
   }
   standing.Shown = exists ? "a file" : "missing, the first run makes it";
-  if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
-    ::flock(fd, LOCK_UN);
-  } else if (errno != EWOULDBLOCK && errno != EINTR) {
-    // Held by a run is no fault; anything else is what the run would meet.
-    standing.Kind = isNoLocksError(errno) ? LockStanding::State::NoLocks
-                                          : LockStanding::State::Refused;
-    standing.Reason = std::strerror(errno);
-  }
-  ::close(fd);
+  tryWithoutWaiting(opened.Fd, standing);
+  ::close(opened.Fd);
   return standing;
 }
 

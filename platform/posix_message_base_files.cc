@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "errors/door_error.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix_lock_wait.h"
 #include "platform/posix_stop_request.h"
 #include "platform/posix_time.h"
 #include "text/path_text.h"
