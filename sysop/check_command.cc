@@ -55,7 +55,6 @@ class DoorFolderCheck {
   std::string folderNote(const std::string& folder, const PathState& state) const;
   std::string colourListRows(const PathState& state);
   std::string replacementFolder(const std::string& path);
-  /// The drop file a run reads: settings line 2.
 
   const CheckSystem& system_;
   ReportWriter report_;

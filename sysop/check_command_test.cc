@@ -810,7 +810,10 @@ TEST(CheckReportPrinted, LinesFit100ColumnsAndGoOnUnderTheirText) {
 // the why tells that a run notes it.
 TEST(CheckLimits, AValueWithAUnitGetsTheSecondsItMeant) {
   const std::pair<const char*, const char*> cases[] = {
-      {"5s", "=5 "}, {"1m", "=60 "}, {"2h", "=7200 "}, {"abc", "=300 "}};
+      {"5s", "=5 "},       {"1m", "=60 "},   {"2h", "=7200 "},
+      {"abc", "=300 "},    {"7x", "=7 "},    {"1234567s", "=300 "},
+      // Past a 32-bit long: the hours of six digits still come out whole.
+      {"999999h", "=3599996400 "}};
   for (const auto& [value, fix] : cases) {
     SCOPED_TRACE(value);
     DoorFolder t;

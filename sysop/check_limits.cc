@@ -30,7 +30,8 @@ const LimitVariable kLimitVariables[] = {
 std::string secondsText(int seconds) { return std::to_string(seconds) + " s"; }
 
 // The seconds a value the run cannot read most likely meant: "5s" 5, "2m"
-// 120, "1h" 3600; the default for one without digits in front.
+// 120, "1h" 3600, any other letter after the digits seconds; the default for
+// one without digits in front or with more than six.
 std::string secondsExample(const std::string& value, int default_seconds) {
   const std::size_t end = value.find_first_not_of("0123456789");
   const std::string digits = value.substr(0, end);
@@ -38,7 +39,8 @@ std::string secondsExample(const std::string& value, int default_seconds) {
     return std::to_string(default_seconds);
   }
   const char unit = end == std::string::npos ? 's' : value[end];
-  const long count = std::stol(digits);
+  // 64 bits: 999999 hours in seconds is past a 32-bit long (armhf).
+  const long long count = std::stoll(digits);
   switch (unit) {
     case 'm':
     case 'M':
