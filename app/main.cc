@@ -80,7 +80,7 @@ bool mayTakeTheLineFromDoor32(const std::vector<std::string>& arguments) {
   try {
     const mirvando::SettingsText settings = mirvando::readSettingsText(mirvando::readTextHead(
         files, mirvando::kSettingsFileName, mirvando::kSettingsLineRules));
-    return mirvando::isDoor32FileName(settings.Lines[2]);
+    return mirvando::isDoor32FileName(settings.Lines[mirvando::settings_line::kDropFilePathLine]);
   } catch (const mirvando::DoorError&) {
     return false;
   }

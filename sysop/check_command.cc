@@ -29,6 +29,11 @@ namespace {
 // Which of the two list files, for the texts that differ.
 enum class ListKind { Colour, Plain };
 
+// Why a list file a run cannot write fails it.
+constexpr const char* kListNotWritten =
+    "a run cannot write it: the caller is not recorded or not shown the list, and the run ends "
+    "with an entry in Mirvando.Err or with exit status 255";
+
 class DoorFolderCheck {
  public:
   explicit DoorFolderCheck(const CheckSystem& system) : system_(system) {}
@@ -44,10 +49,22 @@ class DoorFolderCheck {
   std::optional<std::string> readDropFileText();
   std::string dropFilePath() const;
   void explainFiles();
+  struct ListFileNames {
+    bool Colour = false;
+    std::string Path;
+    std::string Label;  // "colour list"
+    std::string Field;  // "line 4 (HistoryPath)"
+  };
+  ListFileNames listFileNames(ListKind kind) const;
   void explainListFile(ListKind kind);
+  std::string listFileShown(const PathState& state) const;
+  bool listFileFault(const ListFileNames& list, const PathState& state, const std::string& folder,
+                     const PathState& folder_state);
   void explainLock();
   void explainErrorLog();
   void explainCaller();
+  std::string screeningOutcome(float level);
+  std::string listedOutcome();
   void explainDoor32Values();
   void checkRemoteCallerAsLocal(const std::string& handle);
   std::string localCallOutcome(const char* list);
@@ -247,49 +264,68 @@ void DoorFolderCheck::explainFiles() {
   explainErrorLog();
 }
 
-void DoorFolderCheck::explainListFile(ListKind kind) {
+// The names of one list file, as the report gives them.
+DoorFolderCheck::ListFileNames DoorFolderCheck::listFileNames(ListKind kind) const {
   const bool colour = kind == ListKind::Colour;
-  const int line = colour ? 4 : 3;
-  const std::string& path = colour ? reading_.Values.HistoryPath : reading_.Values.PlainListPath;
-  const std::string label = colour ? "colour list" : "plain list";
-  const std::string field = "line " + std::to_string(line) + " (" +
-                            std::string(settingsFieldName(line)) + ")";
-  const std::string why =
-      "a run cannot write it: the caller is not recorded or not shown the list, and the run "
-      "ends with an entry in Mirvando.Err or with exit status 255";
-  if (path.empty()) {
-    report_.line("  " + label + "  (no name)");
-    report_.failsRun(field + " is empty", why, "name the " + label + " file in " + field);
-    colour_folder_failed_ = colour_folder_failed_ || colour;
-    return;
-  }
-  const std::string folder = replacementFolder(path);
-  const PathState folder_state = system_.probe.pathState(folder);
-  const PathState state = system_.probe.pathState(path);
-  const std::string& link = state.DanglingLinkTarget;
-  std::string shown = state.Type != PathState::Kind::Missing ? describePath(state)
-                      : link.empty() ? std::string("missing, the first run makes it")
-                                     : "a symbolic link to " + quoted(link) +
-                                           ", which does not exist";
-  if (colour) {
-    shown += colourListRows(state);
-  }
-  std::string column = label;
-  column.resize(11, ' ');  // both list lines line up with the others
-  report_.line("  " + column + "  " + quoted(path) + ": " + shown + "; " +
-               folderNote(folder, folder_state));
+  const int line = colour ? settings_line::kHistoryPathLine : settings_line::kPlainListPathLine;
+  return {colour, colour ? reading_.Values.HistoryPath : reading_.Values.PlainListPath,
+          colour ? "colour list" : "plain list",
+          "line " + std::to_string(line) + " (" + std::string(settingsFieldName(line)) + ")"};
+}
 
+void DoorFolderCheck::explainListFile(ListKind kind) {
+  const ListFileNames list = listFileNames(kind);
+  bool fails = false;
+  if (list.Path.empty()) {
+    report_.line("  " + list.Label + "  (no name)");
+    report_.failsRun(list.Field + " is empty", kListNotWritten,
+                     "name the " + list.Label + " file in " + list.Field);
+    fails = true;
+  } else {
+    const std::string folder = replacementFolder(list.Path);
+    const PathState folder_state = system_.probe.pathState(folder);
+    const PathState state = system_.probe.pathState(list.Path);
+    std::string shown = listFileShown(state);
+    if (list.Colour) {
+      shown += colourListRows(state);
+    }
+    std::string column = list.Label;
+    column.resize(11, ' ');  // both list lines line up with the others
+    report_.line("  " + column + "  " + quoted(list.Path) + ": " + shown + "; " +
+                 folderNote(folder, folder_state));
+    fails = listFileFault(list, state, folder, folder_state);
+  }
+  colour_folder_failed_ = colour_folder_failed_ || (fails && list.Colour);
+}
+
+// How a list file stands, before a run has made it.
+std::string DoorFolderCheck::listFileShown(const PathState& state) const {
+  const std::string& link = state.DanglingLinkTarget;
+  if (state.Type != PathState::Kind::Missing) {
+    return describePath(state);
+  }
+  return link.empty() ? std::string("missing, the first run makes it")
+                      : "a symbolic link to " + quoted(link) + ", which does not exist";
+}
+
+// Names what keeps a run from reading and replacing the list file; whether
+// there was anything.
+bool DoorFolderCheck::listFileFault(const ListFileNames& list, const PathState& state,
+                                    const std::string& folder, const PathState& folder_state) {
+  const std::string& path = list.Path;
+  const std::string& link = state.DanglingLinkTarget;
+  const std::string why = kListNotWritten;
   if (state.Type == PathState::Kind::Device) {
     // A device (/dev/null switches a list off) is written in place; its
     // folder does not matter.
     if (state.Writable) {
-      return;
+      return false;
     }
-    report_.failsRun("the " + label + " " + quoted(path) + " " + pathAccessText(state), why,
+    report_.failsRun("the " + list.Label + " " + quoted(path) + " " + pathAccessText(state), why,
                      "let the user the BBS runs the door as write " + quoted(path));
   } else if (folder_state.Type != PathState::Kind::Folder && !link.empty()) {
-    // Line 4 names the link as meant; where it leads is at fault.
-    report_.failsRun("the " + label + " " + quoted(path) + " is a symbolic link to " +
+    // The settings line names the link as meant; where it leads is at fault.
+    report_.failsRun("the " + list.Label + " " + quoted(path) + " is a symbolic link to " +
                          quoted(link) + ", whose folder " + quoted(folder) +
                          (folder_state.Type == PathState::Kind::Missing ? " does not exist"
                                                                         : " is not a folder"),
@@ -298,32 +334,33 @@ void DoorFolderCheck::explainListFile(ListKind kind) {
                      "place (ln -sfn TARGET " + quoted(path) + "), or put the list file itself "
                      "in the link's place");
   } else if (folder_state.Type != PathState::Kind::Folder) {
-    report_.failsRun("the folder " + quoted(folder) + " of the " + label + " " +
+    report_.failsRun("the folder " + quoted(folder) + " of the " + list.Label + " " +
                          (folder_state.Type == PathState::Kind::Missing ? "does not exist"
                                                                         : "is not a folder"),
-                     why, "make the folder " + quoted(folder) + ", or correct " + field);
+                     why, "make the folder " + quoted(folder) + ", or correct " + list.Field);
   } else if (!folder_state.Writable) {
-    report_.failsRun("the folder " + quoted(folder) + " of the " + label + " cannot be written",
+    report_.failsRun("the folder " + quoted(folder) + " of the " + list.Label +
+                         " cannot be written",
                      why + " (a run makes and replaces its list files in their folder)",
                      "let the user the BBS runs the door as write in " + quoted(folder) +
-                         " (chown or chmod), or name a folder it may write in " + field);
+                         " (chown or chmod), or name a folder it may write in " + list.Field);
   } else if (state.Type == PathState::Kind::Folder || state.Type == PathState::Kind::Other) {
-    report_.failsRun(field + " " + quoted(path) + " is " + describePath(state), why,
-                     "name a file in " + field);
+    report_.failsRun(list.Field + " " + quoted(path) + " is " + describePath(state), why,
+                     "name a file in " + list.Field);
   } else if (state.Type != PathState::Kind::Missing && (!state.Readable || !state.Writable)) {
-    report_.failsRun("the " + label + " " + quoted(path) + " " + pathAccessText(state),
-                     colour ? "a run reads the colour list back at every call and rewrites it"
-                            : "a run rewrites the plain list and shows it to NG callers",
+    report_.failsRun("the " + list.Label + " " + quoted(path) + " " + pathAccessText(state),
+                     list.Colour ? "a run reads the colour list back at every call and rewrites it"
+                                 : "a run rewrites the plain list and shows it to NG callers",
                      "let the user the BBS runs the door as read and write " + quoted(path));
   } else if (const std::string stale = system_.files.temporaryFileProblem(path); !stale.empty()) {
     // A run killed while writing the list, as another user, left it.
-    report_.failsRun("the " + label + " cannot be written through its temporary file: " + stale,
-                     why, "remove the temporary file (as its owner or as root); the next run "
-                          "makes a new one");
+    report_.failsRun(
+        "the " + list.Label + " cannot be written through its temporary file: " + stale, why,
+        "remove the temporary file (as its owner or as root); the next run makes a new one");
   } else {
-    return;
+    return false;
   }
-  colour_folder_failed_ = colour_folder_failed_ || colour;
+  return true;
 }
 
 // The folder a run replaces the file in, in full: that of the file its links
@@ -492,58 +529,68 @@ void DoorFolderCheck::explainCaller() {
   if (caller_->Kind == DropFileKind::Door32Sys) {
     explainDoor32Values();
   }
+  using namespace drop_line;
   const DropFile& drop = caller_->Drop;
-  const Settings& settings = reading_.Values;
-  report_.line("  name " + quoted(drop.line(10)) + ", from " + quoted(drop.line(11)));
+  report_.line("  name " + quoted(drop.line(kNameLine)) + ", from " +
+               quoted(drop.line(kFromLine)));
   float level = 0.0f;
   try {
-    level = numericValue(drop.line(15));
+    level = numericValue(drop.line(kLevelLine));
   } catch (const DoorError&) {
   }
-  report_.line("  level " + quoted(drop.line(15)) + " (reads as " + numberText(level) +
-               "), graphics word " + quoted(drop.line(20)) + ", port word " +
-               quoted(drop.line(1)) + ", speed " + quoted(drop.line(2)) +
-               (settings.UseLockedSpeed || caller_->PortAtLockedSpeed
-                    ? ", locked speed " + quoted(drop.line(5))
+  report_.line("  level " + quoted(drop.line(kLevelLine)) + " (reads as " + numberText(level) +
+               "), graphics word " + quoted(drop.line(kGraphicsLine)) + ", port word " +
+               quoted(drop.line(kPortWordLine)) + ", speed " + quoted(drop.line(kSpeedLine)) +
+               (reading_.Values.UseLockedSpeed || caller_->PortAtLockedSpeed
+                    ? ", locked speed " + quoted(drop.line(kLockedSpeedLine))
                     : ""));
+  report_.line("  " + screeningOutcome(level));
+}
 
-  const LevelReading exempt = readLevels(settings.ExemptLevelText);
-  const LevelReading quiet = readLevels(settings.QuietLevelText);
-  std::string outcome;
+// How the caller is screened and what a run then does, as the check's last
+// line says it.
+std::string DoorFolderCheck::screeningOutcome(float level) {
+  const DropFile& drop = caller_->Drop;
+  const LevelReading exempt = readLevels(reading_.Values.ExemptLevelText);
+  const LevelReading quiet = readLevels(reading_.Values.QuietLevelText);
   switch (screenCaller(drop, exempt.Levels, quiet.Levels)) {
     case Screening::Exempt:
-      outcome = "exempt (line 5): not recorded, shown nothing; the run ends at once";
       if (level == 0.0f && exempt.Taken < exempt.Levels.size()) {
         report_.surprise("the caller's level reads as 0, and so the caller is exempt",
                          "an unfilled slot of the exempt list (line 5) holds 0, so every caller "
                          "whose level line is 0, empty or not a number is never recorded",
                          "have the BBS write the security level in " +
-                             dropLineName(dropKind(), 15));
+                             dropLineName(dropKind(), drop_line::kLevelLine));
       }
-      break;
+      return "exempt (line 5): not recorded, shown nothing; the run ends at once";
     case Screening::Quiet:
-      outcome = "quiet (line 16): recorded, but not shown the list";
-      break;
+      return "quiet (line 16): recorded, but not shown the list";
     case Screening::Listed:
-      if (!settings.ShowToCaller) {
-        outcome = "listed: recorded; line 13 shows no list";
-      } else if (drop.GraphicsMode == "GR" || drop.GraphicsMode == "NG") {
-        const char* list = drop.GraphicsMode == "GR" ? "colour" : "plain";
-        outcome = drop.line(1) == kLocalPortWord
-                      ? localCallOutcome(list)
-                      : std::string("listed: recorded, and shown the ") + list + " list";
-      } else {
-        outcome = "listed: recorded, but shown no list";
-        report_.surprise(
-            "the graphics word in " + dropLineName(dropKind(), 20) + ", " +
-                quoted(drop.line(20)) + ", is neither GR, NG nor 7E",
-            "the caller is recorded but never shown the list",
-            "have the BBS write GR (colour), NG (plain) or 7E in line 20, in capitals and "
-            "without blanks");
-      }
       break;
   }
-  report_.line("  " + outcome);
+  return listedOutcome();
+}
+
+// What a run shows a listed caller: the list the graphics word picks, on the
+// caller's line or, for a local call, on the sysop's screen.
+std::string DoorFolderCheck::listedOutcome() {
+  const DropFile& drop = caller_->Drop;
+  if (!reading_.Values.ShowToCaller) {
+    return "listed: recorded; line 13 shows no list";
+  }
+  if (drop.GraphicsMode == "GR" || drop.GraphicsMode == "NG") {
+    const char* list = drop.GraphicsMode == "GR" ? "colour" : "plain";
+    return drop.line(drop_line::kPortWordLine) == kLocalPortWord
+               ? localCallOutcome(list)
+               : std::string("listed: recorded, and shown the ") + list + " list";
+  }
+  report_.surprise(
+      "the graphics word in " + dropLineName(dropKind(), drop_line::kGraphicsLine) + ", " +
+          quoted(drop.line(drop_line::kGraphicsLine)) + ", is neither GR, NG nor 7E",
+      "the caller is recorded but never shown the list",
+      "have the BBS write GR (colour), NG (plain) or 7E in line 20, in capitals and "
+      "without blanks");
+  return "listed: recorded, but shown no list";
 }
 
 // A local call shows the list on the sysop's screen only, the one the local
@@ -580,7 +627,8 @@ std::string DoorFolderCheck::localCallOutcome(const char* list) {
   const std::string local_word =
       door32 ? "comm type " + quoted(readDropFile(drop_text_).line(door32_line::kCommType))
              : std::string("COM0:");
-  report_.failsRun("a local call (" + local_word + " in " + dropLineName(dropKind(), 1) +
+  report_.failsRun("a local call (" + local_word + " in " +
+                       dropLineName(dropKind(), drop_line::kPortWordLine) +
                        "), and " + problem,
                    "a local call shows the list on the sysop's screen alone, so nobody sees "
                    "it (the caller is still recorded)",

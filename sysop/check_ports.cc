@@ -229,9 +229,11 @@ void checkDeviceString(ReportWriter& report, const PortView& view, const Setting
     } catch (const DoorError&) {
       value = kLargestSpeed + 1.0f;
     }
-    const std::string line = dropLineName(file.Kind, request.UseLockedSpeed ? 5 : 2);
+    using namespace drop_line;
+    const std::string line =
+        dropLineName(file.Kind, request.UseLockedSpeed ? kLockedSpeedLine : kSpeedLine);
     std::string fix;
-    if (sourceLineFor(file.Kind, 2) == sourceLineFor(file.Kind, 5)) {
+    if (sourceLineFor(file.Kind, kSpeedLine) == sourceLineFor(file.Kind, kLockedSpeedLine)) {
       // One rate gives both speeds, and a rate the port cannot take is
       // already left out: only its form can be at fault.
       fix = "have the BBS write the baud rate in " + line +
@@ -241,7 +243,7 @@ void checkDeviceString(ReportWriter& report, const PortView& view, const Setting
             " is above 65535, the most the port takes: have the BBS write a lower speed there "
             "(on a telnet or ssh line any speed does, such as 38400), or set line 14 to Y and "
             "have the BBS write a locked speed up to 65535 in " +
-            dropLineName(file.Kind, 5);
+            dropLineName(file.Kind, kLockedSpeedLine);
     } else {
       fix = line + " must hold the speed as plain digits";
     }
@@ -289,9 +291,11 @@ void explainPorts(ReportWriter& report, const PortCheck& check) {
   report.heading(
       "Modem ports, with MIRVANDO_COM1..4 and MIRVANDO_CALLER_CHARSET as set for this check:");
   const DropFile* caller = check.Caller != nullptr ? &check.Caller->Drop : nullptr;
-  const PortWordEntry* selected = caller != nullptr ? findPortWord(caller->line(1)) : nullptr;
+  const std::string port_word =
+      caller != nullptr ? caller->line(drop_line::kPortWordLine) : std::string();
+  const PortWordEntry* selected = caller != nullptr ? findPortWord(port_word) : nullptr;
   const bool link_opens = check.Values != nullptr && check.Values->ShowToCaller &&
-                          caller != nullptr && caller->line(1) != kLocalPortWord;
+                          caller != nullptr && port_word != kLocalPortWord;
   for (int number = 1; number <= 4; ++number) {
     const bool this_call = selected != nullptr && selected->Number == number;
     // The run hands the drop file's line to this call's port alone.
@@ -307,17 +311,16 @@ void explainPorts(ReportWriter& report, const PortCheck& check) {
   if (caller == nullptr || check.Values == nullptr) {
     return;
   }
-  if (caller->line(1) == kLocalPortWord) {
+  if (port_word == kLocalPortWord) {
     report.line("  this call is local (COM0:): no port is opened");
   } else if (!check.Values->ShowToCaller) {
     report.line("  line 13 shows no list, so no port is opened");
   } else if (selected == nullptr &&
              !(check.Caller->Kind == DropFileKind::DoorSys && looksLikeDoor32(*caller))) {
     // (A DOOR32.SYS under another name is named with the drop file.)
-    report.line("  " + dropLineName(check.Caller->Kind, 1) + " " + quoted(caller->line(1)) +
-                " names no port");
-    report.failsRun(dropLineName(check.Caller->Kind, 1) + ", " + quoted(caller->line(1)) +
-                        ", names no port",
+    const std::string port_line = dropLineName(check.Caller->Kind, drop_line::kPortWordLine);
+    report.line("  " + port_line + " " + quoted(port_word) + " names no port");
+    report.failsRun(port_line + ", " + quoted(port_word) + ", names no port",
                     "each call that is to see the list logs error 5 in section 600 in "
                     "Mirvando.Err, and the caller sees nothing",
                     "have the BBS write COM0: for a local call or COM1: to COM4: (capitals, "
