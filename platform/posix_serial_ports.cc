@@ -155,23 +155,23 @@ std::optional<std::string> findUartAt(unsigned base) {
 }
 
 PortChoice choosePort(const Environment& environment, int port_number,
-                      std::uint16_t control_address, const std::string& line_when_unset) {
+                      std::uint16_t control_address, const PortLine& handed_over_line) {
   if (port_number < 1 || port_number > 4) {
     throw DoorError(ErrorNumber::BadFileName, "no port COM" + std::to_string(port_number));
   }
-  const ComVariable com = comLineFor(environment, port_number, line_when_unset);
+  const PortLine com = comLineFor(environment, port_number, handed_over_line);
   PortChoice choice;
-  switch (com.LineKind) {
-    case ComVariable::Kind::Unset:
+  switch (com.Kind) {
+    case LineKind::Unset:
       choice.path = defaultModemDevice(port_number, control_address);
       break;
-    case ComVariable::Kind::Device:
+    case LineKind::Device:
       choice.path = com.Path;
       break;
-    case ComVariable::Kind::Stdio:
+    case LineKind::Stdio:
       choice.kind = PortChoice::Kind::Stdio;
       break;
-    case ComVariable::Kind::Descriptor:
+    case LineKind::Descriptor:
       if (com.Fd < 0) {
         throw DoorError(ErrorNumber::BadFileName,
                         com.Name + "=" + com.Value + ": not a descriptor number");
@@ -397,9 +397,9 @@ PosixSerialPorts::PosixSerialPorts(const Environment& environment, LineWatcher& 
 
 std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSettings& settings,
                                                   std::uint16_t control_address,
-                                                  const std::string& line_when_unset) {
+                                                  const PortLine& handed_over_line) {
   checkSettings(settings);
-  const PortChoice choice = choosePort(environment_, port_number, control_address, line_when_unset);
+  const PortChoice choice = choosePort(environment_, port_number, control_address, handed_over_line);
   checkHandedOver(choice, inherited_);
   const LineDescriptors descriptors = openDescriptors(choice);
   // From here on the line owns the descriptors and gives back any settings
@@ -435,8 +435,8 @@ std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSet
 }
 
 void PosixSerialPorts::raiseDtr(int port_number, std::uint16_t control_address,
-                                const std::string& line_when_unset) {
-  if (comLineFor(environment_, port_number, line_when_unset).inherited()) {
+                                const PortLine& handed_over_line) {
+  if (comLineFor(environment_, port_number, handed_over_line).inherited()) {
     return;
   }
   const PortChoice choice = choosePort(environment_, port_number, control_address, {});

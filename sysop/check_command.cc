@@ -114,8 +114,7 @@ CheckReport DoorFolderCheck::run() {
   if (rows_now_ && reading_.Faults.empty()) {
     checkListLength(report_, text_.Lines, reading_.Values, *rows_now_);
   }
-  const std::string handed_over = caller_ ? caller_->HandedOverLine : std::string();
-  explainLimits(report_, system_, handed_over);
+  explainLimits(report_, system_, caller_ ? caller_->HandedOverLine : PortLine{});
   explainNetwork(report_, system_, reading_.Values);
   explainPorts(report_, {system_, &reading_.Values, caller_ ? &*caller_ : nullptr});
   explainCaller();
@@ -481,8 +480,8 @@ void DoorFolderCheck::explainDoor32Values() {
                value("node", kNode));
   report_.line("  " + value("real name", kRealName) + ", " + value("alias", kHandle) + ", " +
                value("level", kSecurityLevel) + ", " + value("emulation", kEmulation));
-  if (!caller_->HandedOverLine.empty()) {
-    report_.line("  caller's line " + caller_->HandedOverLine +
+  if (caller_->HandedOverLine.Kind != LineKind::Unset) {
+    report_.line("  caller's line " + caller_->HandedOverLine.Value +
                  " (DOOR32.SYS lines 1 and 2, as MIRVANDO_COM1 is not set)");
   } else if (com1VariableIn(system_.environment) == Com1Variable::Set) {
     report_.line("  caller's line: the one MIRVANDO_COM1 names, which wins over DOOR32.SYS "

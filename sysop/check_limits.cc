@@ -78,7 +78,7 @@ void explainLimitVariable(ReportWriter& report, const Environment& environment,
 // The sysop's screen: a terminal MIRVANDO_LOCAL names that cannot be opened
 // leaves the run without one.
 void explainLocalScreen(ReportWriter& report, const CheckSystem& system,
-                        const std::string& handed_over_line) {
+                        const PortLine& handed_over_line) {
   const LocalScreenChoice screen = chooseLocalScreen(system.environment, handed_over_line);
   if (screen.Device.empty()) {
     report.line("  local screen none (" + screen.Reason + ")");
@@ -123,7 +123,7 @@ std::string keyWaitText(const Environment& environment) {
 }
 
 void explainLimits(ReportWriter& report, const CheckSystem& system,
-                   const std::string& handed_over_line) {
+                   const PortLine& handed_over_line) {
   report.heading("Limits and messages, with the variables as set for this check:");
   for (const LimitVariable& variable : kLimitVariables) {
     explainLimitVariable(report, system.environment, variable);

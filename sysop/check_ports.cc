@@ -70,7 +70,7 @@ Definition readDefinition(const CheckSystem& system, const PortWordEntry& port) 
 // One port as a run would open it.
 struct PortView {
   const PortWordEntry& Port;
-  ComVariable Com;
+  PortLine Com;
   Definition Def;         // ports 3 and 4
   std::string Device;     // the device path opened, empty for stdio and fd:N
   PathState DeviceState;
@@ -79,8 +79,8 @@ struct PortView {
 
 // What an inherited line is, after its name: "stdio: the door's standard
 // input and output", "telnet:5: descriptor 5, the telnet protocol on it, ...".
-std::string inheritedLineText(const ComVariable& com) {
-  if (com.LineKind == ComVariable::Kind::Stdio) {
+std::string inheritedLineText(const PortLine& com) {
+  if (com.Kind == LineKind::Stdio) {
     return com.Value + ": the door's standard input and output";
   }
   if (com.Fd < 0) {
@@ -90,20 +90,20 @@ std::string inheritedLineText(const ComVariable& com) {
          (com.Telnet ? ", the telnet protocol on it" : "") + ", handed over by the BBS";
 }
 
-// `handed_over`: the caller's line the drop file names for this port.
-PortView viewPort(const CheckSystem& system, int number, const std::string& handed_over) {
-  PortView view{
-      portEntry(number), comLineFor(system.environment, number, handed_over), {}, {}, {}, {}};
+// `handed_over_line`: the caller's line the drop file names for this port.
+PortView viewPort(const CheckSystem& system, int number, const PortLine& handed_over_line) {
+  PortView view{portEntry(number), comLineFor(system.environment, number, handed_over_line),
+                {}, {}, {}, {}};
   std::uint16_t control = view.Port.ControlAddress;
   if (number >= 3) {
     view.Def = readDefinition(system, view.Port);
     control = view.Def.Control;
   }
   std::string text = "  " + portLabel(view.Port) + "  ";
-  const bool from_drop_file = view.Com.Name == kDropFileLineName;
-  switch (view.Com.LineKind) {
-    case ComVariable::Kind::Stdio:
-    case ComVariable::Kind::Descriptor:
+  const bool from_drop_file = view.Com.Source == LineSource::DropFile;
+  switch (view.Com.Kind) {
+    case LineKind::Stdio:
+    case LineKind::Descriptor:
       if (!from_drop_file) {
         text += view.Com.Name + "=" + inheritedLineText(view.Com);
         break;
@@ -112,15 +112,15 @@ PortView viewPort(const CheckSystem& system, int number, const std::string& hand
       // process has no such descriptor says nothing.
       text += "MIRVANDO_COM" + std::to_string(number) + " not set, so " + kDropFileLineName +
               " " + inheritedLineText(view.Com) +
-              (view.Com.LineKind == ComVariable::Kind::Descriptor && view.Com.Fd >= 0
+              (view.Com.Kind == LineKind::Descriptor && view.Com.Fd >= 0
                    ? " with each call (this check's own process need not have it open)"
                    : "");
       break;
-    case ComVariable::Kind::Device:
+    case LineKind::Device:
       view.Device = view.Com.Path;
       text += view.Com.Name + "=" + view.Com.Value;
       break;
-    case ComVariable::Kind::Unset:
+    case LineKind::Unset:
       view.Device = system.probe.defaultModemDevice(number, control);
       text += view.Com.Name + " not set: " + view.Device;
       break;
@@ -176,8 +176,8 @@ void checkSelectedPort(ReportWriter& report, const PortView& view,
                         "at 0x3E8); it is read even when MIRVANDO_COM" +
                         std::to_string(view.Port.Number) + " is set");
   }
-  if (view.Com.LineKind == ComVariable::Kind::Descriptor && view.Com.Fd < 0) {
-    if (view.Com.Name == kDropFileLineName) {
+  if (view.Com.Kind == LineKind::Descriptor && view.Com.Fd < 0) {
+    if (view.Com.Source == LineSource::DropFile) {
       report.failsRun(std::string(kDropFileLineName) + " " + quoted(view.Com.Value) +
                           " (DOOR32.SYS lines 1 and 2) names no descriptor",
                       "the port cannot be opened (error 64), and the caller sees nothing",
@@ -193,7 +193,7 @@ void checkSelectedPort(ReportWriter& report, const PortView& view,
   if (!view.Device.empty()) {
     checkDevice(report, view, environment);
   }
-  if (view.Com.LineKind == ComVariable::Kind::Unset) {
+  if (view.Com.Kind == LineKind::Unset) {
     report.surprise(view.Com.Name + " is not set, so " + portLabel(view.Port) + " is " +
                         view.Device,
                     "when the caller is not on that serial port (a telnet or ssh BBS, or a "
@@ -300,7 +300,7 @@ void explainPorts(ReportWriter& report, const PortCheck& check) {
     const bool this_call = selected != nullptr && selected->Number == number;
     // The run hands the drop file's line to this call's port alone.
     PortView view = viewPort(check.System, number,
-                             this_call ? check.Caller->HandedOverLine : std::string());
+                             this_call ? check.Caller->HandedOverLine : PortLine{});
     report.line(view.Text + (this_call ? "  <- this call's port" : ""));
     if (this_call && link_opens) {
       checkSelectedPort(report, view, check.System.environment);
