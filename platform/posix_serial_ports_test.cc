@@ -813,7 +813,7 @@ TEST_F(SerialPortsTest, HandedOverDescriptorThatIsNoLineIsRefusedWithTheReason) 
 // the door started: otherwise the door's own pipe may be sitting there.
 TEST(InheritedDescriptors, StandardStreamsClosedAtTheStartAreRefused) {
   InheritedDescriptors started;
-  started.add(1, InheritedDescriptor{InheritedDescriptor::Kind::Other, "a FIFO", ""});
+  started.add(1, InheritedDescriptor{DescriptorKind::Other, "a FIFO", ""});
   EXPECT_EQ("descriptor 0 was not open when the door started", started.refusal(0, LineNeed::Open));
   EXPECT_EQ("", started.refusal(1, LineNeed::Open));
   EXPECT_EQ("descriptor 1 is a FIFO, not a socket or a terminal",

@@ -170,9 +170,9 @@ std::optional<std::string> DoorFolderCheck::readSettingsFile() {
   const PathState state = system_.probe.pathState(kSettingsFileName);
   const std::string why = "every run shows the settings message and records nothing";
   std::string problem;
-  if (state.Type == PathState::Kind::Missing) {
+  if (state.Kind == PathKind::Missing) {
     problem = "there is no Mirvando.cfg in this folder";
-  } else if (state.Type != PathState::Kind::File) {
+  } else if (state.Kind != PathKind::File) {
     problem = "Mirvando.cfg is " + describePath(state);
   } else if (!state.Readable) {
     problem = "Mirvando.cfg cannot be read";
@@ -208,9 +208,9 @@ std::optional<std::string> DoorFolderCheck::readDropFileText() {
   const PathState state = system_.probe.pathState(path);
   if (path.empty()) {
     caller_problem_ = "line 2 (DropFilePath) is empty";
-  } else if (state.Type == PathState::Kind::Missing) {
+  } else if (state.Kind == PathKind::Missing) {
     caller_problem_ = "the drop file " + quoted(path) + " is missing";
-  } else if (state.Type != PathState::Kind::File) {
+  } else if (state.Kind != PathKind::File) {
     caller_problem_ = "the drop file " + quoted(path) + " is " + describePath(state);
   } else if (!state.Readable) {
     caller_problem_ = "the drop file " + quoted(path) + " cannot be read";
@@ -243,7 +243,7 @@ std::optional<std::string> DoorFolderCheck::readDropFileText() {
 
 std::string DoorFolderCheck::folderNote(const std::string& folder, const PathState& state) const {
   return "folder " + quoted(folder) + " " +
-         (state.Type == PathState::Kind::Folder
+         (state.Kind == PathKind::Folder
               ? (state.Writable ? std::string("can be written") : std::string("cannot be written"))
               : describePath(state));
 }
@@ -300,7 +300,7 @@ void DoorFolderCheck::explainListFile(ListKind kind) {
 // How a list file stands, before a run has made it.
 std::string DoorFolderCheck::listFileShown(const PathState& state) const {
   const std::string& link = state.DanglingLinkTarget;
-  if (state.Type != PathState::Kind::Missing) {
+  if (state.Kind != PathKind::Missing) {
     return describePath(state);
   }
   return link.empty() ? std::string("missing, the first run makes it")
@@ -314,7 +314,7 @@ bool DoorFolderCheck::listFileFault(const ListFileNames& list, const PathState& 
   const std::string& path = list.Path;
   const std::string& link = state.DanglingLinkTarget;
   const std::string why = kListNotWritten;
-  if (state.Type == PathState::Kind::Device) {
+  if (state.Kind == PathKind::Device) {
     // A device (/dev/null switches a list off) is written in place; its
     // folder does not matter.
     if (state.Writable) {
@@ -322,19 +322,19 @@ bool DoorFolderCheck::listFileFault(const ListFileNames& list, const PathState& 
     }
     report_.failsRun("the " + list.Label + " " + quoted(path) + " " + pathAccessText(state), why,
                      "let the user the BBS runs the door as write " + quoted(path));
-  } else if (folder_state.Type != PathState::Kind::Folder && !link.empty()) {
+  } else if (folder_state.Kind != PathKind::Folder && !link.empty()) {
     // The settings line names the link as meant; where it leads is at fault.
     report_.failsRun("the " + list.Label + " " + quoted(path) + " is a symbolic link to " +
                          quoted(link) + ", whose folder " + quoted(folder) +
-                         (folder_state.Type == PathState::Kind::Missing ? " does not exist"
+                         (folder_state.Kind == PathKind::Missing ? " does not exist"
                                                                         : " is not a folder"),
                      why,
                      "make the folder " + quoted(folder) + ", or point the link at the list's "
                      "place (ln -sfn TARGET " + quoted(path) + "), or put the list file itself "
                      "in the link's place");
-  } else if (folder_state.Type != PathState::Kind::Folder) {
+  } else if (folder_state.Kind != PathKind::Folder) {
     report_.failsRun("the folder " + quoted(folder) + " of the " + list.Label + " " +
-                         (folder_state.Type == PathState::Kind::Missing ? "does not exist"
+                         (folder_state.Kind == PathKind::Missing ? "does not exist"
                                                                         : "is not a folder"),
                      why, "make the folder " + quoted(folder) + ", or correct " + list.Field);
   } else if (!folder_state.Writable) {
@@ -343,10 +343,10 @@ bool DoorFolderCheck::listFileFault(const ListFileNames& list, const PathState& 
                      why + " (a run makes and replaces its list files in their folder)",
                      "let the user the BBS runs the door as write in " + quoted(folder) +
                          " (chown or chmod), or name a folder it may write in " + list.Field);
-  } else if (state.Type == PathState::Kind::Folder || state.Type == PathState::Kind::Other) {
+  } else if (state.Kind == PathKind::Folder || state.Kind == PathKind::Other) {
     report_.failsRun(list.Field + " " + quoted(path) + " is " + describePath(state), why,
                      "name a file in " + list.Field);
-  } else if (state.Type != PathState::Kind::Missing && (!state.Readable || !state.Writable)) {
+  } else if (state.Kind != PathKind::Missing && (!state.Readable || !state.Writable)) {
     report_.failsRun("the " + list.Label + " " + quoted(path) + " " + pathAccessText(state),
                      list.Colour ? "a run reads the colour list back at every call and rewrites it"
                                  : "a run rewrites the plain list and shows it to NG callers",
@@ -378,11 +378,11 @@ std::string DoorFolderCheck::replacementFolder(const std::string& path) {
 // ", 39 callers listed" for the colour list a run reads back, counted as a
 // run reads it; nothing when it cannot be read.
 std::string DoorFolderCheck::colourListRows(const PathState& state) {
-  if (state.Type == PathState::Kind::Missing) {
+  if (state.Kind == PathKind::Missing) {
     rows_now_ = 0;
     return {};
   }
-  if (state.Type != PathState::Kind::File || !state.Readable) {
+  if (state.Kind != PathKind::File || !state.Readable) {
     return {};
   }
   try {
@@ -420,17 +420,17 @@ void DoorFolderCheck::explainLock() {
   const std::string reason = standing.Reason.empty() ? "" : " (" + standing.Reason + ")";
   report_.line("  list lock    " + quoted(path) + ": " + standing.Shown + reason);
   switch (standing.Kind) {
-    case LockStanding::State::Usable:
-    case LockStanding::State::CannotMake:  // the list's own failure is named above
+    case LockStandingKind::Usable:
+    case LockStandingKind::CannotMake:  // the list's own failure is named above
       break;
-    case LockStanding::State::NoLocks:
+    case LockStandingKind::NoLocks:
       report_.surprise("the file system of " + quoted(folder) + " takes no locks",
                        "runs go on without the list lock, so when two nodes record a caller at "
                        "the same moment one of the two rows can be lost",
                        "keep the list files on a file system with locks (NFS with its lock "
                        "service, a local disk)");
       break;
-    case LockStanding::State::Refused:
+    case LockStandingKind::Refused:
       if (!colour_folder_failed_) {
         report_.failsRun("the list lock " + quoted(path) + " cannot be taken" + reason,
                          "a run logs error 70 in Mirvando.Err and records nobody",
@@ -446,11 +446,11 @@ void DoorFolderCheck::explainErrorLog() {
   const PathState folder = system_.probe.pathState(".");
   bool usable = true;
   std::string shown;
-  if (state.Type == PathState::Kind::Missing) {
+  if (state.Kind == PathKind::Missing) {
     usable = folder.Writable;
     shown = usable ? "missing, made at the first error logged" : "missing, and cannot be made";
   } else {
-    usable = state.Type == PathState::Kind::File && state.Writable;
+    usable = state.Kind == PathKind::File && state.Writable;
     shown = describePath(state);
   }
   report_.line("  error log    " + quoted(kErrorLogFileName) + ": " + shown);

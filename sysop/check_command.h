@@ -28,13 +28,15 @@ class ListLocks;
 class MessageBaseFiles;
 class SetUpProbe;
 
+/// How much a problem the check found weighs.
+enum class ProblemKind {
+  FailsRun,  // a run would not do its job: nothing recorded, or nothing shown
+  Surprise,  // a run works, but not as the sysop is likely to expect
+};
+
 /// Something the check found.
 struct CheckProblem {
-  enum class Weight {
-    FailsRun,  // a run would not do its job: nothing recorded, or nothing shown
-    Surprise,  // a run works, but not as the sysop is likely to expect
-  };
-  Weight Kind = Weight::FailsRun;
+  ProblemKind Kind = ProblemKind::FailsRun;
   std::string What;  // "line 12 (TitleColourNumber) is 31"
   std::string Why;   // what a run does about it
   std::string Fix;   // what the sysop can do

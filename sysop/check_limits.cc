@@ -110,7 +110,7 @@ void explainLocalScreen(ReportWriter& report, const CheckSystem& system,
 bool usableLocalScreen(const PathState& state) {
   // The local terminal opens it for reading and writing; whatever opens so
   // (a terminal, or even a file the mirror is then written into) serves.
-  return state.Type != PathState::Kind::Missing && state.Type != PathState::Kind::Folder &&
+  return state.Kind != PathKind::Missing && state.Kind != PathKind::Folder &&
          state.Readable && state.Writable;
 }
 

@@ -50,9 +50,9 @@ Definition readDefinition(const CheckSystem& system, const PortWordEntry& port) 
   Definition definition;
   const std::string name = portDefinitionFileName(port.Name);
   const PathState state = system.probe.pathState(name);
-  if (state.Type == PathState::Kind::Missing) {
+  if (state.Kind == PathKind::Missing) {
     definition.Problem = name + " is missing";
-  } else if (state.Type != PathState::Kind::File || !state.Readable) {
+  } else if (state.Kind != PathKind::File || !state.Readable) {
     definition.Problem = name + " is " + describePath(state);
   } else {
     try {
@@ -143,10 +143,10 @@ PortView viewPort(const CheckSystem& system, int number, const PortLine& handed_
 void checkDevice(ReportWriter& report, const PortView& view, const Environment& environment) {
   const PathState& state = view.DeviceState;
   const std::string device = quoted(view.Device);
-  if (state.Type == PathState::Kind::Missing) {
+  if (state.Kind == PathKind::Missing) {
     report.failsRun("the device " + device + " of " + portLabel(view.Port) + " does not exist",
                     kCallerSeesNothing, setTheVariable(view.Port.Number));
-  } else if (state.Type == PathState::Kind::Folder || state.Type == PathState::Kind::Other) {
+  } else if (state.Kind == PathKind::Folder || state.Kind == PathKind::Other) {
     report.failsRun("the device " + device + " of " + portLabel(view.Port) + " is " +
                         describePath(state),
                     kCallerSeesNothing, setTheVariable(view.Port.Number));
@@ -156,7 +156,7 @@ void checkDevice(ReportWriter& report, const PortView& view, const Environment& 
                     kCallerSeesNothing,
                     "let the user the BBS runs the door as read and write " + device +
                         " (often: add it to the group dialout)");
-  } else if (state.Type == PathState::Kind::File) {
+  } else if (state.Kind == PathKind::File) {
     report.surprise("the device " + device + " of " + portLabel(view.Port) + " is a regular file",
                     "the list is written into that file, and the door waits for keys that "
                     "never come, " + keyWaitText(environment),

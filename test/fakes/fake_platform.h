@@ -88,7 +88,7 @@ class FakeListLocks : public ListLocks {
   std::map<std::string, int> held;  // lock path -> locks not yet let go
   std::map<std::string, int> exclusive_held;  // the exclusive ones among them
   // What standing() tells, for any list.
-  LockStanding standing_given{LockStanding::State::Usable, "", "missing, the first run makes it", ""};
+  LockStanding standing_given{LockStandingKind::Usable, "", "missing, the first run makes it", ""};
 
  private:
   std::vector<std::string>& log_;
