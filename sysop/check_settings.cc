@@ -273,16 +273,15 @@ std::string levelsText(const LevelReading& levels) {
   return text;
 }
 
-void explainSettings(ReportWriter& report, const SettingsText& text,
-                     const SettingsReading& reading, const CallerFile& caller,
-                     const std::string& example) {
-  const Settings& settings = reading.Values;
+namespace {
+
+// Each line as read, and once all 16 are there what it sets, with the faults
+// a run meets in it.
+void listSettingsLines(ReportWriter& report, const SettingsText& text,
+                       const SettingsReading& reading, const CallerFile& caller,
+                       const LevelReading& exempt, const LevelReading& quiet,
+                       const CallerColumns& columns) {
   const bool complete = text.LinesRead >= static_cast<std::size_t>(kSettingsLineCount);
-  report.heading(std::string(kSettingsFileName) + ", " + std::to_string(text.LinesRead) +
-                 " of its 16 lines read, after comment cutting:");
-  const LevelReading exempt = readLevels(settings.ExemptLevelText);
-  const LevelReading quiet = readLevels(settings.QuietLevelText);
-  const CallerColumns columns = columnsFor(settings, caller.Drop);
   for (int n = 1; n <= kSettingsLineCount; ++n) {
     const std::size_t index = static_cast<std::size_t>(n);
     if (index > text.LinesRead) {
@@ -296,15 +295,29 @@ void explainSettings(ReportWriter& report, const SettingsText& text,
       continue;  // a run stops at the missing lines and takes no value
     }
     report.line("    " + std::string(settingsFieldName(n)) + " = " +
-                lineValueText(n, settings, exempt, quiet, columns, caller));
+                lineValueText(n, reading.Values, exempt, quiet, columns, caller));
     for (const SettingsFault& fault : reading.Faults) {
       if (fault.Line == n) {
         report.line("    fails a run: " + fault.Reason);
       }
     }
   }
+}
 
-  if (!complete) {
+}  // namespace
+
+void explainSettings(ReportWriter& report, const SettingsText& text,
+                     const SettingsReading& reading, const CallerFile& caller,
+                     const std::string& example) {
+  const Settings& settings = reading.Values;
+  report.heading(std::string(kSettingsFileName) + ", " + std::to_string(text.LinesRead) +
+                 " of its 16 lines read, after comment cutting:");
+  const LevelReading exempt = readLevels(settings.ExemptLevelText);
+  const LevelReading quiet = readLevels(settings.QuietLevelText);
+  const CallerColumns columns = columnsFor(settings, caller.Drop);
+  listSettingsLines(report, text, reading, caller, exempt, quiet, columns);
+
+  if (text.LinesRead < static_cast<std::size_t>(kSettingsLineCount)) {
     report.failsRun(std::string(kSettingsFileName) + " holds " + std::to_string(text.LinesRead) +
                         " lines; a run needs 16",
                     "every run shows the settings message and records nothing",
