@@ -57,10 +57,10 @@ PosixSpeaker::~PosixSpeaker() {
 }
 
 void PosixSpeaker::find() {
-  kind_ = SpeakerKind::None;
+  kind_ = Kind::None;
   fd_ = ::open(kInputDevice, O_WRONLY | O_CLOEXEC);
   if (fd_ >= 0) {
-    kind_ = SpeakerKind::InputDevice;
+    kind_ = Kind::InputDevice;
     return;
   }
   if (!someInputDeviceCanBeep()) {
@@ -73,7 +73,7 @@ void PosixSpeaker::find() {
     }
     // Only a virtual console accepts KIOCSOUND; silencing it is a safe probe.
     if (::ioctl(fd_, KIOCSOUND, 0) == 0) {
-      kind_ = SpeakerKind::Console;
+      kind_ = Kind::Console;
       return;
     }
     ::close(fd_);
@@ -82,23 +82,23 @@ void PosixSpeaker::find() {
 }
 
 void PosixSpeaker::sound(int frequency_hz) {
-  if (kind_ == SpeakerKind::InputDevice) {
+  if (kind_ == Kind::InputDevice) {
     input_event event{};
     event.type = EV_SND;
     event.code = SND_TONE;
     event.value = frequency_hz;
     [[maybe_unused]] const ssize_t ignored = ::write(fd_, &event, sizeof event);
-  } else if (kind_ == SpeakerKind::Console) {
+  } else if (kind_ == Kind::Console) {
     const long divisor = frequency_hz > 0 ? kTimerHz / frequency_hz : 0;
     ::ioctl(fd_, KIOCSOUND, divisor);
   }
 }
 
 void PosixSpeaker::tone(int frequency_hz, double ticks) {
-  if (kind_ == SpeakerKind::NotLookedFor) {
+  if (kind_ == Kind::NotLookedFor) {
     find();
   }
-  if (kind_ == SpeakerKind::None || !(ticks > 0) || !std::isfinite(ticks) || stopRequested()) {
+  if (kind_ == Kind::None || !(ticks > 0) || !std::isfinite(ticks) || stopRequested()) {
     return;
   }
   // A frequency outside what the speaker can make is a rest of the same length.

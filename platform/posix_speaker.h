@@ -25,12 +25,12 @@ class PosixSpeaker : public Speaker {
   void tone(int frequency_hz, double ticks) override;
 
  private:
-  enum class SpeakerKind { NotLookedFor, None, InputDevice, Console };
+  enum class Kind { NotLookedFor, None, InputDevice, Console };
 
   void find();
   void sound(int frequency_hz);
 
-  SpeakerKind kind_ = SpeakerKind::NotLookedFor;
+  Kind kind_ = Kind::NotLookedFor;
   int fd_ = -1;
 };
 
