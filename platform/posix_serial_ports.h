@@ -7,7 +7,7 @@
 // "stdio" (keys from descriptor 0, bytes out on descriptor 1) or "fd:N" (an
 // inherited descriptor; the line works on a copy, so N stays open for a
 // second opening) or "telnet:N" (the same, through the telnet layer of
-// telnet_line.h). Unset, the line the drop file named (`line_when_unset`) or
+// telnet_line.h). Unset, the line the drop file named (`handed_over_line`) or
 // else COM1 and COM2 are /dev/ttyS0 and /dev/ttyS1; COM3
 // and COM4 are the /dev/ttyS* whose UART base is the control register
 // address minus 4 (from /sys/class/tty without opening the ports, else from
@@ -75,12 +75,12 @@ class PosixSerialPorts : public SerialPorts {
 
   std::unique_ptr<ModemLine> open(int port_number, const PortSettings& settings,
                                   std::uint16_t control_address,
-                                  const std::string& line_when_unset) override;
+                                  const PortLine& handed_over_line) override;
   /// For a device: opens it again, clears HUPCL so DTR stays up after the
   /// door has gone, and raises DTR (a no-op where there are no modem lines).
   /// For "stdio" and "fd:N": nothing to do.
   void raiseDtr(int port_number, std::uint16_t control_address,
-                const std::string& line_when_unset) override;
+                const PortLine& handed_over_line) override;
 
  private:
   const Environment& environment_;
