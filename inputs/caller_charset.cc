@@ -1,4 +1,4 @@
-#include "platform/caller_charset.h"
+#include "inputs/caller_charset.h"
 
 #include "text/text_pieces.h"
 
@@ -16,18 +16,6 @@ CallerCharsetSetting readCallerCharset(const Environment& environment) {
     setting.Valid = name.empty() || name == "cp437";
   }
   return setting;
-}
-
-const char* callerCharsetName(CallerCharset charset) {
-  switch (charset) {
-    case CallerCharset::Utf8:
-      return "utf-8";
-    case CallerCharset::UsAscii:
-      return "us-ascii";
-    case CallerCharset::CodePage437:
-      break;
-  }
-  return "cp437";
 }
 
 }  // namespace mirvando

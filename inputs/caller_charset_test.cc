@@ -1,4 +1,4 @@
-#include "platform/caller_charset.h"
+#include "inputs/caller_charset.h"
 
 #include <gtest/gtest.h>
 

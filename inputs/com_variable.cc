@@ -1,4 +1,4 @@
-#include "platform/com_variable.h"
+#include "inputs/com_variable.h"
 
 #include "text/digits.h"
 

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_COM_VARIABLE_H_
-#define MIRVANDO_PLATFORM_COM_VARIABLE_H_
+#ifndef MIRVANDO_INPUTS_COM_VARIABLE_H_
+#define MIRVANDO_INPUTS_COM_VARIABLE_H_
 
 // MIRVANDO_COM1 ... MIRVANDO_COM4 say which Linux line each port is: a device
 // path, "stdio" (the door's standard input and output are the caller's line,
@@ -45,4 +45,4 @@ ComVariable comLineFor(const Environment& environment, int port, const std::stri
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_COM_VARIABLE_H_
+#endif  // MIRVANDO_INPUTS_COM_VARIABLE_H_

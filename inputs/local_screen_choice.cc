@@ -1,8 +1,8 @@
-#include "platform/local_screen_choice.h"
+#include "inputs/local_screen_choice.h"
 
 #include <optional>
 
-#include "platform/com_variable.h"
+#include "inputs/com_variable.h"
 
 namespace mirvando {
 

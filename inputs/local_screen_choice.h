@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_LOCAL_SCREEN_CHOICE_H_
-#define MIRVANDO_PLATFORM_LOCAL_SCREEN_CHOICE_H_
+#ifndef MIRVANDO_INPUTS_LOCAL_SCREEN_CHOICE_H_
+#define MIRVANDO_INPUTS_LOCAL_SCREEN_CHOICE_H_
 
 // Which terminal is the sysop's screen: the device MIRVANDO_LOCAL names
 // ("none": no screen); unset or empty, the controlling terminal /dev/tty,
@@ -29,4 +29,4 @@ LocalScreenChoice chooseLocalScreen(const Environment& environment,
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_LOCAL_SCREEN_CHOICE_H_
+#endif  // MIRVANDO_INPUTS_LOCAL_SCREEN_CHOICE_H_

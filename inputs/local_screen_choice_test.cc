@@ -1,4 +1,4 @@
-#include "platform/local_screen_choice.h"
+#include "inputs/local_screen_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_NETWORK_VARIABLES_H_
-#define MIRVANDO_PLATFORM_NETWORK_VARIABLES_H_
+#ifndef MIRVANDO_INPUTS_NETWORK_VARIABLES_H_
+#define MIRVANDO_INPUTS_NETWORK_VARIABLES_H_
 
 // The board's part in an InterBBS last-callers echo, named by the wrapper's
 // environment as the door's other settings beside Mirvando.cfg are:
@@ -61,4 +61,4 @@ std::string invalidNetworkShowNote(const NetworkSetup& setup);
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_NETWORK_VARIABLES_H_
+#endif  // MIRVANDO_INPUTS_NETWORK_VARIABLES_H_

@@ -1,4 +1,4 @@
-#include "platform/network_variables.h"
+#include "inputs/network_variables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_SECONDS_VARIABLE_H_
-#define MIRVANDO_PLATFORM_SECONDS_VARIABLE_H_
+#ifndef MIRVANDO_INPUTS_SECONDS_VARIABLE_H_
+#define MIRVANDO_INPUTS_SECONDS_VARIABLE_H_
 
 // The environment variables that give a wait in whole seconds, read by one
 // rule. MIRVANDO_IDLE_TIMEOUT says how long a wait for the caller (a key, or
@@ -52,4 +52,4 @@ std::string invalidSecondsNote(const SecondsVariable& variable, const std::strin
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_SECONDS_VARIABLE_H_
+#endif  // MIRVANDO_INPUTS_SECONDS_VARIABLE_H_

@@ -1,4 +1,4 @@
-#include "platform/seconds_variable.h"
+#include "inputs/seconds_variable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/text_head.h"
+#include "inputs/text_head.h"
 
 #include <memory>
 #include <string_view>

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_TEXT_HEAD_H_
-#define MIRVANDO_PLATFORM_TEXT_HEAD_H_
+#ifndef MIRVANDO_INPUTS_TEXT_HEAD_H_
+#define MIRVANDO_INPUTS_TEXT_HEAD_H_
 
 // The part of a text file a run reads: its first lines, read a part at a
 // time and no further, so that what lies beyond them (a file grown to
@@ -35,4 +35,4 @@ inline std::string readTextHead(FileSystem& files, const std::string& path,
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_TEXT_HEAD_H_
+#endif  // MIRVANDO_INPUTS_TEXT_HEAD_H_

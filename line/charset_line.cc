@@ -1,10 +1,10 @@
-#include "link/charset_line.h"
+#include "line/charset_line.h"
 
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "platform/modem_line_filter.h"
+#include "line/modem_line_filter.h"
 #include "text/code_page_437.h"
 
 namespace mirvando {

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_LINK_CHARSET_LINE_H_
-#define MIRVANDO_LINK_CHARSET_LINE_H_
+#ifndef MIRVANDO_LINE_CHARSET_LINE_H_
+#define MIRVANDO_LINE_CHARSET_LINE_H_
 
 // The caller's line in the caller's charset. The door builds every byte in
 // code page 437; for a caller whose terminal reads UTF-8 each byte above 127
@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "platform/caller_charset.h"
+#include "line/charset.h"
 #include "platform/serial_port.h"
 
 namespace mirvando {
@@ -22,4 +22,4 @@ std::unique_ptr<ModemLine> inCallerCharset(std::unique_ptr<ModemLine> line,
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_LINK_CHARSET_LINE_H_
+#endif  // MIRVANDO_LINE_CHARSET_LINE_H_

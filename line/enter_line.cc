@@ -1,4 +1,4 @@
-#include "platform/enter_line.h"
+#include "line/enter_line.h"
 
 #include <string_view>
 

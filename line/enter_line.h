@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_ENTER_LINE_H_
-#define MIRVANDO_PLATFORM_ENTER_LINE_H_
+#ifndef MIRVANDO_LINE_ENTER_LINE_H_
+#define MIRVANDO_LINE_ENTER_LINE_H_
 
 // Enter is one key on every caller's line. Terminals and telnet clients send
 // it as CR, CR NUL or CR LF (and a board's pseudo-terminal passes both
@@ -11,7 +11,7 @@
 // on the line is taken as well, so that the board's next prompt does not
 // get it as a key of its own.
 
-#include "platform/modem_line_filter.h"
+#include "line/modem_line_filter.h"
 
 namespace mirvando {
 
@@ -30,4 +30,4 @@ class EnterLine : public ModemLineFilter {
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_ENTER_LINE_H_
+#endif  // MIRVANDO_LINE_ENTER_LINE_H_

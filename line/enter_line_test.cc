@@ -1,4 +1,4 @@
-#include "platform/enter_line.h"
+#include "line/enter_line.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/telnet_line.h"
+#include "line/telnet_line.h"
 #include "test/fakes/fake_platform.h"
 
 namespace mirvando {

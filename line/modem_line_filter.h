@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_MODEM_LINE_FILTER_H_
-#define MIRVANDO_PLATFORM_MODEM_LINE_FILTER_H_
+#ifndef MIRVANDO_LINE_MODEM_LINE_FILTER_H_
+#define MIRVANDO_LINE_MODEM_LINE_FILTER_H_
 
 // A layer over a modem line that changes some of what is written or read
 // (the telnet protocol, the caller's charset) and passes everything else to
@@ -55,4 +55,4 @@ class ModemLineFilter : public ModemLine {
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_MODEM_LINE_FILTER_H_
+#endif  // MIRVANDO_LINE_MODEM_LINE_FILTER_H_

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_TELNET_CODEC_H_
-#define MIRVANDO_PLATFORM_TELNET_CODEC_H_
+#ifndef MIRVANDO_LINE_TELNET_CODEC_H_
+#define MIRVANDO_LINE_TELNET_CODEC_H_
 
 // The telnet protocol as a door needs it on a connection the BBS hands over
 // after it has agreed the options with the caller's client: data bytes in
@@ -39,4 +39,4 @@ class TelnetDecoder {
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_TELNET_CODEC_H_
+#endif  // MIRVANDO_LINE_TELNET_CODEC_H_

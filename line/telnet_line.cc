@@ -1,4 +1,4 @@
-#include "platform/telnet_line.h"
+#include "line/telnet_line.h"
 
 namespace mirvando {
 

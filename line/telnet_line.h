@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_TELNET_LINE_H_
-#define MIRVANDO_PLATFORM_TELNET_LINE_H_
+#ifndef MIRVANDO_LINE_TELNET_LINE_H_
+#define MIRVANDO_LINE_TELNET_LINE_H_
 
 // A modem line that carries the telnet protocol (MIRVANDO_COMn=telnet:N, a
 // DOOR32.SYS telnet socket): the line underneath moves the bytes, this layer
@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/modem_line_filter.h"
-#include "platform/telnet_codec.h"
+#include "line/modem_line_filter.h"
+#include "line/telnet_codec.h"
 
 namespace mirvando {
 
@@ -32,4 +32,4 @@ class TelnetLine : public ModemLineFilter {
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_TELNET_LINE_H_
+#endif  // MIRVANDO_LINE_TELNET_LINE_H_

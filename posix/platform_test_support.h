@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_PLATFORM_TEST_SUPPORT_H_
-#define MIRVANDO_PLATFORM_PLATFORM_TEST_SUPPORT_H_
+#ifndef MIRVANDO_POSIX_PLATFORM_TEST_SUPPORT_H_
+#define MIRVANDO_POSIX_PLATFORM_TEST_SUPPORT_H_
 
 // Helpers for the tests of the real platform layer: a scratch folder,
 // environment variables set for one test, pseudo-terminal pairs read with
@@ -342,4 +342,4 @@ inline bool holdsOpen(pid_t pid, const std::string& path) {
 
 }  // namespace mirvando::testing
 
-#endif  // MIRVANDO_PLATFORM_PLATFORM_TEST_SUPPORT_H_
+#endif  // MIRVANDO_POSIX_PLATFORM_TEST_SUPPORT_H_

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_CLOCK_H_
-#define MIRVANDO_PLATFORM_POSIX_CLOCK_H_
+#ifndef MIRVANDO_POSIX_POSIX_CLOCK_H_
+#define MIRVANDO_POSIX_POSIX_CLOCK_H_
 
 #include "platform/clock.h"
 
@@ -14,4 +14,4 @@ class PosixClock : public Clock {
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_CLOCK_H_
+#endif  // MIRVANDO_POSIX_POSIX_CLOCK_H_

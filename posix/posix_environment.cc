@@ -1,4 +1,4 @@
-#include "platform/posix_environment.h"
+#include "posix/posix_environment.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,8 +13,8 @@
 #include <cstring>
 
 #include "errors/door_error.h"
-#include "platform/posix_stop_request.h"
-#include "platform/posix_time.h"
+#include "posix/posix_stop_request.h"
+#include "posix/posix_time.h"
 
 extern char** environ;
 

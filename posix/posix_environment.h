@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_ENVIRONMENT_H_
-#define MIRVANDO_PLATFORM_POSIX_ENVIRONMENT_H_
+#ifndef MIRVANDO_POSIX_POSIX_ENVIRONMENT_H_
+#define MIRVANDO_POSIX_POSIX_ENVIRONMENT_H_
 
 // The process environment as the process received it (environ, in order),
 // and the start of another program with posix_spawn. The child gets
@@ -30,4 +30,4 @@ class PosixSpawner : public ProcessSpawner {
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_ENVIRONMENT_H_
+#endif  // MIRVANDO_POSIX_POSIX_ENVIRONMENT_H_

@@ -1,4 +1,4 @@
-#include "platform/posix_environment.h"
+#include "posix/posix_environment.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "errors/door_error.h"
-#include "platform/platform_test_support.h"
-#include "platform/posix_file_system.h"
-#include "platform/posix_stop_request.h"
+#include "posix/platform_test_support.h"
+#include "posix/posix_file_system.h"
+#include "posix/posix_stop_request.h"
 
 extern char** environ;
 

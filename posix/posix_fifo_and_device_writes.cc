@@ -1,4 +1,4 @@
-#include "platform/posix_fifo_and_device_writes.h"
+#include "posix/posix_fifo_and_device_writes.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/posix_file_calls.h"
+#include "posix/posix_file_calls.h"
 
 namespace mirvando {
 

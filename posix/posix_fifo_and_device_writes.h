@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_FIFO_AND_DEVICE_WRITES_H_
-#define MIRVANDO_PLATFORM_POSIX_FIFO_AND_DEVICE_WRITES_H_
+#ifndef MIRVANDO_POSIX_POSIX_FIFO_AND_DEVICE_WRITES_H_
+#define MIRVANDO_POSIX_POSIX_FIFO_AND_DEVICE_WRITES_H_
 
 #include <string>
 
@@ -17,4 +17,4 @@ void writeFifo(const std::string& path, ContentParts& parts, int stall_ms);
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_FIFO_AND_DEVICE_WRITES_H_
+#endif  // MIRVANDO_POSIX_POSIX_FIFO_AND_DEVICE_WRITES_H_

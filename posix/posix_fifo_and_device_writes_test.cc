@@ -1,4 +1,4 @@
-#include "platform/posix_fifo_and_device_writes.h"
+#include "posix/posix_fifo_and_device_writes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix_file_system.h"
-#include "platform/posix_file_test_support.h"
+#include "posix/posix_file_system.h"
+#include "posix/posix_file_test_support.h"
 
 namespace mirvando {
 namespace {

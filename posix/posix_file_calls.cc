@@ -1,4 +1,4 @@
-#include "platform/posix_file_calls.h"
+#include "posix/posix_file_calls.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/posix_file_kind.h"
+#include "posix/posix_file_kind.h"
 #include "text/path_text.h"
 
 namespace mirvando {

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_FILE_CALLS_H_
-#define MIRVANDO_PLATFORM_POSIX_FILE_CALLS_H_
+#ifndef MIRVANDO_POSIX_POSIX_FILE_CALLS_H_
+#define MIRVANDO_POSIX_POSIX_FILE_CALLS_H_
 
 #include <string>
 #include <string_view>
@@ -70,4 +70,4 @@ class Descriptor {
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_FILE_CALLS_H_
+#endif  // MIRVANDO_POSIX_POSIX_FILE_CALLS_H_

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_FILE_KIND_H_
-#define MIRVANDO_PLATFORM_POSIX_FILE_KIND_H_
+#ifndef MIRVANDO_POSIX_POSIX_FILE_KIND_H_
+#define MIRVANDO_POSIX_POSIX_FILE_KIND_H_
 
 // The kind of a file as the door's messages name it ("a folder", "a FIFO").
 // Only the platform's own .cc files include this header.
@@ -36,4 +36,4 @@ inline const char* fileKindName(mode_t mode) {
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_FILE_KIND_H_
+#endif  // MIRVANDO_POSIX_POSIX_FILE_KIND_H_

@@ -1,4 +1,4 @@
-#include "platform/posix_file_system.h"
+#include "posix/posix_file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/posix_file_calls.h"
+#include "posix/posix_file_calls.h"
 
 namespace mirvando {
 namespace {

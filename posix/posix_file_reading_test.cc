@@ -1,4 +1,4 @@
-#include "platform/posix_file_system.h"
+#include "posix/posix_file_system.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "errors/door_error.h"
-#include "platform/posix_file_test_support.h"
+#include "posix/posix_file_test_support.h"
 
 namespace mirvando {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/posix_file_system.h"
+#include "posix/posix_file_system.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,12 +7,12 @@
 
 #include <cerrno>
 
-#include "platform/posix_fifo_and_device_writes.h"
-#include "platform/posix_file_calls.h"
-#include "platform/posix_link_chain.h"
-#include "platform/posix_lock_wait.h"
-#include "platform/posix_temporary_name.h"
-#include "platform/posix_time.h"
+#include "posix/posix_fifo_and_device_writes.h"
+#include "posix/posix_file_calls.h"
+#include "posix/posix_link_chain.h"
+#include "posix/posix_lock_wait.h"
+#include "posix/posix_temporary_name.h"
+#include "posix/posix_time.h"
 #include "text/path_text.h"
 
 namespace mirvando {

@@ -1,4 +1,4 @@
-#include "platform/posix_file_system.h"
+#include "posix/posix_file_system.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "errors/door_error.h"
-#include "platform/posix_file_test_support.h"
+#include "posix/posix_file_test_support.h"
 
 namespace mirvando {
 namespace {

@@ -1,12 +1,12 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_FILE_SYSTEM_H_
-#define MIRVANDO_PLATFORM_POSIX_FILE_SYSTEM_H_
+#ifndef MIRVANDO_POSIX_POSIX_FILE_SYSTEM_H_
+#define MIRVANDO_POSIX_POSIX_FILE_SYSTEM_H_
 
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/file_system.h"
-#include "platform/seconds_variable.h"
+#include "inputs/seconds_variable.h"
 
 namespace mirvando {
 
@@ -80,4 +80,4 @@ class PosixFileSystem : public FileSystem {
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_FILE_SYSTEM_H_
+#endif  // MIRVANDO_POSIX_POSIX_FILE_SYSTEM_H_

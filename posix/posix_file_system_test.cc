@@ -1,4 +1,4 @@
-#include "platform/posix_file_system.h"
+#include "posix/posix_file_system.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "errors/door_error.h"
-#include "platform/posix_file_test_support.h"
-#include "platform/posix_list_locks.h"
+#include "posix/posix_file_test_support.h"
+#include "posix/posix_list_locks.h"
 
 namespace mirvando {
 namespace {

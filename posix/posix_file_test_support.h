@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_FILE_TEST_SUPPORT_H_
-#define MIRVANDO_PLATFORM_POSIX_FILE_TEST_SUPPORT_H_
+#ifndef MIRVANDO_POSIX_POSIX_FILE_TEST_SUPPORT_H_
+#define MIRVANDO_POSIX_POSIX_FILE_TEST_SUPPORT_H_
 
 // Helpers for the tests of the file system and the list locks on Linux:
 // children forked and waited for (under an alarm, so that a hang fails its
@@ -23,9 +23,9 @@
 #include <gtest/gtest.h>
 
 #include "errors/door_error.h"
-#include "platform/platform_test_support.h"
-#include "platform/posix_file_system.h"
-#include "platform/posix_list_locks.h"
+#include "posix/platform_test_support.h"
+#include "posix/posix_file_system.h"
+#include "posix/posix_list_locks.h"
 
 namespace mirvando::testing {
 
@@ -131,4 +131,4 @@ class PosixListLocksTest : public PosixFileSystemTest {
 
 }  // namespace mirvando::testing
 
-#endif  // MIRVANDO_PLATFORM_POSIX_FILE_TEST_SUPPORT_H_
+#endif  // MIRVANDO_POSIX_POSIX_FILE_TEST_SUPPORT_H_

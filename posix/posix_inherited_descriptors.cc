@@ -1,4 +1,4 @@
-#include "platform/posix_inherited_descriptors.h"
+#include "posix/posix_inherited_descriptors.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/posix_file_kind.h"
+#include "posix/posix_file_kind.h"
 #include "text/digits.h"
 
 namespace mirvando {

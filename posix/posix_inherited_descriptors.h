@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_INHERITED_DESCRIPTORS_H_
-#define MIRVANDO_PLATFORM_POSIX_INHERITED_DESCRIPTORS_H_
+#ifndef MIRVANDO_POSIX_POSIX_INHERITED_DESCRIPTORS_H_
+#define MIRVANDO_POSIX_POSIX_INHERITED_DESCRIPTORS_H_
 
 // The descriptors the door was started with, noted before it opens any of
 // its own. A COM variable or a DOOR32.SYS names the caller's line by number;
@@ -49,4 +49,4 @@ class InheritedDescriptors {
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_INHERITED_DESCRIPTORS_H_
+#endif  // MIRVANDO_POSIX_POSIX_INHERITED_DESCRIPTORS_H_

@@ -1,4 +1,4 @@
-#include "platform/posix_line_writer.h"
+#include "posix/posix_line_writer.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_LINE_WRITER_H_
-#define MIRVANDO_PLATFORM_POSIX_LINE_WRITER_H_
+#ifndef MIRVANDO_POSIX_POSIX_LINE_WRITER_H_
+#define MIRVANDO_POSIX_POSIX_LINE_WRITER_H_
 
 // One write to the caller's line that never waits long inside the system
 // call and never changes the flags of the open file description, which the
@@ -44,4 +44,4 @@ class PosixLineWriter {
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_LINE_WRITER_H_
+#endif  // MIRVANDO_POSIX_POSIX_LINE_WRITER_H_

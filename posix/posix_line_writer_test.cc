@@ -1,4 +1,4 @@
-#include "platform/posix_line_writer.h"
+#include "posix/posix_line_writer.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/platform_test_support.h"
+#include "posix/platform_test_support.h"
 
 namespace mirvando {
 namespace {

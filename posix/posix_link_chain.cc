@@ -1,12 +1,12 @@
-#include "platform/posix_link_chain.h"
+#include "posix/posix_link_chain.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/posix_file_calls.h"
-#include "platform/posix_file_system.h"
+#include "posix/posix_file_calls.h"
+#include "posix/posix_file_system.h"
 
 namespace mirvando {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_LINK_CHAIN_H_
-#define MIRVANDO_PLATFORM_POSIX_LINK_CHAIN_H_
+#ifndef MIRVANDO_POSIX_POSIX_LINK_CHAIN_H_
+#define MIRVANDO_POSIX_POSIX_LINK_CHAIN_H_
 
 #include <string>
 
@@ -26,4 +26,4 @@ std::string linkChainEnd(const std::string& path);
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_LINK_CHAIN_H_
+#endif  // MIRVANDO_POSIX_POSIX_LINK_CHAIN_H_

@@ -1,4 +1,4 @@
-#include "platform/posix_link_chain.h"
+#include "posix/posix_link_chain.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix_file_system.h"
-#include "platform/posix_file_test_support.h"
+#include "posix/posix_file_system.h"
+#include "posix/posix_file_test_support.h"
 
 namespace mirvando {
 namespace {

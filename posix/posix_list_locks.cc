@@ -1,4 +1,4 @@
-#include "platform/posix_list_locks.h"
+#include "posix/posix_list_locks.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "errors/door_error.h"
-#include "platform/posix_file_calls.h"
-#include "platform/posix_link_chain.h"
-#include "platform/posix_lock_wait.h"
+#include "posix/posix_file_calls.h"
+#include "posix/posix_link_chain.h"
+#include "posix/posix_lock_wait.h"
 #include "text/path_text.h"
 
 namespace mirvando {

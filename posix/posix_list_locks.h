@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_LIST_LOCKS_H_
-#define MIRVANDO_PLATFORM_POSIX_LIST_LOCKS_H_
+#ifndef MIRVANDO_POSIX_POSIX_LIST_LOCKS_H_
+#define MIRVANDO_POSIX_POSIX_LIST_LOCKS_H_
 
 #include <memory>
 #include <string>
@@ -36,4 +36,4 @@ class PosixListLocks : public ListLocks {
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_LIST_LOCKS_H_
+#endif  // MIRVANDO_POSIX_POSIX_LIST_LOCKS_H_

@@ -1,4 +1,4 @@
-#include "platform/posix_list_locks.h"
+#include "posix/posix_list_locks.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 
 #include "errors/door_error.h"
-#include "platform/posix_file_system.h"
-#include "platform/posix_file_test_support.h"
-#include "platform/posix_stop_request.h"
+#include "posix/posix_file_system.h"
+#include "posix/posix_file_test_support.h"
+#include "posix/posix_stop_request.h"
 
 namespace mirvando {
 namespace {

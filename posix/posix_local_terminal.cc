@@ -1,4 +1,4 @@
-#include "platform/posix_local_terminal.h"
+#include "posix/posix_local_terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -16,10 +16,10 @@
 #include <ctime>
 #include <optional>
 
-#include "platform/com_variable.h"
-#include "platform/local_screen_choice.h"
-#include "platform/posix_stop_request.h"
-#include "platform/posix_time.h"
+#include "inputs/com_variable.h"
+#include "inputs/local_screen_choice.h"
+#include "posix/posix_stop_request.h"
+#include "posix/posix_time.h"
 #include "text/code_page_437.h"
 
 namespace mirvando {

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_LOCAL_TERMINAL_H_
-#define MIRVANDO_PLATFORM_POSIX_LOCAL_TERMINAL_H_
+#ifndef MIRVANDO_POSIX_POSIX_LOCAL_TERMINAL_H_
+#define MIRVANDO_POSIX_POSIX_LOCAL_TERMINAL_H_
 
 // The sysop's terminal on Linux.
 //
@@ -36,7 +36,7 @@
 #include <string_view>
 
 #include "platform/local_terminal.h"
-#include "platform/posix_line_watcher.h"
+#include "posix/posix_line_watcher.h"
 #include "platform/process_environment.h"
 #include "platform/system_log.h"
 
@@ -93,4 +93,4 @@ class PosixLocalTerminal : public LocalTerminal, public LineWatcher {
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_LOCAL_TERMINAL_H_
+#endif  // MIRVANDO_POSIX_POSIX_LOCAL_TERMINAL_H_

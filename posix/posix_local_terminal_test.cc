@@ -1,4 +1,4 @@
-#include "platform/posix_local_terminal.h"
+#include "posix/posix_local_terminal.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/platform_test_support.h"
-#include "platform/posix_environment.h"
-#include "platform/posix_stop_request.h"
+#include "posix/platform_test_support.h"
+#include "posix/posix_environment.h"
+#include "posix/posix_stop_request.h"
 
 namespace mirvando {
 namespace {

@@ -1,12 +1,12 @@
-#include "platform/posix_lock_wait.h"
+#include "posix/posix_lock_wait.h"
 
 #include <sys/file.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/posix_stop_request.h"
-#include "platform/posix_time.h"
+#include "posix/posix_stop_request.h"
+#include "posix/posix_time.h"
 
 namespace mirvando {
 

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_LOCK_WAIT_H_
-#define MIRVANDO_PLATFORM_POSIX_LOCK_WAIT_H_
+#ifndef MIRVANDO_POSIX_POSIX_LOCK_WAIT_H_
+#define MIRVANDO_POSIX_POSIX_LOCK_WAIT_H_
 
 #include <limits>
 
@@ -26,4 +26,4 @@ LockWait waitForLock(int fd, int operation, long long deadline_ms);
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_LOCK_WAIT_H_
+#endif  // MIRVANDO_POSIX_POSIX_LOCK_WAIT_H_

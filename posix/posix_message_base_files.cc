@@ -1,4 +1,4 @@
-#include "platform/posix_message_base_files.h"
+#include "posix/posix_message_base_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <limits>
 
 #include "errors/door_error.h"
-#include "platform/posix_lock_wait.h"
-#include "platform/posix_stop_request.h"
-#include "platform/posix_time.h"
+#include "posix/posix_lock_wait.h"
+#include "posix/posix_stop_request.h"
+#include "posix/posix_time.h"
 #include "text/path_text.h"
 
 namespace mirvando {

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_MESSAGE_BASE_FILES_H_
-#define MIRVANDO_PLATFORM_POSIX_MESSAGE_BASE_FILES_H_
+#ifndef MIRVANDO_POSIX_POSIX_MESSAGE_BASE_FILES_H_
+#define MIRVANDO_POSIX_POSIX_MESSAGE_BASE_FILES_H_
 
 // Message-base files on Linux: one descriptor per open (close-on-exec,
 // O_NONBLOCK so that a FIFO in a file's place is never waited on, then
@@ -26,4 +26,4 @@ class PosixMessageBaseFiles : public MessageBaseFiles {
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_MESSAGE_BASE_FILES_H_
+#endif  // MIRVANDO_POSIX_POSIX_MESSAGE_BASE_FILES_H_

@@ -1,4 +1,4 @@
-#include "platform/posix_message_base_files.h"
+#include "posix/posix_message_base_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "errors/door_error.h"
-#include "platform/platform_test_support.h"
-#include "platform/posix_stop_request.h"
+#include "posix/platform_test_support.h"
+#include "posix/posix_stop_request.h"
 
 namespace mirvando {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/posix_modem_line.h"
+#include "posix/posix_modem_line.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -11,9 +11,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/posix_line_writer.h"
-#include "platform/posix_stop_request.h"
-#include "platform/posix_time.h"
+#include "posix/posix_line_writer.h"
+#include "posix/posix_stop_request.h"
+#include "posix/posix_time.h"
 
 namespace mirvando {
 namespace {

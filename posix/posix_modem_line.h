@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_MODEM_LINE_H_
-#define MIRVANDO_PLATFORM_POSIX_MODEM_LINE_H_
+#ifndef MIRVANDO_POSIX_POSIX_MODEM_LINE_H_
+#define MIRVANDO_POSIX_POSIX_MODEM_LINE_H_
 
 // One open modem line on Linux, as PosixSerialPorts hands it out. Only the
 // platform's own .cc files include this header.
@@ -107,4 +107,4 @@ class PosixModemLine : public ModemLine {
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_MODEM_LINE_H_
+#endif  // MIRVANDO_POSIX_POSIX_MODEM_LINE_H_

@@ -1,8 +1,8 @@
-#include "platform/posix_platform.h"
+#include "posix/posix_platform.h"
 
 #include <utility>
 
-#include "platform/seconds_variable.h"
+#include "inputs/seconds_variable.h"
 
 namespace mirvando {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_PLATFORM_H_
-#define MIRVANDO_PLATFORM_POSIX_PLATFORM_H_
+#ifndef MIRVANDO_POSIX_POSIX_PLATFORM_H_
+#define MIRVANDO_POSIX_POSIX_PLATFORM_H_
 
 // The real platform: one of each Linux object, built in dependency order
 // (the system log first, which the others tell; the serial ports know the
@@ -11,15 +11,15 @@
 // missing speaker silence.
 
 #include "platform/platform.h"
-#include "platform/posix_clock.h"
-#include "platform/posix_environment.h"
-#include "platform/posix_file_system.h"
-#include "platform/posix_list_locks.h"
-#include "platform/posix_local_terminal.h"
-#include "platform/posix_message_base_files.h"
-#include "platform/posix_serial_ports.h"
-#include "platform/posix_speaker.h"
-#include "platform/posix_system_log.h"
+#include "posix/posix_clock.h"
+#include "posix/posix_environment.h"
+#include "posix/posix_file_system.h"
+#include "posix/posix_list_locks.h"
+#include "posix/posix_local_terminal.h"
+#include "posix/posix_message_base_files.h"
+#include "posix/posix_serial_ports.h"
+#include "posix/posix_speaker.h"
+#include "posix/posix_system_log.h"
 
 namespace mirvando {
 
@@ -50,4 +50,4 @@ class PosixPlatform {
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_PLATFORM_H_
+#endif  // MIRVANDO_POSIX_POSIX_PLATFORM_H_

@@ -1,10 +1,10 @@
-#include "platform/posix_platform.h"
+#include "posix/posix_platform.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "platform/platform_test_support.h"
+#include "posix/platform_test_support.h"
 
 namespace mirvando {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/posix_serial_ports.h"
+#include "posix/posix_serial_ports.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "errors/door_error.h"
-#include "platform/com_variable.h"
-#include "platform/enter_line.h"
-#include "platform/posix_modem_line.h"
-#include "platform/posix_stop_request.h"
-#include "platform/posix_time.h"
-#include "platform/telnet_line.h"
+#include "inputs/com_variable.h"
+#include "line/enter_line.h"
+#include "posix/posix_modem_line.h"
+#include "posix/posix_stop_request.h"
+#include "posix/posix_time.h"
+#include "line/telnet_line.h"
 #include "text/digits.h"
 
 namespace mirvando {

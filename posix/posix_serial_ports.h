@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_SERIAL_PORTS_H_
-#define MIRVANDO_PLATFORM_POSIX_SERIAL_PORTS_H_
+#ifndef MIRVANDO_POSIX_POSIX_SERIAL_PORTS_H_
+#define MIRVANDO_POSIX_POSIX_SERIAL_PORTS_H_
 
 // COM1 to COM4 as Linux devices.
 //
@@ -39,8 +39,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/posix_inherited_descriptors.h"
-#include "platform/posix_line_watcher.h"
+#include "posix/posix_inherited_descriptors.h"
+#include "posix/posix_line_watcher.h"
 #include "platform/process_environment.h"
 #include "platform/serial_port.h"
 #include "platform/system_log.h"
@@ -92,4 +92,4 @@ class PosixSerialPorts : public SerialPorts {
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_SERIAL_PORTS_H_
+#endif  // MIRVANDO_POSIX_POSIX_SERIAL_PORTS_H_

@@ -1,5 +1,5 @@
-#include "platform/posix_serial_ports.h"
-#include "platform/seconds_variable.h"
+#include "posix/posix_serial_ports.h"
+#include "inputs/seconds_variable.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -24,10 +24,10 @@
 #include <gtest/gtest.h>
 
 #include "errors/door_error.h"
-#include "platform/platform_test_support.h"
-#include "platform/posix_environment.h"
-#include "platform/posix_local_terminal.h"
-#include "platform/posix_stop_request.h"
+#include "posix/platform_test_support.h"
+#include "posix/posix_environment.h"
+#include "posix/posix_local_terminal.h"
+#include "posix/posix_stop_request.h"
 
 namespace mirvando {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/posix_set_up_probe.h"
+#include "posix/posix_set_up_probe.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/posix_serial_ports.h"
-#include "platform/posix_system_log.h"
+#include "posix/posix_serial_ports.h"
+#include "posix/posix_system_log.h"
 
 namespace mirvando {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_SET_UP_PROBE_H_
-#define MIRVANDO_PLATFORM_POSIX_SET_UP_PROBE_H_
+#ifndef MIRVANDO_POSIX_POSIX_SET_UP_PROBE_H_
+#define MIRVANDO_POSIX_POSIX_SET_UP_PROBE_H_
 
 // The set-up probe on Linux: stat() for what a path is, and access() with the
 // effective user (as open() itself decides) for reading and writing; a
@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/posix_system_log.h"
+#include "posix/posix_system_log.h"
 #include "platform/set_up_probe.h"
 
 namespace mirvando {
@@ -38,4 +38,4 @@ class PosixSetUpProbe : public SetUpProbe {
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_SET_UP_PROBE_H_
+#endif  // MIRVANDO_POSIX_POSIX_SET_UP_PROBE_H_

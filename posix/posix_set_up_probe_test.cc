@@ -1,4 +1,4 @@
-#include "platform/posix_set_up_probe.h"
+#include "posix/posix_set_up_probe.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/platform_test_support.h"
+#include "posix/platform_test_support.h"
 
 namespace mirvando {
 namespace {

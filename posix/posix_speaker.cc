@@ -1,4 +1,4 @@
-#include "platform/posix_speaker.h"
+#include "posix/posix_speaker.h"
 
 #include <fcntl.h>
 #include <linux/input.h>
@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/posix_stop_request.h"
+#include "posix/posix_stop_request.h"
 
 namespace mirvando {
 

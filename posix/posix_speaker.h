@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_SPEAKER_H_
-#define MIRVANDO_PLATFORM_POSIX_SPEAKER_H_
+#ifndef MIRVANDO_POSIX_POSIX_SPEAKER_H_
+#define MIRVANDO_POSIX_POSIX_SPEAKER_H_
 
 // The PC speaker on Linux. On the first tone the speaker is looked for once:
 // the pcspkr input device (EV_SND / SND_TONE), else KIOCSOUND on a virtual
@@ -36,4 +36,4 @@ class PosixSpeaker : public Speaker {
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_SPEAKER_H_
+#endif  // MIRVANDO_POSIX_POSIX_SPEAKER_H_

@@ -1,4 +1,4 @@
-#include "platform/posix_stop_request.h"
+#include "posix/posix_stop_request.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/posix_time.h"
+#include "posix/posix_time.h"
 
 namespace mirvando {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_STOP_REQUEST_H_
-#define MIRVANDO_PLATFORM_POSIX_STOP_REQUEST_H_
+#ifndef MIRVANDO_POSIX_POSIX_STOP_REQUEST_H_
+#define MIRVANDO_POSIX_POSIX_STOP_REQUEST_H_
 
 // A request to end the run, made by a signal: SIGHUP (the caller's line was
 // dropped), SIGTERM (the BBS ends the door), SIGINT and SIGQUIT.
@@ -50,4 +50,4 @@ void clearStopRequest();
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_STOP_REQUEST_H_
+#endif  // MIRVANDO_POSIX_POSIX_STOP_REQUEST_H_

@@ -1,4 +1,4 @@
-#include "platform/posix_stop_request.h"
+#include "posix/posix_stop_request.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/platform_test_support.h"
+#include "posix/platform_test_support.h"
 
 namespace mirvando {
 namespace {

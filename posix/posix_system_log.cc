@@ -1,4 +1,4 @@
-#include "platform/posix_system_log.h"
+#include "posix/posix_system_log.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix_time.h"
+#include "posix/posix_time.h"
 #include "text/visible_text.h"
 
 namespace mirvando {

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_SYSTEM_LOG_H_
-#define MIRVANDO_PLATFORM_POSIX_SYSTEM_LOG_H_
+#ifndef MIRVANDO_POSIX_POSIX_SYSTEM_LOG_H_
+#define MIRVANDO_POSIX_POSIX_SYSTEM_LOG_H_
 
 // The system log on Linux: each line is sent to the daemon's socket
 // (/dev/log) as syslog(3) would send it, ident "mirvando", facility LOG_USER,
@@ -64,4 +64,4 @@ class PosixSystemLog : public SystemLog {
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_SYSTEM_LOG_H_
+#endif  // MIRVANDO_POSIX_POSIX_SYSTEM_LOG_H_

@@ -1,4 +1,4 @@
-#include "platform/posix_system_log.h"
+#include "posix/posix_system_log.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/platform_test_support.h"
+#include "posix/platform_test_support.h"
 
 namespace mirvando {
 namespace {

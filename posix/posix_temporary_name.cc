@@ -1,4 +1,4 @@
-#include "platform/posix_temporary_name.h"
+#include "posix/posix_temporary_name.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,10 +7,10 @@
 #include <cerrno>
 
 #include "errors/door_error.h"
-#include "platform/posix_file_calls.h"
-#include "platform/posix_file_kind.h"
-#include "platform/posix_file_system.h"
-#include "platform/posix_link_chain.h"
+#include "posix/posix_file_calls.h"
+#include "posix/posix_file_kind.h"
+#include "posix/posix_file_system.h"
+#include "posix/posix_link_chain.h"
 #include "text/path_text.h"
 #include "text/visible_text.h"
 

@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_TEMPORARY_NAME_H_
-#define MIRVANDO_PLATFORM_POSIX_TEMPORARY_NAME_H_
+#ifndef MIRVANDO_POSIX_POSIX_TEMPORARY_NAME_H_
+#define MIRVANDO_POSIX_POSIX_TEMPORARY_NAME_H_
 
 #include <string>
 
@@ -14,4 +14,4 @@ bool isOwnRegularFile(const std::string& path);
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_TEMPORARY_NAME_H_
+#endif  // MIRVANDO_POSIX_POSIX_TEMPORARY_NAME_H_

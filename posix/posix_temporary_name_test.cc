@@ -1,4 +1,4 @@
-#include "platform/posix_temporary_name.h"
+#include "posix/posix_temporary_name.h"
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix_file_system.h"
-#include "platform/posix_file_test_support.h"
+#include "posix/posix_file_system.h"
+#include "posix/posix_file_test_support.h"
 
 namespace mirvando {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/posix_time.h"
+#include "posix/posix_time.h"
 
 #include <cerrno>
 #include <ctime>

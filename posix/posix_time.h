@@ -1,5 +1,5 @@
-#ifndef MIRVANDO_PLATFORM_POSIX_TIME_H_
-#define MIRVANDO_PLATFORM_POSIX_TIME_H_
+#ifndef MIRVANDO_POSIX_POSIX_TIME_H_
+#define MIRVANDO_POSIX_POSIX_TIME_H_
 
 // Waits and timeouts of the Linux objects are measured on the monotonic
 // clock, which a change of the wall clock (or faketime) does not move.
@@ -14,4 +14,4 @@ void sleepMs(long long milliseconds);
 
 }  // namespace mirvando
 
-#endif  // MIRVANDO_PLATFORM_POSIX_TIME_H_
+#endif  // MIRVANDO_POSIX_POSIX_TIME_H_

@@ -1,4 +1,4 @@
-#include "platform/text_head.h"
+#include "inputs/text_head.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "errors/door_error.h"
-#include "platform/platform_test_support.h"
-#include "platform/posix_file_system.h"
+#include "posix/platform_test_support.h"
+#include "posix/posix_file_system.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MIRVANDO_UNDER_ASAN 1
