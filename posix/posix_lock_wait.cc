@@ -14,20 +14,18 @@ long long deadlineAfter(int timeout_ms) {
   return timeout_ms <= 0 ? kNoDeadline : monotonicMs() + timeout_ms;
 }
 
-// flock() polled with LOCK_NB, so that the wait has an end; the pauses start
-// short, since most holders let go within milliseconds, and grow so that a
-// long wait costs little. A file system without locks gives Unavailable.
-LockWait waitForLock(int fd, int operation, long long deadline_ms) {
+// The lock tried without waiting, so that the wait has an end; the pauses
+// start short, since most holders let go within milliseconds, and grow so
+// that a long wait costs little.
+LockWait waitForLock(const std::function<LockTry()>& attempt, long long deadline_ms) {
   long long pause_ms = 2;
   bool stopped = false;
   for (;;) {
-    if (::flock(fd, operation | LOCK_NB) == 0) {
+    const LockTry found = attempt();
+    if (found == LockTry::Taken) {
       return LockWait::Taken;
     }
-    if (errno == EINTR) {
-      continue;
-    }
-    if (errno != EWOULDBLOCK) {
+    if (found == LockTry::Failed) {
       return LockWait::Unavailable;
     }
     // A stop ends the wait, but not at once: another node holds the lock
@@ -49,6 +47,22 @@ LockWait waitForLock(int fd, int operation, long long deadline_ms) {
     }
     pause_ms = std::min(pause_ms * 2, 20LL);
   }
+}
+
+// A file system without locks gives Unavailable.
+LockWait waitForLock(int fd, int operation, long long deadline_ms) {
+  return waitForLock(
+      [fd, operation] {
+        for (;;) {
+          if (::flock(fd, operation | LOCK_NB) == 0) {
+            return LockTry::Taken;
+          }
+          if (errno != EINTR) {
+            return errno == EWOULDBLOCK ? LockTry::Held : LockTry::Failed;
+          }
+        }
+      },
+      deadline_ms);
 }
 
 }  // namespace mirvando

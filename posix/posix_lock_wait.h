@@ -1,6 +1,7 @@
 #ifndef MIRVANDO_POSIX_POSIX_LOCK_WAIT_H_
 #define MIRVANDO_POSIX_POSIX_LOCK_WAIT_H_
 
+#include <functional>
 #include <limits>
 
 namespace mirvando {
@@ -19,9 +20,15 @@ enum class LockWait { Taken, TimedOut, Stopped, Unavailable };
 /// records its caller, and never for ever.
 inline constexpr long long kStoppedLockWaitMs = 1000;
 
-/// flock() `operation` (LOCK_EX, LOCK_SH) on `fd`, polled until `deadline_ms`
-/// or kStoppedLockWaitMs past a stop request (Stopped; a free lock is taken,
-/// stop or not). Unavailable leaves errno as flock() set it.
+/// What one try at a lock without waiting found.
+enum class LockTry { Taken, Held, Failed };
+
+/// `attempt` polled until it takes the lock, until `deadline_ms`, or until
+/// kStoppedLockWaitMs past a stop request (Stopped; a free lock is taken,
+/// stop or not). Unavailable (the try Failed) leaves errno as the try set it.
+LockWait waitForLock(const std::function<LockTry()>& attempt, long long deadline_ms);
+
+/// waitForLock() of flock() `operation` (LOCK_EX, LOCK_SH) on `fd`.
 LockWait waitForLock(int fd, int operation, long long deadline_ms);
 
 }  // namespace mirvando

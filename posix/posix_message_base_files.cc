@@ -10,28 +10,11 @@
 #include <limits>
 
 #include "errors/door_error.h"
+#include "posix/posix_file_calls.h"
 #include "posix/posix_lock_wait.h"
-#include "posix/posix_stop_request.h"
-#include "posix/posix_time.h"
-#include "text/path_text.h"
 
 namespace mirvando {
 namespace {
-
-[[noreturn]] void throwWith(ErrorNumber number, const std::string& operation,
-                            const std::string& path, const std::string& reason) {
-  throw DoorError(number, operation + " " + path + ": " + reason, reason);
-}
-
-bool folderExists(const std::string& path) {
-  struct stat info {};
-  return ::stat(folderOf(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-[[noreturn]] void throwForErrno(int error, const std::string& operation, const std::string& path) {
-  const bool parent_exists = error != ENOENT || folderExists(path);
-  throwWith(errorNumberForErrno(error, parent_exists), operation, path, std::strerror(error));
-}
 
 int openFlags(BaseFileAccess access) {
   switch (access) {
@@ -165,50 +148,43 @@ std::unique_ptr<FileRangeLock> PosixBaseFile::lockRange(std::uint64_t offset,
   if (!fitsOffset(offset, length)) {
     throwWith(ErrorNumber::PermissionDenied, "lock", path_, "range past what a file can hold");
   }
-  const long long deadline = deadlineAfter(timeout_ms);
-  long long pause_ms = 2;
-  for (;;) {
-    struct flock range = PosixRangeLock::rangeOf(F_WRLCK, offset, length);
-    if (::fcntl(fd_, F_OFD_SETLK, &range) == 0) {
+  int error = 0;
+  const LockWait wait = waitForLock(
+      [&] {
+        for (;;) {
+          struct flock range = PosixRangeLock::rangeOf(F_WRLCK, offset, length);
+          if (::fcntl(fd_, F_OFD_SETLK, &range) == 0) {
+            return LockTry::Taken;
+          }
+          error = errno;
+          if (error != EINTR) {
+            return error == EAGAIN || error == EACCES ? LockTry::Held : LockTry::Failed;
+          }
+        }
+      },
+      deadlineAfter(timeout_ms));
+  switch (wait) {
+    case LockWait::Taken:
       return std::make_unique<PosixRangeLock>(fd_, offset, length);
-    }
-    const int error = errno;
-    if (error == EINTR) {
-      continue;
-    }
-    if (error != EAGAIN && error != EACCES) {
-      throwWith(ErrorNumber::PermissionDenied, "lock", path_, std::strerror(error));
-    }
-    const long long now = monotonicMs();
-    if (now >= deadline) {
+    case LockWait::TimedOut:
       throwWith(ErrorNumber::PermissionDenied, "lock", path_,
                 "held by another process for more than " + std::to_string(timeout_ms) + " ms");
-    }
-    const long long left = deadline == kNoDeadline ? pause_ms : deadline - now + 1;
-    if (waitUnlessStopped(std::min(pause_ms, left))) {
+    case LockWait::Stopped:
       throwWith(ErrorNumber::PermissionDenied, "lock", path_,
                 "the run was asked to stop while another process held the lock");
-    }
-    pause_ms = std::min(pause_ms * 2, 20LL);
+    case LockWait::Unavailable:
+      break;
   }
+  throwWith(ErrorNumber::PermissionDenied, "lock", path_, std::strerror(error));
 }
 
 }  // namespace
 
 std::unique_ptr<MessageBaseFile> PosixMessageBaseFiles::open(const std::string& path,
                                                              BaseFileAccess access) {
-  const std::string operation = access == BaseFileAccess::Read ? "read" : "write";
-  if (path.find('\0') != std::string::npos) {
-    throwWith(ErrorNumber::BadFileName, operation, path.substr(0, path.find('\0')),
-              "the name holds byte 0");
-  }
-  int fd;
-  do {
-    fd = ::open(path.c_str(), openFlags(access) | O_CLOEXEC | O_NONBLOCK, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    throwForErrno(errno, operation, path);
-  }
+  const char* operation = access == BaseFileAccess::Read ? "read" : "write";
+  refuseByteZero(operation, path);
+  const int fd = openOrThrow(path, openFlags(access) | O_NONBLOCK, operation);
   auto file = std::make_unique<PosixBaseFile>(fd, path);
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
