@@ -1,38 +1,29 @@
 #ifndef MIRVANDO_INPUTS_NETWORK_VARIABLES_H_
 #define MIRVANDO_INPUTS_NETWORK_VARIABLES_H_
 
-// The board's part in an InterBBS last-callers echo, named by the wrapper's
-// environment as the door's other settings beside Mirvando.cfg are:
-//
-//   MIRVANDO_NETWORK_AREA        the echo's JAM area: its path without the
-//                                extension (/var/spool/ftn/msg/fsx_dat).
-//                                Unset or empty: the board takes no part,
-//                                and a run does exactly what it does without.
-//   MIRVANDO_NETWORK_ADDRESS     the board's address in the network,
-//                                zone:net/node or zone:net/node.point
-//   MIRVANDO_NETWORK_TELNET      the board's telnet address, sent with each call
-//   MIRVANDO_NETWORK_SHOW        Y (or y): callers see the network's list
-//                                after the board's own
-//   MIRVANDO_NETWORK_LIST        the network list's colour file; default
-//                                NETCALL.ANS beside the colour list
-//   MIRVANDO_NETWORK_PLAIN_LIST  its plain file; default NETCALL.TXT beside
-//                                the plain list
-//
-// Only the texts are read here; whether the address has the network's form
-// is the message code's to say. Values keep their bytes; blanks around the
-// show flag do not count.
-
 #include <string>
 
 #include "platform/process_environment.h"
 
 namespace mirvando {
 
+// The board's part in an InterBBS last-callers echo, named by the wrapper's
+// environment. Only the texts are read here (values keep their bytes; blanks
+// around the show flag do not count); whether the address has the network's
+// form is the message code's to say.
+
+/// The echo's JAM area, its path without the extension; unset or empty: the
+/// board takes no part, and a run does exactly what it does without.
 inline constexpr char kNetworkAreaVariable[] = "MIRVANDO_NETWORK_AREA";
+/// The board's address in the network, zone:net/node or zone:net/node.point.
 inline constexpr char kNetworkAddressVariable[] = "MIRVANDO_NETWORK_ADDRESS";
+/// The board's telnet address, sent with each call.
 inline constexpr char kNetworkTelnetVariable[] = "MIRVANDO_NETWORK_TELNET";
+/// Y (or y): callers see the network's list after the board's own.
 inline constexpr char kNetworkShowVariable[] = "MIRVANDO_NETWORK_SHOW";
+/// The network list's colour file; kDefaultNetworkListName beside the colour list.
 inline constexpr char kNetworkListVariable[] = "MIRVANDO_NETWORK_LIST";
+/// Its plain file; kDefaultNetworkPlainListName beside the plain list.
 inline constexpr char kNetworkPlainListVariable[] = "MIRVANDO_NETWORK_PLAIN_LIST";
 
 inline constexpr char kDefaultNetworkListName[] = "NETCALL.ANS";

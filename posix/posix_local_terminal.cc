@@ -22,6 +22,36 @@
 #include "posix/posix_time.h"
 #include "text/code_page_437.h"
 
+// The sysop's terminal on Linux.
+//
+// the device is chosen once, at construction. MIRVANDO_LOCAL
+// names a terminal device or "none"; when it is unset the device is
+// /dev/tty, except that there is no screen when a MIRVANDO_COMn variable
+// holds "stdio" or "fd:N" (the process's terminal is then the caller's line)
+// or names the very device /dev/tty is. A device that cannot be opened also
+// means no screen: writes are dropped, messages go to the system log (the
+// SystemLog given, which finds them a place when there is no log daemon), key
+// waits return at once and pauses take no time.
+//
+// The terminal's settings are saved and it is put in keyboard mode:
+// non-canonical, no echo, no signal keys (Ctrl-C is a key, so no signal can
+// end the door with the terminal left in this mode), no XON/XOFF (Ctrl-S
+// would otherwise freeze the door's writes), CR not turned into LF, and no
+// output processing (bytes reach the screen as built). The saved settings
+// come back in the destructor, from an atexit handler, and from restoreAll().
+//
+// Output is buffered and written on clear, message, bell, before every key
+// poll or wait, and when the buffer grows large. When the locale of the
+// process environment (LC_ALL, LC_CTYPE, LANG) is UTF-8, the bytes 128 to
+// 255 are shown as their code page 437 glyphs. Once the terminal has gone
+// away (hang-up, I/O error) it counts as no screen from then on.
+//
+// The device is opened non-blocking: a terminal that takes no more output is
+// waited for with poll. Every wait (for output room, a key, the end of a
+// pause) also polls the stop request of posix_stop_request.h: once a stop is
+// requested, key waits and pauses return at once, and output the terminal
+// cannot take at once is given up.
+
 namespace mirvando {
 
 struct PosixLocalTerminal::State {

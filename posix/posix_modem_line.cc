@@ -15,6 +15,36 @@
 #include "posix/posix_stop_request.h"
 #include "posix/posix_time.h"
 
+// One open modem line on Linux, as PosixSerialPorts hands it out. Only the
+// platform's own .cc files include this header.
+//
+// write() only appends to a buffer; flush() sends it all,
+// waiting with poll() while the descriptor is full; no write() itself
+// waits for long, and the flags of a descriptor the BBS handed over stay as
+// they are (posix_line_writer.h). A write that fails
+// because the other side has gone (EPIPE, EIO, ECONNRESET, ...) marks the
+// line as hung up and drops the bytes instead of raising: the lost caller is
+// found by the carrier test, as on a modem line whose carrier dropped. Each
+// way a line is lost (end of file, a failure with what the system said, a
+// hang-up, the carrier, the idle timeout) is told to the system log once,
+// as one line; a stop request is not.
+// readByte() waits in slices of 250 ms; between slices a serial tty's DCD is
+// read, so no wait outlives the caller. A wait that lasts the idle timeout
+// (MIRVANDO_IDLE_TIMEOUT, set by the port layer) ends as a hang-up too: the
+// caller who sends nothing must not hold the node. readByteInSameWait()
+// goes on with the wait readByte() began, under the same deadline. Hang-up is sticky: from
+// then on readByte() gives -1 and modemStatus() 0x00, and writes are dropped.
+//
+// A stop request (posix_stop_request.h) makes the line count as hung up:
+// every wait here also polls the stop descriptor, and nothing more is sent,
+// not even what was buffered before the stop.
+//
+// A line without modem lines (pseudo-terminal, socket, pipe) reports 0xB0
+// while its peer is there. Descriptors the door was handed (standard input
+// and output, a copy of an inherited descriptor) get their terminal settings
+// back on close; a device the door opened itself is closed with HUPCL, which
+// drops DTR and RTS.
+
 namespace mirvando {
 namespace {
 

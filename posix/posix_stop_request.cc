@@ -11,6 +11,27 @@
 
 #include "posix/posix_time.h"
 
+// A request to end the run, made by a signal: SIGHUP (the caller's line was
+// dropped), SIGTERM (the BBS ends the door), SIGINT and SIGQUIT.
+//
+// the handler only sets a flag and writes one byte to a pipe
+// of its own (the self-pipe). Nobody reads that byte back, so from then on
+// the pipe's read end stays readable: every wait of the platform polls it
+// beside its own descriptor, and a stop ends a wait that is running as well
+// as one that starts later, with no window in between. Once a stop is
+// requested the modem line counts as gone (no more keys, the status reads
+// 0x00, nothing more is sent), local pauses and key waits take no time,
+// tones and handshake waits are cut short, and a command interpreter still
+// running is ended, and a wait for another process's hold on the list's
+// files goes on a second at most (kStoppedLockWaitMs), then fails as a hold
+// past the lock timeout does (70). The run itself is never interrupted: it
+// goes on through its lost-carrier path to its ordinary end (a list file
+// being written is finished first) and exits with status 0.
+//
+// The handlers are installed without SA_RESTART, so that a write blocked on
+// a line that takes no more bytes returns with EINTR and its loop sees the
+// stop, rather than waiting on a caller who has gone.
+
 namespace mirvando {
 namespace {
 
