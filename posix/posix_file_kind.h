@@ -2,7 +2,7 @@
 #define MIRVANDO_POSIX_POSIX_FILE_KIND_H_
 
 // The kind of a file as the door's messages name it ("a folder", "a FIFO").
-// Only the platform's own .cc files include this header.
+// Only posix/'s own .cc files include this header.
 
 #include <sys/stat.h>
 

@@ -10,7 +10,7 @@
 // writing thread, which cuts a write the line holds back short after a
 // slice: the write then gives what it wrote so far, or fails with EINTR.
 // Where no timer can be made, one byte at a time once poll says there is
-// room for it. Only the platform's own .cc files include this header.
+// room for it. Only posix/'s own .cc files include this header.
 
 #include <sys/types.h>
 #include <time.h>

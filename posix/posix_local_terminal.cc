@@ -22,9 +22,7 @@
 #include "posix/posix_time.h"
 #include "text/code_page_437.h"
 
-// The sysop's terminal on Linux.
-//
-// the device is chosen once, at construction. MIRVANDO_LOCAL
+// How the sysop's terminal works: the device is chosen once, at construction. MIRVANDO_LOCAL
 // names a terminal device or "none"; when it is unset the device is
 // /dev/tty, except that there is no screen when a MIRVANDO_COMn variable
 // holds "stdio" or "fd:N" (the process's terminal is then the caller's line)

@@ -15,10 +15,7 @@
 #include "posix/posix_stop_request.h"
 #include "posix/posix_time.h"
 
-// One open modem line on Linux, as PosixSerialPorts hands it out. Only the
-// platform's own .cc files include this header.
-//
-// write() only appends to a buffer; flush() sends it all,
+// How a line works: write() only appends to a buffer; flush() sends it all,
 // waiting with poll() while the descriptor is full; no write() itself
 // waits for long, and the flags of a descriptor the BBS handed over stay as
 // they are (posix_line_writer.h). A write that fails

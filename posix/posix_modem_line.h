@@ -22,7 +22,8 @@ struct LineDescriptors {
 /// One open modem line on Linux, as PosixSerialPorts hands it out: writes
 /// buffered until flush(); a lost caller (end of file, a failed write, the
 /// carrier, the idle timeout, a stop request) makes the line hung up for
-/// good, told to the system log once; the line's settings come back on close.
+/// good, told to the system log once; the line's settings come back on close. Only posix/'s own .cc files
+/// include this header.
 class PosixModemLine : public ModemLine {
  public:
   /// `log` is told why a line counts as lost.

@@ -25,9 +25,7 @@
 #include "line/telnet_line.h"
 #include "text/digits.h"
 
-// COM1 to COM4 as Linux devices.
-//
-// MIRVANDO_COMn picks the line of port n: a device path,
+// How the ports work: MIRVANDO_COMn picks the line of port n: a device path,
 // "stdio" (keys from descriptor 0, bytes out on descriptor 1) or "fd:N" (an
 // inherited descriptor; the line works on a copy, so N stays open for a
 // second opening) or "telnet:N" (the same, through the telnet layer of

@@ -11,11 +11,9 @@
 
 #include "posix/posix_time.h"
 
-// A request to end the run, made by a signal: SIGHUP (the caller's line was
-// dropped), SIGTERM (the BBS ends the door), SIGINT and SIGQUIT.
-//
-// the handler only sets a flag and writes one byte to a pipe
-// of its own (the self-pipe). Nobody reads that byte back, so from then on
+// How a stop works: SIGHUP (the caller's line was dropped), SIGTERM (the BBS
+// ends the door), SIGINT and SIGQUIT. The handler only sets a flag and
+// writes one byte to a pipe of its own (the self-pipe). Nobody reads that byte back, so from then on
 // the pipe's read end stays readable: every wait of the platform polls it
 // beside its own descriptor, and a stop ends a wait that is running as well
 // as one that starts later, with no window in between. Once a stop is

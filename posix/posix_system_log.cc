@@ -17,10 +17,9 @@
 #include "posix/posix_time.h"
 #include "text/visible_text.h"
 
-// The system log on Linux: each line is sent to the daemon's socket
-// (/dev/log) as syslog(3) would send it, ident "mirvando", facility LOG_USER,
-// with the process id, so that the lines of several nodes can be told apart.
-// This is the one place that writes to the system log.
+// How the system log is written: each line is sent to the daemon's socket
+// (/dev/log) as syslog(3) would send it, with the process id, so that the
+// lines of several nodes can be told apart.
 //
 // Each line is taken in its visible form (text/visible_text.h: control
 // bytes as ^X, bytes from 128 on as \xNN), so that no byte from a file or a
