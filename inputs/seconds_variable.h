@@ -1,17 +1,6 @@
 #ifndef MIRVANDO_INPUTS_SECONDS_VARIABLE_H_
 #define MIRVANDO_INPUTS_SECONDS_VARIABLE_H_
 
-// The environment variables that give a wait in whole seconds, read by one
-// rule. MIRVANDO_IDLE_TIMEOUT says how long a wait for the caller (a key, or
-// room on the line for the bytes sent) may last before the caller counts as
-// gone, so that a caller who sends or reads nothing does not hold the node
-// for ever; MIRVANDO_LOCK_TIMEOUT how long any wait on another node's hold on
-// the list files may last (the list lock and the list's temporary file)
-// before it is the sharing failure. Unset or empty: the default. 0: the wait
-// has no end. Any other text that is not a whole number of seconds (digits
-// only) also gives the default, with the note `invalidSecondsNote` for the
-// system log. Numbers above 999999999 (some 31 years) are taken as that.
-
 #include <string>
 
 #include "platform/process_environment.h"
@@ -28,17 +17,21 @@ struct SecondsVariable {
   std::string Value;  // as set
 };
 
-/// What a variable of whole seconds says, by the rule above with its own
-/// default.
+/// What a variable of whole seconds says: unset or empty, `default_seconds`;
+/// 0, no end; digits only, that many seconds (any above 999999999, some 31
+/// years, as 999999999); anything else the default, not valid, for the
+/// note `invalidSecondsNote`.
 SecondsVariable readSecondsVariable(const Environment& environment, const std::string& name,
                                     int default_seconds);
 
-/// What MIRVANDO_IDLE_TIMEOUT says.
+/// What MIRVANDO_IDLE_TIMEOUT says: how long a wait for the caller (a key,
+/// or room on the line) lasts before the caller counts as gone.
 inline SecondsVariable readIdleTimeout(const Environment& environment) {
   return readSecondsVariable(environment, "MIRVANDO_IDLE_TIMEOUT", kDefaultIdleTimeoutSeconds);
 }
 
-/// What MIRVANDO_LOCK_TIMEOUT says.
+/// What MIRVANDO_LOCK_TIMEOUT says: how long a wait on another node's hold
+/// on the list files lasts before it is the sharing failure.
 inline SecondsVariable readLockTimeout(const Environment& environment) {
   return readSecondsVariable(environment, "MIRVANDO_LOCK_TIMEOUT", kDefaultLockTimeoutSeconds);
 }

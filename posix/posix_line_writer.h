@@ -1,17 +1,6 @@
 #ifndef MIRVANDO_POSIX_POSIX_LINE_WRITER_H_
 #define MIRVANDO_POSIX_POSIX_LINE_WRITER_H_
 
-// One write to the caller's line that never waits long inside the system
-// call and never changes the flags of the open file description, which the
-// BBS shares with the door (a flag left set by a door killed mid-write would
-// stay set for the BBS). A socket is sent to with MSG_DONTWAIT; a
-// descriptor already non-blocking is written as it is. A blocking one (a
-// terminal or a pipe the BBS opened) is written with a timer aimed at the
-// writing thread, which cuts a write the line holds back short after a
-// slice: the write then gives what it wrote so far, or fails with EINTR.
-// Where no timer can be made, one byte at a time once poll says there is
-// room for it. Only posix/'s own .cc files include this header.
-
 #include <sys/types.h>
 #include <time.h>
 
@@ -19,6 +8,13 @@
 
 namespace mirvando {
 
+/// One write to the caller's line that never waits long inside the system
+/// call and never changes the flags of the open file description the BBS
+/// shares (a flag left set by a door killed mid-write would stay set for
+/// it): MSG_DONTWAIT on a socket, as it is on a non-blocking descriptor,
+/// under a timer aimed at this thread on a blocking one, else a byte at a
+/// time once poll says there is room. Only posix/'s own .cc files include
+/// this header.
 class PosixLineWriter {
  public:
   /// For descriptor `fd`; `is_socket` when it is a socket.
