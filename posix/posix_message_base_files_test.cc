@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,36 @@ TEST(PosixMessageBaseFiles, AStopRequestEndsTheWaitForTheLock) {
     EXPECT_NE(std::string::npos, error.detail().find("stop"));
   }
   clearStopRequest();
+}
+
+// A stop gives the wait the moment every lock wait has: a tosser that lets
+// go within it still hands the lock over, so that the stopped run posts its
+// call.
+TEST(PosixMessageBaseFiles, AStopLeavesTheWaitForTheLockAMoment) {
+  testing::Watchdog watchdog(20);
+  ScratchFolder folder;
+  PosixMessageBaseFiles files;
+  const std::string path = folder.file("area.jhr");
+  auto waiter = files.open(path, BaseFileAccess::ReadWriteCreate);
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(0, ::pipe(ready));
+  ASSERT_EQ(0, ::pipe(release));
+  const pid_t tosser = holdJamlibLock(path, ready[1], release[0], release[1]);
+  ::close(release[0]);
+  char byte = 0;
+  ASSERT_EQ(1, ::read(ready[0], &byte, 1));
+  requestStop();
+  std::thread letter([waiting = ::gettid(), release_writer = release[1]] {
+    testing::waitUntilWaiting(waiting);
+    ::close(release_writer);
+  });
+  EXPECT_NO_THROW(waiter->lockRange(0, 1, 0));
+  letter.join();
+  clearStopRequest();
+  EXPECT_EQ(0, exitStatusOf(tosser));
+  ::close(ready[0]);
+  ::close(ready[1]);
 }
 
 }  // namespace
