@@ -126,6 +126,76 @@ std::string refusal(const std::vector<OptionEntry>& options, int code, const std
   return unknownOption(word);
 }
 
+// The table row of getopt_long's answer `code` for the argument `word`;
+// nullptr, with `problem` set, for one the door refuses.
+const OptionEntry* acceptedOption(const std::vector<OptionEntry>& options, int code,
+                                  const std::string& word, std::string& problem) {
+  const OptionEntry* option = code == '?' || code == ':' ? nullptr : optionFor(options, code);
+  if (option == nullptr) {
+    problem = refusal(options, code, word);
+    return nullptr;
+  }
+  // getopt_long also takes an abbreviation ("--ch" for "--check"); the door
+  // takes only whole names, so that a board's word never turns into a
+  // command by chance.
+  if (code >= kLongOptionBase && word.substr(0, word.find('=')) != option->Long) {
+    problem = unknownOption(word);
+    return nullptr;
+  }
+  return option;
+}
+
+// The value getopt_long found for `option`, or for an optional word the word
+// after it when that is no option (which is then read past).
+std::optional<std::string> valueOf(const OptionEntry& option, GetoptInput& input) {
+  if (optarg != nullptr) {
+    return std::string(optarg);
+  }
+  if (option.Value == OptionValue::OptionalWord && optind < input.argc() &&
+      input.argv()[optind][0] != '-') {
+    // The word after "--show", when it is no option, is its word.
+    return std::string(input.argv()[optind++]);
+  }
+  return std::nullopt;
+}
+
+// Why `option` cannot take `value`; empty when it can.
+std::string valueProblem(const OptionEntry& option, const std::optional<std::string>& value) {
+  if (!value) {
+    return "";
+  }
+  if (value->empty() && option.Value == OptionValue::Required && option.AllowedValues.empty()) {
+    return std::string(option.Long) + " needs " + std::string(option.ValueName);
+  }
+  if (!allowed(option, *value)) {
+    return std::string(option.Long) + " takes " + valueList(option) + ", not " + quoted(*value);
+  }
+  return "";
+}
+
+// Keeps the value an option was given; an option that only adds to a
+// command is there or not.
+void keepValue(const OptionEntry& option, const std::optional<std::string>& value,
+               CommandLine& line) {
+  if (value) {
+    line.Values[std::string(option.Long)] = *value;
+  } else if (option.Value == OptionValue::None && option.Asks == Command::Run) {
+    line.Values[std::string(option.Long)] = "";
+  }
+}
+
+// The command an option asks for, once: two different ones are refused.
+std::string takeCommand(const OptionEntry& option, const OptionEntry*& command_option,
+                        CommandLine& line) {
+  if (command_option != nullptr && command_option->Asks != option.Asks) {
+    return std::string(command_option->Long) + " and " + std::string(option.Long) +
+           " cannot be given together";
+  }
+  command_option = &option;
+  line.Action = option.Asks;
+  return "";
+}
+
 // An option that adds to a command needs one of the commands it goes with.
 std::string commandMismatch(const std::vector<OptionEntry>& options, const CommandLine& line) {
   for (const OptionEntry& option : options) {
@@ -206,38 +276,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
       continue;
     }
     const std::string word = at < input.argc() ? input.argv()[at] : "";
-    const OptionEntry* option = code == '?' || code == ':' ? nullptr : optionFor(options, code);
+    std::string problem;
+    const OptionEntry* option = acceptedOption(options, code, word, problem);
     if (option == nullptr) {
-      return usageError(refusal(options, code, word));
+      return usageError(problem);
     }
-    // getopt_long also takes an abbreviation ("--ch" for "--check"); the door
-    // takes only whole names, so that a board's word never turns into a
-    // command by chance.
-    if (code >= kLongOptionBase && word.substr(0, word.find('=')) != option->Long) {
-      return usageError(unknownOption(word));
+    const std::optional<std::string> value = valueOf(*option, input);
+    if (problem = valueProblem(*option, value); !problem.empty()) {
+      return usageError(problem);
     }
-    std::optional<std::string> value;
-    if (optarg != nullptr) {
-      value = optarg;
-    } else if (option->Value == OptionValue::OptionalWord && optind < input.argc() &&
-               input.argv()[optind][0] != '-') {
-      // The word after "--show", when it is no option, is its word.
-      value = input.argv()[optind++];
-    }
-    if (value && value->empty() && option->Value == OptionValue::Required &&
-        option->AllowedValues.empty()) {
-      return usageError(std::string(option->Long) + " needs " + std::string(option->ValueName));
-    }
-    if (value && !allowed(*option, *value)) {
-      return usageError(std::string(option->Long) + " takes " + valueList(*option) + ", not " +
-                        quoted(*value));
-    }
-    if (value) {
-      line.Values[std::string(option->Long)] = *value;
-    } else if (option->Value == OptionValue::None && option->Asks == Command::Run) {
-      // An option that only adds to a command is there or not.
-      line.Values[std::string(option->Long)] = "";
-    }
+    keepValue(*option, value, line);
     if (option->After == AfterOption::StopHere) {
       line.Action = option->Asks;
       return line;
@@ -245,12 +293,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     if (option->Asks == Command::Run) {
       continue;
     }
-    if (command_option != nullptr && command_option->Asks != option->Asks) {
-      return usageError(std::string(command_option->Long) + " and " + std::string(option->Long) +
-                        " cannot be given together");
+    if (problem = takeCommand(*option, command_option, line); !problem.empty()) {
+      return usageError(problem);
     }
-    command_option = option;
-    line.Action = option->Asks;
   }
   for (int i = optind; i < input.argc(); ++i) {
     line.IgnoredWords.emplace_back(input.argv()[i]);

@@ -80,7 +80,7 @@ bool mayTakeTheLineFromDoor32(const std::vector<std::string>& arguments) {
   try {
     const mirvando::SettingsText settings = mirvando::readSettingsText(mirvando::readTextHead(
         files, mirvando::kSettingsFileName, mirvando::kSettingsLineRules));
-    return mirvando::isDoor32FileName(settings.Lines[2]);
+    return mirvando::isDoor32FileName(settings.Lines[mirvando::settings_line::kDropFilePathLine]);
   } catch (const mirvando::DoorError&) {
     return false;
   }
@@ -130,15 +130,15 @@ bool callersLineMayBeStandardError(const mirvando::Environment& environment,
   if (fstat(STDERR_FILENO, &error_stream) != 0) {
     return true;
   }
-  if (mirvando::readComVariable(environment, 1).LineKind == mirvando::ComVariable::Kind::Unset &&
+  if (mirvando::readComVariable(environment, 1).Kind == mirvando::LineKind::Unset &&
       mayTakeTheLineFromDoor32(arguments)) {
     return true;
   }
   for (int port = 1; port <= 4; ++port) {
-    const mirvando::ComVariable line = mirvando::readComVariable(environment, port);
+    const mirvando::PortLine line = mirvando::readComVariable(environment, port);
     struct stat device {};
     if (line.inherited() ||
-        (line.LineKind == mirvando::ComVariable::Kind::Device &&
+        (line.Kind == mirvando::LineKind::Device &&
          stat(line.Path.c_str(), &device) == 0 && S_ISCHR(device.st_mode) &&
          device.st_rdev == error_stream.st_rdev)) {
       return true;

@@ -92,7 +92,7 @@ class DoorRun {
   LevelList quiet_levels_{};
   DropFile drop_file_;
   // Where a DOOR32.SYS says the caller is, for when MIRVANDO_COM1 does not.
-  std::string line_when_unset_;
+  PortLine handed_over_line_;
   // A DOOR32.SYS gives one baud rate for both speeds and puts a speed the
   // port takes in the locked speed's place: the port always opens at that.
   bool port_at_locked_speed_ = false;
@@ -207,8 +207,8 @@ DropFile DoorRun::readCallerFile(const std::string& path) {
   CallerFile file =
       mirvando::readCallerFile(path, text, com1VariableIn(platform_.environment));
   port_at_locked_speed_ = file.PortAtLockedSpeed;
-  if (!file.HandedOverLine.empty()) {
-    line_when_unset_ = file.HandedOverLine;
+  if (file.HandedOverLine.Kind != LineKind::Unset) {
+    handed_over_line_ = file.HandedOverLine;
     platform_.terminal.callerLineHandedOver();
   }
   return std::move(file.Drop);
@@ -245,7 +245,7 @@ ShowRequest DoorRun::showRequest() const {
   request.Link.DataFormat = drop_file_.line(drop_line::kDataFormatLine);
   request.Link.LockedSpeed = drop_file_.line(drop_line::kLockedSpeedLine);
   request.Link.UseLockedSpeed = settings_.UseLockedSpeed || port_at_locked_speed_;
-  request.Link.LineWhenUnset = line_when_unset_;
+  request.Link.HandedOverLine = handed_over_line_;
   request.Link.Charset = charset_;
   return request;
 }

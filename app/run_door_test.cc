@@ -588,7 +588,7 @@ TEST(RunDoorDoor32, ItsValuesAndItsLineReachTheRun) {
     EXPECT_EQ(0, call.run());
     ASSERT_EQ(static_cast<std::size_t>(c.Opens), call.fake.ports.opens.size());
     for (const testing::FakeSerialPorts::Open& open : call.fake.ports.opens) {
-      EXPECT_EQ(c.LineTold, open.LineWhenUnset);
+      EXPECT_EQ(c.LineTold, open.HandedOverLine.Value);
     }
     const std::string& list = call.fake.files.files[kHistory];
     EXPECT_NE(std::string::npos, list.find("Handle                  \xb3                    \xb3"))

@@ -83,15 +83,16 @@ bool emulationHasGraphics(std::string_view line) {
   return isDigits(line) && line.find_first_not_of('0') != std::string_view::npos;
 }
 
+// The caller's line the comm type and handle name, in the variables' form.
 // A handle that is no descriptor number (and for telnet not -1 either) stays
-// in the line's form, so that the port fails to open with it, named, as
-// MIRVANDO_COM1 with the same text would.
-std::string lineWhenUnset(CommType type, std::string_view handle) {
+// as written, so that the port fails to open with it, named, as MIRVANDO_COM1
+// with the same text would.
+PortLine handedOverLine(CommType type, std::string_view handle) {
   switch (type) {
     case CommType::Telnet:
-      return handle == kNoHandle ? "stdio" : "telnet:" + std::string(handle);
+      return handedOverLineFrom(handle == kNoHandle ? "stdio" : "telnet:" + std::string(handle));
     case CommType::Serial:
-      return "fd:" + std::string(handle);
+      return handedOverLineFrom("fd:" + std::string(handle));
     case CommType::Local:
       break;
   }
@@ -110,13 +111,13 @@ bool looksLikeDoor32(const DropFile& as_door_sys) {
   const auto digits = [](std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
   };
-  const std::string& type = as_door_sys.line(1);
-  std::string_view handle = as_door_sys.line(2);
+  const std::string& type = as_door_sys.line(kCommType);
+  std::string_view handle = as_door_sys.line(kCommHandle);
   if (!handle.empty() && handle.front() == '-') {
     handle.remove_prefix(1);
   }
   return (type == "0" || type == "1" || type == "2") && digits(handle) &&
-         digits(as_door_sys.line(3));
+         digits(as_door_sys.line(kBaudRate));
 }
 
 LineRules dropFileLineRulesFor(std::string_view path) {
@@ -132,7 +133,7 @@ Door32Call readDoor32File(std::string_view file_text, Com1Variable com1) {
   const CommType type = commTypeOf(values.line(kCommType));
   const bool remote = type != CommType::Local || com1 == Com1Variable::Set;
   lines[kPortWordLine] = remote ? "COM1:" : "COM0:";
-  call.LineWhenUnset = lineWhenUnset(type, trimmed(values.line(kCommHandle)));
+  call.HandedOverLine = handedOverLine(type, trimmed(values.line(kCommHandle)));
 
   // The speed, shown in the Baud column, is the rate as written; the locked
   // speed, where the port opens, is a speed the port takes.
@@ -150,7 +151,7 @@ Door32Call readDoor32File(std::string_view file_text, Com1Variable com1) {
 }
 
 Com1Variable com1VariableIn(const Environment& environment) {
-  return readComVariable(environment, 1).LineKind == ComVariable::Kind::Unset ? Com1Variable::Unset
+  return readComVariable(environment, 1).Kind == LineKind::Unset ? Com1Variable::Unset
                                                                              : Com1Variable::Set;
 }
 
@@ -165,7 +166,7 @@ CallerFile readCallerFile(std::string_view path, std::string_view file_text, Com
   file.Drop = std::move(call.Drop);
   file.PortAtLockedSpeed = true;
   if (com1 == Com1Variable::Unset) {
-    file.HandedOverLine = std::move(call.LineWhenUnset);
+    file.HandedOverLine = std::move(call.HandedOverLine);
   }
   return file;
 }

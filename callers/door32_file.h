@@ -25,6 +25,7 @@
 
 #include "callers/drop_file.h"
 #include "platform/process_environment.h"
+#include "platform/serial_port.h"
 
 namespace mirvando {
 
@@ -47,12 +48,12 @@ enum class Com1Variable { Unset, Set };
 struct Door32Call {
   /// The DOOR.SYS lines the run uses, filled from the DOOR32.SYS values.
   DropFile Drop;
-  /// The caller's line in the form of MIRVANDO_COM1, for when that is not
-  /// set: "telnet:" and the handle for a telnet socket (type 2), "stdio"
-  /// (type 2 with the handle -1), "fd:" and the handle (type 1); empty for a
-  /// local call. A handle that is no descriptor number stays as written, and
-  /// the port refuses it as it refuses the same MIRVANDO_COM1.
-  std::string LineWhenUnset;
+  /// The caller's line, for when MIRVANDO_COM1 is not set: "telnet:" and
+  /// the handle for a telnet socket (type 2), "stdio" (type 2 with the handle
+  /// -1), "fd:" and the handle (type 1); Unset for a local call. A handle
+  /// that is no descriptor number stays as written, and the port refuses it
+  /// as it refuses the same MIRVANDO_COM1.
+  PortLine HandedOverLine;
 };
 
 /// The lines of a DOOR32.SYS: all that a run reads of one.
@@ -81,9 +82,9 @@ struct CallerFile {
   DropFileKind Kind = DropFileKind::DoorSys;
   DropFile Drop;
   /// The caller's line a DOOR32.SYS names, for COM1 in place of the unset
-  /// MIRVANDO_COM1 (the form of LineWhenUnset); empty when MIRVANDO_COM1 is
-  /// set, for a local call and for a DOOR.SYS.
-  std::string HandedOverLine;
+  /// MIRVANDO_COM1 (Door32Call's); Unset when MIRVANDO_COM1 is set, for a
+  /// local call and for a DOOR.SYS.
+  PortLine HandedOverLine;
   /// Whether the port opens at the locked speed whatever settings line 14
   /// says: a DOOR32.SYS gives both speeds from its one rate.
   bool PortAtLockedSpeed = false;

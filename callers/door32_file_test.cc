@@ -70,7 +70,8 @@ TEST(Door32File, EachBoardsFileGivesTheCallerAndTheLine) {
     const Door32Call call = readDoor32File(c.Text, c.Com1);
     const DropFile& drop = call.Drop;
     EXPECT_EQ(c.PortWord, drop.line(1));
-    EXPECT_EQ(c.Line, call.LineWhenUnset);
+    EXPECT_EQ(c.Line, call.HandedOverLine.Value);
+    EXPECT_EQ(*c.Line == '\0', call.HandedOverLine.Kind == LineKind::Unset);
     EXPECT_EQ(c.Name, drop.line(10));
     EXPECT_EQ("", drop.line(11));
     EXPECT_EQ(c.Node, drop.line(4));
@@ -90,7 +91,7 @@ TEST(Door32File, SpeedNameAndGraphicsFromTheirLines) {
   EXPECT_EQ(" 9600", call.Drop.line(5));
   EXPECT_EQ("Real Name", call.Drop.line(10));  // a blank handle is none
   EXPECT_EQ("GR", call.Drop.GraphicsMode);      // Max Graphics, like every emulation but ASCII
-  EXPECT_EQ("stdio", call.LineWhenUnset);
+  EXPECT_EQ(LineKind::Stdio, call.HandedOverLine.Kind);
 }
 
 // The Baud column shows the rate as written; the port opens at the locked
@@ -172,16 +173,21 @@ TEST(Door32File, TheHandleNamesTheLineOrIsRefusedWithIt) {
         std::string(c.Type) + "\n" + c.Handle + "\n38400\nBBS\n1\nA\nB\n10\n60\n1\n1\n",
         Com1Variable::Unset);
     EXPECT_EQ("COM1:", call.Drop.line(1));
-    EXPECT_EQ(c.Line, call.LineWhenUnset);
-    const ComVariable line = comLineFrom(kDropFileLineName, call.LineWhenUnset);
-    EXPECT_EQ(c.NoDescriptor, line.LineKind == ComVariable::Kind::Descriptor && line.Fd < 0);
+    // Read once, here: the port takes the line as it is.
+    const PortLine& line = call.HandedOverLine;
+    EXPECT_EQ(c.Line, line.Value);
+    EXPECT_EQ(LineSource::DropFile, line.Source);
+    EXPECT_EQ(kDropFileLineName, line.Name);
+    EXPECT_EQ(c.NoDescriptor, line.Kind == LineKind::Descriptor && line.Fd < 0);
   }
 }
 
 TEST(Door32File, AShortFileLeavesTheMissingValuesEmpty) {
   const Door32Call call = readDoor32File("2\n6\n", Com1Variable::Unset);
   EXPECT_EQ("COM1:", call.Drop.line(1));
-  EXPECT_EQ("telnet:6", call.LineWhenUnset);
+  EXPECT_EQ("telnet:6", call.HandedOverLine.Value);
+  EXPECT_TRUE(call.HandedOverLine.Telnet);
+  EXPECT_EQ(6, call.HandedOverLine.Fd);
   EXPECT_EQ("", call.Drop.line(2));
   EXPECT_EQ("", call.Drop.line(10));
   EXPECT_EQ("NG", call.Drop.GraphicsMode);
@@ -210,13 +216,14 @@ TEST(Door32File, CallerFileIsReadByItsName) {
     SCOPED_TRACE(c.Path);
     const CallerFile file = readCallerFile(c.Path, door32, c.Com1);
     EXPECT_EQ(c.Kind, file.Kind);
-    EXPECT_EQ(c.Line, file.HandedOverLine);
+    EXPECT_EQ(c.Line, file.HandedOverLine.Value);
     EXPECT_EQ(c.Name, file.Drop.line(10));
     // One rate gives both speeds: the port opens at the one it can take.
     EXPECT_EQ(c.Kind == DropFileKind::Door32Sys, file.PortAtLockedSpeed);
   }
   // A local call names no line.
-  EXPECT_EQ("", readCallerFile("door32.sys", "0\n7\n", Com1Variable::Unset).HandedOverLine);
+  EXPECT_EQ(LineKind::Unset,
+            readCallerFile("door32.sys", "0\n7\n", Com1Variable::Unset).HandedOverLine.Kind);
 }
 
 // What the sysop is told about a DOOR32.SYS line is where the reader takes

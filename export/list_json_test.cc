@@ -15,9 +15,10 @@ namespace {
 // A strict reader of JSON (RFC 8259) for checking the documents: it refuses
 // raw control characters in strings, unknown escapes, malformed UTF-8, lone
 // surrogates, trailing commas and anything after the top value.
+enum class JsonKind { Null, Boolean, Number, String, Array, Object };
+
 struct JsonValue {
-  enum class Kind { Null, Boolean, Number, String, Array, Object };
-  Kind Type = Kind::Null;
+  JsonKind Kind = JsonKind::Null;
   bool Flag = false;
   double Number = 0;
   std::string Text;
@@ -87,7 +88,7 @@ class JsonReader {
     JsonValue v;
     const char c = peek();
     if (c == '{') {
-      v.Type = JsonValue::Kind::Object;
+      v.Kind = JsonKind::Object;
       ++at_;
       if (peek() == '}') {
         ++at_;
@@ -113,7 +114,7 @@ class JsonReader {
       }
     }
     if (c == '[') {
-      v.Type = JsonValue::Kind::Array;
+      v.Kind = JsonKind::Array;
       ++at_;
       if (peek() == ']') {
         ++at_;
@@ -130,17 +131,17 @@ class JsonReader {
       }
     }
     if (c == '"') {
-      v.Type = JsonValue::Kind::String;
+      v.Kind = JsonKind::String;
       v.Text = string();
       return v;
     }
     if (literal("true")) {
-      v.Type = JsonValue::Kind::Boolean;
+      v.Kind = JsonKind::Boolean;
       v.Flag = true;
       return v;
     }
     if (literal("false")) {
-      v.Type = JsonValue::Kind::Boolean;
+      v.Kind = JsonKind::Boolean;
       return v;
     }
     if (literal("null")) {
@@ -167,7 +168,7 @@ class JsonReader {
       ++at_;
     }
     JsonValue v;
-    v.Type = JsonValue::Kind::Number;
+    v.Kind = JsonKind::Number;
     v.Number = std::stod(std::string(text_.substr(start, at_ - start)));
     return v;
   }
@@ -316,7 +317,7 @@ TEST(ListJson, ThreeRowsReadBackFieldForField) {
   EXPECT_EQ((std::vector<std::string>{"bbs", "count", "updated", "columns", "rows"}), json.Keys);
   EXPECT_EQ("Cave of Elk", json["bbs"].Text);
   EXPECT_EQ("2026-12-24T21:05:00+01:00", json["updated"].Text);
-  EXPECT_EQ(JsonValue::Kind::Number, json["count"].Type);
+  EXPECT_EQ(JsonKind::Number, json["count"].Kind);
   EXPECT_EQ(3, json["count"].Number);
   ASSERT_EQ(2u, json["columns"].Items.size());
   EXPECT_EQ("Baud", json["columns"][0].Text);
@@ -331,7 +332,7 @@ TEST(ListJson, ThreeRowsReadBackFieldForField) {
        35},
   };
   const JsonValue& rows = json["rows"];
-  ASSERT_EQ(JsonValue::Kind::Array, rows.Type);
+  ASSERT_EQ(JsonKind::Array, rows.Kind);
   ASSERT_EQ(3u, rows.Items.size());
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -371,11 +372,11 @@ TEST(ListJson, NoListHasTheSameShape) {
   const std::string document = renderListJson(ListSnapshot{});
   const JsonValue json = parseJson(document);
   EXPECT_EQ("", json["bbs"].Text);
-  EXPECT_EQ(JsonValue::Kind::Null, json["updated"].Type);
+  EXPECT_EQ(JsonKind::Null, json["updated"].Kind);
   EXPECT_EQ(0, json["count"].Number);
   ASSERT_EQ(2u, json["columns"].Items.size());
   EXPECT_EQ("", json["columns"][0].Text);
-  EXPECT_EQ(JsonValue::Kind::Array, json["rows"].Type);
+  EXPECT_EQ(JsonKind::Array, json["rows"].Kind);
   EXPECT_TRUE(json["rows"].Items.empty());
   EXPECT_EQ('\n', document.back());
 }

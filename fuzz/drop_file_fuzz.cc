@@ -160,10 +160,10 @@ void checkDoor32(std::string_view text, const LevelList& exempt, const LevelList
     const Door32Call call = readDoor32File(text, com1);
     const DropFile& drop = call.Drop;
     FUZZ_CHECK(drop.line(1) == "COM0:" || drop.line(1) == "COM1:");
-    FUZZ_CHECK(drop.line(1) == "COM1:" || call.LineWhenUnset.empty());
-    FUZZ_CHECK(call.LineWhenUnset.empty() || call.LineWhenUnset == "stdio" ||
-               call.LineWhenUnset.rfind("telnet:", 0) == 0 ||
-               call.LineWhenUnset.rfind("fd:", 0) == 0);
+    const PortLine& line = call.HandedOverLine;
+    FUZZ_CHECK(drop.line(1) == "COM1:" || line.Kind == LineKind::Unset);
+    FUZZ_CHECK(line.Kind == LineKind::Unset || line.Kind == LineKind::Stdio ||
+               (line.Kind == LineKind::Descriptor && line.Source == LineSource::DropFile));
     FUZZ_CHECK(drop.line(3) == "8" && drop.line(11).empty());
     FUZZ_CHECK(drop.GraphicsMode == "GR" || drop.GraphicsMode == "NG");
     checkPortSpeed(drop);

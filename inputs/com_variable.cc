@@ -12,40 +12,45 @@ int descriptorNumber(std::string_view digits) { return smallDigitsNumber(digits)
 
 }  // namespace
 
-ComVariable readComVariable(const Environment& environment, int port) {
+PortLine readComVariable(const Environment& environment, int port) {
   const std::string name = "MIRVANDO_COM" + std::to_string(port);
   return comLineFrom(name, environment.variable(name).value_or(""));
 }
 
-ComVariable comLineFrom(const std::string& name, const std::string& value) {
-  ComVariable com;
+PortLine comLineFrom(const std::string& name, const std::string& value) {
+  PortLine com;
   com.Name = name;
   if (value.empty()) {
     return com;
   }
   com.Value = value;
   if (value == "stdio") {
-    com.LineKind = ComVariable::Kind::Stdio;
+    com.Kind = LineKind::Stdio;
   } else if (value.rfind(kDescriptorPrefix, 0) == 0) {
-    com.LineKind = ComVariable::Kind::Descriptor;
+    com.Kind = LineKind::Descriptor;
     com.Fd = descriptorNumber(std::string_view(value).substr(sizeof kDescriptorPrefix - 1));
   } else if (value.rfind(kTelnetPrefix, 0) == 0) {
-    com.LineKind = ComVariable::Kind::Descriptor;
+    com.Kind = LineKind::Descriptor;
     com.Telnet = true;
     com.Fd = descriptorNumber(std::string_view(value).substr(sizeof kTelnetPrefix - 1));
   } else {
-    com.LineKind = ComVariable::Kind::Device;
+    com.Kind = LineKind::Device;
     com.Path = value;
   }
   return com;
 }
 
-ComVariable comLineFor(const Environment& environment, int port, const std::string& handed_over) {
-  ComVariable com = readComVariable(environment, port);
-  if (com.LineKind == ComVariable::Kind::Unset && !handed_over.empty()) {
-    com = comLineFrom(kDropFileLineName, handed_over);
-  }
-  return com;
+PortLine handedOverLineFrom(const std::string& value) {
+  PortLine line = comLineFrom(kDropFileLineName, value);
+  line.Source = LineSource::DropFile;
+  return line;
+}
+
+PortLine comLineFor(const Environment& environment, int port, const PortLine& handed_over_line) {
+  const PortLine com = readComVariable(environment, port);
+  return com.Kind == LineKind::Unset && handed_over_line.Kind != LineKind::Unset
+             ? handed_over_line
+             : com;
 }
 
 }  // namespace mirvando

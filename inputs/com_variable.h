@@ -12,36 +12,27 @@
 #include <string>
 
 #include "platform/process_environment.h"
+#include "platform/serial_port.h"
 
 namespace mirvando {
 
-struct ComVariable {
-  enum class Kind { Unset, Device, Stdio, Descriptor };
-
-  Kind LineKind = Kind::Unset;
-  std::string Name;   // "MIRVANDO_COM1"
-  std::string Value;  // as set
-  std::string Path;   // for Device
-  int Fd = -1;        // for Descriptor; -1 when the text after "fd:" is no descriptor number
-  bool Telnet = false;  // a Descriptor given as "telnet:N"
-
-  /// Whether the line is one the door inherits rather than opens.
-  bool inherited() const { return LineKind == Kind::Stdio || LineKind == Kind::Descriptor; }
-};
-
 /// What MIRVANDO_COM<port> says about port 1 to 4.
-ComVariable readComVariable(const Environment& environment, int port);
+PortLine readComVariable(const Environment& environment, int port);
 
 /// What a value of that form says (the empty text: unset), under `name`.
-ComVariable comLineFrom(const std::string& name, const std::string& value);
+PortLine comLineFrom(const std::string& name, const std::string& value);
 
-/// The name a line that the drop file named goes by.
+/// The name a line that the drop file named goes by, in messages.
 inline constexpr char kDropFileLineName[] = "the drop file's line";
 
+/// The caller's line a drop file names, written in the variables' form
+/// ("telnet:5", "stdio", "fd:3"; the empty text: none): Source DropFile,
+/// named kDropFileLineName.
+PortLine handedOverLineFrom(const std::string& value);
+
 /// The line of port 1 to 4: MIRVANDO_COM<port>, or when that is unset the
-/// line the drop file named for it (`handed_over`, in the same form; empty
-/// for none).
-ComVariable comLineFor(const Environment& environment, int port, const std::string& handed_over);
+/// line the drop file named for it (`handed_over_line`; Unset for none).
+PortLine comLineFor(const Environment& environment, int port, const PortLine& handed_over_line);
 
 }  // namespace mirvando
 

@@ -7,7 +7,7 @@
 namespace mirvando {
 
 LocalScreenChoice chooseLocalScreen(const Environment& environment,
-                                    const std::string& handed_over_line) {
+                                    const PortLine& handed_over_line) {
   if (std::optional<std::string> local = environment.variable("MIRVANDO_LOCAL");
       local && !local->empty()) {
     if (*local == "none") {
@@ -16,13 +16,13 @@ LocalScreenChoice chooseLocalScreen(const Environment& environment,
     return {*local, "MIRVANDO_LOCAL=" + *local, true};
   }
   for (int port = 1; port <= 4; ++port) {
-    const ComVariable com = readComVariable(environment, port);
+    const PortLine com = readComVariable(environment, port);
     if (com.inherited()) {
       return {"", com.Name + "=" + com.Value, false};
     }
   }
-  if (!handed_over_line.empty()) {
-    return {"", std::string(kDropFileLineName) + " " + handed_over_line, false};
+  if (handed_over_line.Kind != LineKind::Unset) {
+    return {"", handed_over_line.Name + " " + handed_over_line.Value, false};
   }
   return {"/dev/tty", "the controlling terminal", false};
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/process_environment.h"
+#include "platform/serial_port.h"
 
 namespace mirvando {
 
@@ -22,10 +23,10 @@ struct LocalScreenChoice {
   bool Named = false;
 };
 
-/// `handed_over_line`: the caller's line the drop file names (the form of
-/// MIRVANDO_COMn, as the serial ports take it), empty for none.
+/// `handed_over_line`: the caller's line the drop file names, as the serial
+/// ports take it; Unset for none.
 LocalScreenChoice chooseLocalScreen(const Environment& environment,
-                                    const std::string& handed_over_line = {});
+                                    const PortLine& handed_over_line = {});
 
 }  // namespace mirvando
 

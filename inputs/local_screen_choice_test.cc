@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "inputs/com_variable.h"
 #include "test/fakes/fake_platform.h"
 
 namespace mirvando {
@@ -39,7 +40,7 @@ TEST(LocalScreenChoice, NamedTerminalElseTheControllingOneUnlessTheLineIsInherit
     for (const auto& [name, value] : c.Values) {
       environment.entries.push_back(name + "=" + value);
     }
-    const LocalScreenChoice choice = chooseLocalScreen(environment, c.HandedOver);
+    const LocalScreenChoice choice = chooseLocalScreen(environment, handedOverLineFrom(c.HandedOver));
     EXPECT_EQ(c.Expected.Device, choice.Device);
     EXPECT_EQ(c.Expected.Reason, choice.Reason);
     EXPECT_EQ(c.Expected.Named, choice.Named);

@@ -26,7 +26,7 @@ DoorLink::~DoorLink() = default;
 void DoorLink::openDoorLink(const LinkRequest& request) {
   SectionScope link_set_up(trap_, section::kLinkSetUp);
   closeModem();
-  line_when_unset_ = request.LineWhenUnset;
+  handed_over_line_ = request.HandedOverLine;
 
   LocalMode = false;
   const std::string& port_word = request.PortWord;
@@ -58,7 +58,7 @@ void DoorLink::openDoorLink(const LinkRequest& request) {
     std::string device_string = PortName + ":" + PortSpeed + LineSettings;
     PortSettings settings = parseDeviceString(device_string);
     modem_ = inCallerCharset(
-        ports_.open(PortNumber, settings, ModemControlAddress, line_when_unset_), request.Charset);
+        ports_.open(PortNumber, settings, ModemControlAddress, handed_over_line_), request.Charset);
   }
   checkCarrier();
 }
@@ -165,7 +165,7 @@ void DoorLink::pauseLocal(int milliseconds) {
 
 void DoorLink::raiseDtrAgain() {
   if (ModemControlAddress != 0) {
-    ports_.raiseDtr(PortNumber, ModemControlAddress, line_when_unset_);
+    ports_.raiseDtr(PortNumber, ModemControlAddress, handed_over_line_);
   }
 }
 

@@ -103,7 +103,7 @@ class DoorLink {
   ErrorTrap& trap_;
   LinkHandlers handlers_;
   std::unique_ptr<ModemLine> modem_;
-  std::string line_when_unset_;  // the request's, for the port's DTR at the end
+  PortLine handed_over_line_;  // the request's, for the port's DTR at the end
   bool console_open_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "inputs/com_variable.h"
 #include "test/fakes/fake_platform.h"
 
 namespace mirvando {
@@ -515,18 +516,18 @@ TEST_F(CallerCharsetLink, CodePage437CallerGetsTheBytesAsBuilt) {
 // only with the request that names it.
 TEST_F(DoorLinkTest, TheDropFilesLineGoesWithItsRequestOnly) {
   setDrop("COM1:");
-  request.LineWhenUnset = "telnet:5";
+  request.HandedOverLine = handedOverLineFrom("telnet:5");
   ASSERT_EQ(std::nullopt, openAsDriver());
   link.closeModem();
   link.raiseDtrAgain();
-  request.LineWhenUnset.clear();
+  request.HandedOverLine = {};
   ASSERT_EQ(std::nullopt, openAsDriver());
   link.closeModem();
   link.raiseDtrAgain();
   ASSERT_EQ(2u, ports.opens.size());
-  EXPECT_EQ("telnet:5", ports.opens[0].LineWhenUnset);
-  EXPECT_EQ("", ports.opens[1].LineWhenUnset);
-  EXPECT_EQ((std::vector<std::string>{"telnet:5", ""}), ports.dtr_lines_when_unset);
+  EXPECT_EQ("telnet:5", ports.opens[0].HandedOverLine.Value);
+  EXPECT_EQ(LineKind::Unset, ports.opens[1].HandedOverLine.Kind);
+  EXPECT_EQ((std::vector<std::string>{"telnet:5", ""}), ports.dtr_handed_over_lines);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "line/charset.h"
+#include "platform/serial_port.h"
 
 namespace mirvando {
 
@@ -23,9 +24,9 @@ struct LinkRequest {
   std::string DataFormat;   // its first character "7" or "8" picks the data bits
   std::string LockedSpeed;  // the port's locked speed
   bool UseLockedSpeed = false;
-  /// The caller's line when MIRVANDO_COMn is not set ("telnet:5", "stdio",
-  /// "fd:3"), as a DOOR32.SYS names it; empty: the port's own device.
-  std::string LineWhenUnset;
+  /// The caller's line a DOOR32.SYS names, for when MIRVANDO_COMn is not
+  /// set; Unset: the port's own device.
+  PortLine HandedOverLine;
   /// What the caller's terminal reads; the bytes sent are translated to it.
   CallerCharset Charset = CallerCharset::CodePage437;
 };

@@ -52,15 +52,17 @@ struct JamReadCounts {
 
 enum class JamVisit { Continue, Stop };
 
+/// How an area stands.
+enum class JamAreaStandingKind {
+  Usable,   // the four files are there, the base header is JAM's, the lock can be had
+  Missing,  // no <area>.jhr: the first post makes the area
+  Broken,   // a file is missing or cannot be opened for writing, or .jhr is not a JAM base
+  Locked,   // the lock could not be had within the timeout
+};
+
 /// How an area stands, for the sysop's check.
 struct JamAreaStanding {
-  enum class State {
-    Usable,   // the four files are there, the base header is JAM's, the lock can be had
-    Missing,  // no <area>.jhr: the first post makes the area
-    Broken,   // a file is missing or cannot be opened for writing, or .jhr is not a JAM base
-    Locked,   // the lock could not be had within the timeout
-  };
-  State Kind = State::Usable;
+  JamAreaStandingKind Kind = JamAreaStandingKind::Usable;
   std::string Detail;              // what was found, naming the file
   std::uint32_t ActiveMessages = 0;
   std::uint32_t IndexEntries = 0;

@@ -376,19 +376,19 @@ TEST_F(JamBaseTest, ReadsNoTextOfAnUnwantedMessage) {
 }
 
 TEST_F(JamBaseTest, StandingTellsEachStateOfTheArea) {
-  EXPECT_EQ(JamAreaStanding::State::Missing, base.standing(100).Kind);
+  EXPECT_EQ(JamAreaStandingKind::Missing, base.standing(100).Kind);
   post();
   const JamAreaStanding usable = base.standing(100);
-  EXPECT_EQ(JamAreaStanding::State::Usable, usable.Kind);
+  EXPECT_EQ(JamAreaStandingKind::Usable, usable.Kind);
   EXPECT_EQ(1U, usable.ActiveMessages);
   EXPECT_EQ(1U, usable.IndexEntries);
   EXPECT_TRUE(files.held[kJhr].empty());
   files.held_elsewhere[kJhr] = {{0, 1}};
-  EXPECT_EQ(JamAreaStanding::State::Locked, base.standing(100).Kind);
+  EXPECT_EQ(JamAreaStandingKind::Locked, base.standing(100).Kind);
   files.held_elsewhere.clear();
   files.files.erase(kJlr);
   const JamAreaStanding broken = base.standing(100);
-  EXPECT_EQ(JamAreaStanding::State::Broken, broken.Kind);
+  EXPECT_EQ(JamAreaStandingKind::Broken, broken.Kind);
   EXPECT_NE(std::string::npos, broken.Detail.find(kJlr));
   const auto before = files.files;
   base.standing(100);

@@ -153,7 +153,7 @@ JamAreaStanding JamBase::standing(int lock_timeout_ms) {
     files_.open(header_path, BaseFileAccess::Read);
   } catch (const DoorError& error) {
     const bool missing = error.number() == ErrorNumber::FileNotFound;
-    standing.Kind = missing ? JamAreaStanding::State::Missing : JamAreaStanding::State::Broken;
+    standing.Kind = missing ? JamAreaStandingKind::Missing : JamAreaStandingKind::Broken;
     standing.Detail = missing ? header_path + ": missing, the first post makes the area"
                               : describe(error);
     return standing;
@@ -165,7 +165,7 @@ JamAreaStanding JamBase::standing(int lock_timeout_ms) {
     }
     const auto base = jam_format::decodeBaseHeader(header->readAt(0, kBaseHeaderSize));
     if (!base) {
-      standing.Kind = JamAreaStanding::State::Broken;
+      standing.Kind = JamAreaStandingKind::Broken;
       standing.Detail = header_path + ": not a JAM message base (no JAM base header)";
       return standing;
     }
@@ -175,14 +175,14 @@ JamAreaStanding JamBase::standing(int lock_timeout_ms) {
     try {
       header->lockRange(jam_format::kLockOffset, jam_format::kLockLength, lock_timeout_ms);
     } catch (const DoorError& error) {
-      standing.Kind = JamAreaStanding::State::Locked;
+      standing.Kind = JamAreaStandingKind::Locked;
       standing.Detail = describe(error);
       return standing;
     }
     standing.Detail = area_path_ + ": a JAM area of " + std::to_string(standing.IndexEntries) +
                       " messages, " + std::to_string(standing.ActiveMessages) + " active";
   } catch (const DoorError& error) {
-    standing.Kind = JamAreaStanding::State::Broken;
+    standing.Kind = JamAreaStandingKind::Broken;
     standing.Detail = describe(error);
   }
   return standing;

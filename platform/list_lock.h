@@ -18,15 +18,17 @@ class ListLock {
   virtual ~ListLock() = default;
 };
 
+/// How a list's lock stands.
+enum class LockStandingKind {
+  Usable,      // the lock file is there and can be taken, or the first run makes it
+  NoLocks,     // the file system takes no locks: runs go on without one
+  CannotMake,  // no lock file can be made, and the list cannot be replaced either
+  Refused,     // the lock cannot be had where the list can be written: runs fail (70)
+};
+
 /// What a run would find of a list's lock, for the sysop's check.
 struct LockStanding {
-  enum class State {
-    Usable,      // the lock file is there and can be taken, or the first run makes it
-    NoLocks,     // the file system takes no locks: runs go on without one
-    CannotMake,  // no lock file can be made, and the list cannot be replaced either
-    Refused,     // the lock cannot be had where the list can be written: runs fail (70)
-  };
-  State Kind = State::Usable;
+  LockStandingKind Kind = LockStandingKind::Usable;
   std::string LockPath;
   std::string Shown;   // how the lock file stands: "missing, the first run makes it", ...
   std::string Reason;  // what the system said, for NoLocks and Refused

@@ -21,6 +21,35 @@ struct PortSettings {
   int OpenTimeoutMs = 10000;
 };
 
+/// What a modem port's Linux line is.
+enum class LineKind {
+  Unset,       // nothing names it: the port's own device
+  Device,      // a device path to open
+  Stdio,       // the door's standard input and output
+  Descriptor,  // a descriptor the BBS handed over
+};
+
+/// Who named a port's line.
+enum class LineSource {
+  Variable,  // its MIRVANDO_COMn
+  DropFile,  // the drop file (a DOOR32.SYS's comm type and handle), MIRVANDO_COMn unset
+};
+
+/// The Linux line of a modem port, read once from the text that names it
+/// ("/dev/ttyS0", "stdio", "fd:3", "telnet:5").
+struct PortLine {
+  LineKind Kind = LineKind::Unset;
+  LineSource Source = LineSource::Variable;
+  std::string Name;   // who named it, for messages: "MIRVANDO_COM1", "the drop file's line"
+  std::string Value;  // as written
+  std::string Path;   // for Device
+  int Fd = -1;        // for Descriptor; -1 when the text after "fd:" is no descriptor number
+  bool Telnet = false;  // a Descriptor given as "telnet:N"
+
+  /// Whether the line is one the door inherits rather than opens.
+  bool inherited() const { return Kind == LineKind::Stdio || Kind == LineKind::Descriptor; }
+};
+
 /// Modem status register bits, as a UART reports them.
 inline constexpr unsigned kStatusCarrierDetect = 0x80;
 inline constexpr unsigned kStatusRingIndicator = 0x40;
@@ -68,18 +97,17 @@ class SerialPorts {
   virtual ~SerialPorts() = default;
   /// Opens port 1 to 4 with the settings. `control_address` is the modem
   /// control register address kept for the port (it picks the device of
-  /// COM3 and COM4 when no variable names one). `line_when_unset` is the
-  /// caller's line when the port's MIRVANDO_COMn is not set, in that
-  /// variable's form ("telnet:5", "stdio", "fd:3"): the line a DOOR32.SYS
-  /// names; empty, the port's own device. Raises DoorError when the port is
-  /// not there or cannot be set up.
+  /// COM3 and COM4 when no variable names one). `handed_over_line` is the
+  /// caller's line a DOOR32.SYS names, taken when the port's MIRVANDO_COMn
+  /// is not set; Unset, the port's own device. Raises DoorError when the port
+  /// is not there or cannot be set up.
   virtual std::unique_ptr<ModemLine> open(int port_number, const PortSettings& settings,
                                           std::uint16_t control_address,
-                                          const std::string& line_when_unset) = 0;
+                                          const PortLine& handed_over_line) = 0;
   /// Raises DTR on the port again at the end of the run, other lines
   /// unchanged; the port's line is chosen as `open` chose it.
   virtual void raiseDtr(int port_number, std::uint16_t control_address,
-                        const std::string& line_when_unset) = 0;
+                        const PortLine& handed_over_line) = 0;
 };
 
 }  // namespace mirvando

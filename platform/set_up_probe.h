@@ -13,16 +13,18 @@
 
 namespace mirvando {
 
+/// What a path is, links followed.
+enum class PathKind {
+  Missing,  // the path, or a folder on the way to it, does not exist
+  File,     // a regular file
+  Folder,
+  Device,   // a character device (a tty, /dev/null)
+  Other,    // a FIFO, a socket, a block device, or a path that cannot be looked at
+};
+
 /// A path as the system sees it, links followed.
 struct PathState {
-  enum class Kind {
-    Missing,  // the path, or a folder on the way to it, does not exist
-    File,     // a regular file
-    Folder,
-    Device,   // a character device (a tty, /dev/null)
-    Other,    // a FIFO, a socket, a block device, or a path that cannot be looked at
-  };
-  Kind Type = Kind::Missing;
+  PathKind Kind = PathKind::Missing;
   /// For a file or device: it can be opened for reading or writing. For a
   /// folder: its names can be read, or files can be made and replaced in it.
   bool Readable = false;

@@ -44,10 +44,10 @@ std::optional<InheritedDescriptor> describe(int fd) {
   }
   InheritedDescriptor found;
   if (S_ISSOCK(info.st_mode)) {
-    found.Type = InheritedDescriptor::Kind::Socket;
+    found.Kind = DescriptorKind::Socket;
     found.What = "a socket";
   } else if (S_ISCHR(info.st_mode) && (flags & O_PATH) == 0 && ::isatty(fd)) {
-    found.Type = InheritedDescriptor::Kind::Terminal;
+    found.Kind = DescriptorKind::Terminal;
     found.What = "a terminal";
   } else {
     found.What = fileKindName(info.st_mode);
@@ -106,12 +106,12 @@ std::string InheritedDescriptors::refusal(int fd, LineNeed need) const {
     case LineNeed::Open:
       return {};
     case LineNeed::Socket:
-      if (descriptor.Type != InheritedDescriptor::Kind::Socket) {
+      if (descriptor.Kind != DescriptorKind::Socket) {
         return name + " is " + descriptor.What + ", not the socket a telnet line needs";
       }
       break;
     case LineNeed::SocketOrTerminal:
-      if (descriptor.Type == InheritedDescriptor::Kind::Other) {
+      if (descriptor.Kind == DescriptorKind::Other) {
         return name + " is " + descriptor.What + ", not a socket or a terminal";
       }
       break;

@@ -22,10 +22,12 @@ enum class LineNeed {
   Socket,            // "telnet:N"
 };
 
+/// What an inherited descriptor is.
+enum class DescriptorKind { Socket, Terminal, Other };
+
 /// One descriptor as it was found.
 struct InheritedDescriptor {
-  enum class Kind { Socket, Terminal, Other };
-  Kind Type = Kind::Other;
+  DescriptorKind Kind = DescriptorKind::Other;
   std::string What;    // "a socket", "a regular file", "a FIFO", ...
   std::string Access;  // "open for reading only", ...; empty for reading and writing
 };

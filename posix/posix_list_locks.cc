@@ -177,8 +177,8 @@ void tryWithoutWaiting(int fd, LockStanding& standing) {
   if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
     ::flock(fd, LOCK_UN);
   } else if (errno != EWOULDBLOCK && errno != EINTR) {
-    standing.Kind = isNoLocksError(errno) ? LockStanding::State::NoLocks
-                                          : LockStanding::State::Refused;
+    standing.Kind = isNoLocksError(errno) ? LockStandingKind::NoLocks
+                                          : LockStandingKind::Refused;
     standing.Reason = std::strerror(errno);
   }
 }
@@ -234,7 +234,7 @@ LockStanding PosixListLocks::standing(const std::string& list_path) {
   try {
     standing.LockPath = lockPathFor(list_path);
   } catch (const DoorError& error) {
-    standing.Kind = LockStanding::State::Refused;
+    standing.Kind = LockStandingKind::Refused;
     standing.Reason = error.detail();
     return standing;
   }
@@ -244,10 +244,10 @@ LockStanding PosixListLocks::standing(const std::string& list_path) {
   const OpenedLock opened = openToLookAt(standing.LockPath, exists);
   if (opened.Fd < 0) {
     if (!canReplace(list)) {
-      standing.Kind = LockStanding::State::CannotMake;
+      standing.Kind = LockStandingKind::CannotMake;
       standing.Shown = exists ? "there, but cannot be opened" : "missing, and cannot be made";
     } else {
-      standing.Kind = LockStanding::State::Refused;
+      standing.Kind = LockStandingKind::Refused;
       standing.Shown = exists ? "cannot be opened" : "missing, and cannot be made";
     }
     standing.Reason = opened.Reason;
@@ -255,7 +255,7 @@ LockStanding PosixListLocks::standing(const std::string& list_path) {
   }
   if (!exists && !canReplace(list)) {
     ::close(opened.Fd);
-    standing.Kind = LockStanding::State::CannotMake;
+    standing.Kind = LockStandingKind::CannotMake;
     standing.Shown = "missing, and cannot be made";
     return standing;
   }

@@ -272,7 +272,7 @@ TEST_F(PosixListLocksTest, LockThatCannotBeOpenedWhereTheListCanBeWrittenRaises7
   EXPECT_EQ(ErrorNumber::PermissionDenied, error.number());
   EXPECT_EQ("lock " + list + ".lock: Is a directory", error.detail());
   const LockStanding standing = locks_.standing(list);
-  EXPECT_EQ(LockStanding::State::Refused, standing.Kind);
+  EXPECT_EQ(LockStandingKind::Refused, standing.Kind);
   EXPECT_EQ(list + ".lock", standing.LockPath);
   EXPECT_EQ("Is a directory", standing.Reason);
 }
@@ -311,7 +311,7 @@ TEST_F(PosixListLocksTest, LockFileIsNeverALinkToAnotherFile) {
       EXPECT_EQ(ErrorNumber::PermissionDenied, error.number());
       EXPECT_EQ("lock " + lock + ": " + c.Reason, error.detail());
       const LockStanding standing = locks_.standing(list);
-      EXPECT_EQ(LockStanding::State::Refused, standing.Kind);
+      EXPECT_EQ(LockStandingKind::Refused, standing.Kind);
       EXPECT_EQ(c.Reason, standing.Reason);
     }
     EXPECT_EQ(0600u, lstatOf(victim).st_mode & 07777);
@@ -324,14 +324,14 @@ TEST_F(PosixListLocksTest, LockFileIsNeverALinkToAnotherFile) {
 TEST_F(PosixListLocksTest, LockStandingFollowsTheRulesOfTheLock) {
   const std::string list = folder_.file("LASTCALL.ANS");
   LockStanding standing = locks_.standing(list);
-  EXPECT_EQ(LockStanding::State::Usable, standing.Kind);
+  EXPECT_EQ(LockStandingKind::Usable, standing.Kind);
   EXPECT_EQ("missing, the first run makes it", standing.Shown);
   EXPECT_TRUE(namesIn(folder_.path()).empty()) << "the check makes no file";
-  EXPECT_EQ(LockStanding::State::CannotMake,
+  EXPECT_EQ(LockStandingKind::CannotMake,
             locks_.standing(folder_.file("no-such-folder/list")).Kind);
   const std::unique_ptr<ListLock> held = locks_.lockList(list, LockKind::Exclusive, 0);
   standing = locks_.standing(list);
-  EXPECT_EQ(LockStanding::State::Usable, standing.Kind) << "held by a run is no fault";
+  EXPECT_EQ(LockStandingKind::Usable, standing.Kind) << "held by a run is no fault";
   EXPECT_EQ("a file", standing.Shown);
 }
 

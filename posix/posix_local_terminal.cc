@@ -168,8 +168,8 @@ std::optional<dev_t> pathDevice(const std::string& path) {
 // Whether a MIRVANDO_COMn variable names the device of `device` by path.
 bool comNamesDevice(const Environment& environment, dev_t device) {
   for (int port = 1; port <= 4; ++port) {
-    const ComVariable com = readComVariable(environment, port);
-    if (com.LineKind == ComVariable::Kind::Device && pathDevice(com.Path) == device) {
+    const PortLine com = readComVariable(environment, port);
+    if (com.Kind == LineKind::Device && pathDevice(com.Path) == device) {
       return true;
     }
   }

@@ -29,7 +29,7 @@
 // "stdio" (keys from descriptor 0, bytes out on descriptor 1) or "fd:N" (an
 // inherited descriptor; the line works on a copy, so N stays open for a
 // second opening) or "telnet:N" (the same, through the telnet layer of
-// telnet_line.h). Unset, the line the drop file named (`line_when_unset`) or
+// telnet_line.h). Unset, the line the drop file named (`handed_over_line`) or
 // else COM1 and COM2 are /dev/ttyS0 and /dev/ttyS1; COM3
 // and COM4 are the /dev/ttyS* whose UART base is the control register
 // address minus 4 (from /sys/class/tty without opening the ports, else from
@@ -60,9 +60,9 @@
 namespace mirvando {
 namespace {
 
+// The line a port is: Device, Stdio or Descriptor, never Unset.
 struct PortChoice {
-  enum class Kind { Device, Stdio, Descriptor };
-  Kind kind = Kind::Device;
+  LineKind kind = LineKind::Device;
   std::string path;
   int fd = -1;
   bool telnet = false;
@@ -187,28 +187,28 @@ std::optional<std::string> findUartAt(unsigned base) {
 }
 
 PortChoice choosePort(const Environment& environment, int port_number,
-                      std::uint16_t control_address, const std::string& line_when_unset) {
+                      std::uint16_t control_address, const PortLine& handed_over_line) {
   if (port_number < 1 || port_number > 4) {
     throw DoorError(ErrorNumber::BadFileName, "no port COM" + std::to_string(port_number));
   }
-  const ComVariable com = comLineFor(environment, port_number, line_when_unset);
+  const PortLine com = comLineFor(environment, port_number, handed_over_line);
   PortChoice choice;
-  switch (com.LineKind) {
-    case ComVariable::Kind::Unset:
+  switch (com.Kind) {
+    case LineKind::Unset:
       choice.path = defaultModemDevice(port_number, control_address);
       break;
-    case ComVariable::Kind::Device:
+    case LineKind::Device:
       choice.path = com.Path;
       break;
-    case ComVariable::Kind::Stdio:
-      choice.kind = PortChoice::Kind::Stdio;
+    case LineKind::Stdio:
+      choice.kind = LineKind::Stdio;
       break;
-    case ComVariable::Kind::Descriptor:
+    case LineKind::Descriptor:
       if (com.Fd < 0) {
         throw DoorError(ErrorNumber::BadFileName,
                         com.Name + "=" + com.Value + ": not a descriptor number");
       }
-      choice.kind = PortChoice::Kind::Descriptor;
+      choice.kind = LineKind::Descriptor;
       choice.fd = com.Fd;
       choice.telnet = com.Telnet;
       break;
@@ -219,11 +219,11 @@ PortChoice choosePort(const Environment& environment, int port_number,
 // How a line is named in the detail of its errors, for the system log.
 std::string lineName(const PortChoice& choice) {
   switch (choice.kind) {
-    case PortChoice::Kind::Device:
+    case LineKind::Device:
       return choice.path;
-    case PortChoice::Kind::Stdio:
+    case LineKind::Stdio:
       return "standard input and output";
-    case PortChoice::Kind::Descriptor:
+    case LineKind::Descriptor:
       return "descriptor " + std::to_string(choice.fd);
   }
   return "the line";
@@ -297,15 +297,15 @@ void awaitHandshake(int fd, const PortSettings& settings, const std::string& nam
 void checkHandedOver(const PortChoice& choice, const InheritedDescriptors& inherited) {
   std::string refusal;
   switch (choice.kind) {
-    case PortChoice::Kind::Device:
+    case LineKind::Device:
       return;
-    case PortChoice::Kind::Stdio:
+    case LineKind::Stdio:
       refusal = inherited.refusal(0, LineNeed::Open);
       if (refusal.empty()) {
         refusal = inherited.refusal(1, LineNeed::Open);
       }
       break;
-    case PortChoice::Kind::Descriptor:
+    case LineKind::Descriptor:
       refusal = inherited.refusal(choice.fd, choice.telnet ? LineNeed::Socket
                                                            : LineNeed::SocketOrTerminal);
       break;
@@ -317,19 +317,19 @@ void checkHandedOver(const PortChoice& choice, const InheritedDescriptors& inher
 
 LineDescriptors openDescriptors(const PortChoice& choice) {
   switch (choice.kind) {
-    case PortChoice::Kind::Device: {
+    case LineKind::Device: {
       const int fd = openDevice(choice.path);
       if (fd < 0) {
         throwDeviceError(errno, "open " + choice.path);
       }
       return {fd, fd, true, isSocket(fd)};
     }
-    case PortChoice::Kind::Stdio:
+    case LineKind::Stdio:
       if (::fcntl(0, F_GETFL) < 0 || ::fcntl(1, F_GETFL) < 0) {
         throw DoorError(ErrorNumber::DeviceUnavailable, "standard input or output is closed");
       }
       return {0, 1, false, isSocket(1)};
-    case PortChoice::Kind::Descriptor: {
+    case LineKind::Descriptor: {
       if (::fcntl(choice.fd, F_GETFD) < 0) {
         throwDeviceError(ENXIO, "descriptor " + std::to_string(choice.fd));
       }
@@ -429,15 +429,15 @@ PosixSerialPorts::PosixSerialPorts(const Environment& environment, LineWatcher& 
 
 std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSettings& settings,
                                                   std::uint16_t control_address,
-                                                  const std::string& line_when_unset) {
+                                                  const PortLine& handed_over_line) {
   checkSettings(settings);
-  const PortChoice choice = choosePort(environment_, port_number, control_address, line_when_unset);
+  const PortChoice choice = choosePort(environment_, port_number, control_address, handed_over_line);
   checkHandedOver(choice, inherited_);
   const LineDescriptors descriptors = openDescriptors(choice);
   // From here on the line owns the descriptors and gives back any settings
   // it changed, also when the set-up below fails.
   auto line = std::make_unique<PosixModemLine>(descriptors, log_);
-  const LineOwnership ownership = choice.kind == PortChoice::Kind::Device
+  const LineOwnership ownership = choice.kind == LineKind::Device
                                       ? LineOwnership::OpenedHere
                                       : LineOwnership::Inherited;
 
@@ -467,8 +467,8 @@ std::unique_ptr<ModemLine> PosixSerialPorts::open(int port_number, const PortSet
 }
 
 void PosixSerialPorts::raiseDtr(int port_number, std::uint16_t control_address,
-                                const std::string& line_when_unset) {
-  if (comLineFor(environment_, port_number, line_when_unset).inherited()) {
+                                const PortLine& handed_over_line) {
+  if (comLineFor(environment_, port_number, handed_over_line).inherited()) {
     return;
   }
   const PortChoice choice = choosePort(environment_, port_number, control_address, {});

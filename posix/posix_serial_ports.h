@@ -47,12 +47,12 @@ class PosixSerialPorts : public SerialPorts {
 
   std::unique_ptr<ModemLine> open(int port_number, const PortSettings& settings,
                                   std::uint16_t control_address,
-                                  const std::string& line_when_unset) override;
+                                  const PortLine& handed_over_line) override;
   /// For a device: opens it again, clears HUPCL so DTR stays up after the
   /// door has gone, and raises DTR (a no-op where there are no modem lines).
   /// For "stdio" and "fd:N": nothing to do.
   void raiseDtr(int port_number, std::uint16_t control_address,
-                const std::string& line_when_unset) override;
+                const PortLine& handed_over_line) override;
 
  private:
   const Environment& environment_;

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "errors/door_error.h"
+#include "inputs/com_variable.h"
 #include "posix/platform_test_support.h"
 #include "posix/posix_environment.h"
 #include "posix/posix_local_terminal.h"
@@ -98,13 +99,13 @@ class SerialPortsTest : public ::testing::Test {
   }
 
   std::unique_ptr<ModemLine> openCom1(const PortSettings& settings = rawEightBits(),
-                                      const std::string& line_when_unset = "") {
-    return ports().open(1, settings, 0x3FC, line_when_unset);
+                                      const std::string& handed_over_line = "") {
+    return ports().open(1, settings, 0x3FC, handedOverLineFrom(handed_over_line));
   }
 
   int openError(int port, const PortSettings& settings = rawEightBits()) {
     try {
-      ports().open(port, settings, 0, "");
+      ports().open(port, settings, 0, {});
     } catch (const DoorError& error) {
       return static_cast<int>(error.number());
     }
@@ -343,7 +344,7 @@ TEST_F(PtyLineTest, LocalScreenOnAnotherDeviceStays) {
 TEST_F(PtyLineTest, RaiseDtrOnALineWithoutModemLinesIsQuietAndKeepsTheLineUp) {
   auto line = openCom1();
   line->close();
-  EXPECT_NO_THROW(ports().raiseDtr(1, 0x3FC, ""));
+  EXPECT_NO_THROW(ports().raiseDtr(1, 0x3FC, {}));
   termios after{};
   ASSERT_EQ(0, ::tcgetattr(pty_.slave(), &after));
   EXPECT_EQ(0u, after.c_cflag & HUPCL);
@@ -421,7 +422,7 @@ TEST_F(SocketLineTest, StdioLineSeesTheCallerHangUp) {
 
 TEST_F(SocketLineTest, InheritedDescriptorCarriesBothWaysAndSurvivesClose) {
   scoped_.set("MIRVANDO_COM2", "fd:" + std::to_string(door()));
-  auto line = ports().open(2, rawEightBits(), 0x2FC, "");
+  auto line = ports().open(2, rawEightBits(), 0x2FC, {});
   line->write("list\n\r");
   line->flush();
   EXPECT_EQ("list\n\r", PseudoTerminal::readWithTimeout(caller(), 6, 2000));
@@ -430,12 +431,12 @@ TEST_F(SocketLineTest, InheritedDescriptorCarriesBothWaysAndSurvivesClose) {
   line->close();
   EXPECT_GE(::fcntl(door(), F_GETFD), 0);
 
-  auto again = ports().open(2, rawEightBits(), 0x2FC, "");
+  auto again = ports().open(2, rawEightBits(), 0x2FC, {});
   EXPECT_EQ(kConnected, again->modemStatus());
   callerHangsUp();
   EXPECT_EQ(0x00u, again->modemStatus());
   EXPECT_EQ(-1, again->readByte());
-  EXPECT_NO_THROW(ports().raiseDtr(2, 0x2FC, ""));
+  EXPECT_NO_THROW(ports().raiseDtr(2, 0x2FC, {}));
 }
 
 // The door must not die of SIGPIPE when the caller's connection is gone
@@ -572,7 +573,7 @@ TEST_F(SocketLineTest, DropFilesLineServesWhenTheVariableIsUnset) {
   EXPECT_EQ("Ada\xff\xff", PseudoTerminal::readWithTimeout(caller(), 5, 2000));
   line->close();
   // An inherited line: no device to open.
-  EXPECT_NO_THROW(ports().raiseDtr(1, 0x3FC, "telnet:" + door_fd));
+  EXPECT_NO_THROW(ports().raiseDtr(1, 0x3FC, handedOverLineFrom("telnet:" + door_fd)));
 
   scoped_.set("MIRVANDO_COM1", "fd:" + door_fd);
   auto raw = openCom1(rawEightBits(), "telnet:" + door_fd);
@@ -812,7 +813,7 @@ TEST_F(SerialPortsTest, HandedOverDescriptorThatIsNoLineIsRefusedWithTheReason) 
 // the door started: otherwise the door's own pipe may be sitting there.
 TEST(InheritedDescriptors, StandardStreamsClosedAtTheStartAreRefused) {
   InheritedDescriptors started;
-  started.add(1, InheritedDescriptor{InheritedDescriptor::Kind::Other, "a FIFO", ""});
+  started.add(1, InheritedDescriptor{DescriptorKind::Other, "a FIFO", ""});
   EXPECT_EQ("descriptor 0 was not open when the door started", started.refusal(0, LineNeed::Open));
   EXPECT_EQ("", started.refusal(1, LineNeed::Open));
   EXPECT_EQ("descriptor 1 is a FIFO, not a socket or a terminal",
@@ -847,12 +848,12 @@ TEST_F(SerialPortsTest, SettingsAndPortNumbersThePortCannotTakeAreBadFileName) {
 
 TEST_F(SerialPortsTest, RaiseDtrNeedsTheDeviceOnlyWhenOneIsNamed) {
   scoped_.set("MIRVANDO_COM1", "stdio");
-  EXPECT_NO_THROW(ports().raiseDtr(1, 0x3FC, ""));
+  EXPECT_NO_THROW(ports().raiseDtr(1, 0x3FC, {}));
   scoped_.set("MIRVANDO_COM1", "fd:x");
-  EXPECT_NO_THROW(ports().raiseDtr(1, 0x3FC, ""));
+  EXPECT_NO_THROW(ports().raiseDtr(1, 0x3FC, {}));
   scoped_.set("MIRVANDO_COM1", "/dev/mirvando-no-such-tty");
   try {
-    ports().raiseDtr(1, 0x3FC, "");
+    ports().raiseDtr(1, 0x3FC, {});
     ADD_FAILURE() << "raiseDtr on a missing device succeeded";
   } catch (const DoorError& error) {
     EXPECT_EQ(ErrorNumber::DeviceUnavailable, error.number());

@@ -28,8 +28,8 @@ PathState PosixSetUpProbe::pathState(const std::string& path) const {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     const int error = errno;
-    state.Type = error == ENOENT || error == ENOTDIR ? PathState::Kind::Missing
-                                                     : PathState::Kind::Other;
+    state.Kind = error == ENOENT || error == ENOTDIR ? PathKind::Missing
+                                                     : PathKind::Other;
     if (error != ENOENT) {
       state.Problem = std::strerror(error);
     }
@@ -41,17 +41,17 @@ PathState PosixSetUpProbe::pathState(const std::string& path) const {
     return state;
   }
   if (S_ISDIR(info.st_mode)) {
-    state.Type = PathState::Kind::Folder;
+    state.Kind = PathKind::Folder;
     state.Readable = allowed(path, R_OK | X_OK);
     state.Writable = allowed(path, W_OK | X_OK);
     return state;
   }
   if (S_ISREG(info.st_mode)) {
-    state.Type = PathState::Kind::File;
+    state.Kind = PathKind::File;
   } else if (S_ISCHR(info.st_mode)) {
-    state.Type = PathState::Kind::Device;
+    state.Kind = PathKind::Device;
   } else {
-    state.Type = PathState::Kind::Other;
+    state.Kind = PathKind::Other;
   }
   state.Readable = allowed(path, R_OK);
   state.Writable = allowed(path, W_OK);

@@ -33,27 +33,27 @@ TEST(PosixSetUpProbe, TellsWhatEachKindOfPathIs) {
   ASSERT_EQ(0, ::symlink("gone/list", folder.file("dangling").c_str()));
   struct Case {
     std::string Path;
-    PathState::Kind Kind;
+    PathKind Kind;
     bool Readable;
     bool Writable;
     std::string Problem;
   };
   const Case cases[] = {
-      {folder.file("list"), PathState::Kind::File, true, true, ""},
-      {folder.file("link"), PathState::Kind::File, true, true, ""},
-      {folder.file("sub"), PathState::Kind::Folder, true, true, ""},
-      {folder.file("fifo"), PathState::Kind::Other, true, true, ""},
-      {"/dev/null", PathState::Kind::Device, true, true, ""},
-      {folder.file("missing"), PathState::Kind::Missing, false, false, ""},
-      {folder.file("nowhere/list"), PathState::Kind::Missing, false, false, ""},
-      {folder.file("list/inside"), PathState::Kind::Missing, false, false, "Not a directory"},
-      {folder.file("dangling"), PathState::Kind::Missing, false, false, ""},
+      {folder.file("list"), PathKind::File, true, true, ""},
+      {folder.file("link"), PathKind::File, true, true, ""},
+      {folder.file("sub"), PathKind::Folder, true, true, ""},
+      {folder.file("fifo"), PathKind::Other, true, true, ""},
+      {"/dev/null", PathKind::Device, true, true, ""},
+      {folder.file("missing"), PathKind::Missing, false, false, ""},
+      {folder.file("nowhere/list"), PathKind::Missing, false, false, ""},
+      {folder.file("list/inside"), PathKind::Missing, false, false, "Not a directory"},
+      {folder.file("dangling"), PathKind::Missing, false, false, ""},
   };
   PosixSetUpProbe probe;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Path);
     const PathState state = probe.pathState(c.Path);
-    EXPECT_EQ(c.Kind, state.Type);
+    EXPECT_EQ(c.Kind, state.Kind);
     EXPECT_EQ(c.Readable, state.Readable);
     EXPECT_EQ(c.Writable, state.Writable);
     EXPECT_EQ(c.Problem, state.Problem);
@@ -135,7 +135,7 @@ TEST(PosixSetUpProbe, PermissionsAreThoseOfTheUser) {
   EXPECT_TRUE(file.Readable);
   EXPECT_FALSE(file.Writable);
   const PathState closed = probe.pathState(folder.file("closed"));
-  EXPECT_EQ(PathState::Kind::Folder, closed.Type);
+  EXPECT_EQ(PathKind::Folder, closed.Kind);
   EXPECT_TRUE(closed.Readable);
   EXPECT_FALSE(closed.Writable);
 }

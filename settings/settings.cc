@@ -124,7 +124,7 @@ void sizeRowTables(Derivation& derivation, Settings& settings) {
   // Worked out in float, as the door always has, and rounded half to even.
   const float size = std::nearbyint(settings.ListLength + 3.0f);
   if (!(size >= 1.0f && size <= kLargestRowTable)) {
-    derivation.fault(6, ErrorNumber::SubscriptOutOfRange,
+    derivation.fault(settings_line::kListLengthLine, ErrorNumber::SubscriptOutOfRange,
                      numberText(settings.ListLength) + " gives row tables of " +
                          numberText(size) + " entries; they hold 1 to 16383");
     return;
@@ -189,40 +189,41 @@ std::string SettingsFault::detail() const {
 SettingsReading readSettingsValues(const SettingsLines& lines) {
   Derivation derivation(lines);
   Settings& settings = derivation.reading().Values;
-  settings.BbsNameLine = lines[1];
-  settings.DropFilePath = lines[2];
-  settings.PlainListPath = lines[3];
-  settings.HistoryPath = lines[4];
+  using namespace settings_line;
+  settings.BbsNameLine = lines[kBbsNameLine];
+  settings.DropFilePath = lines[kDropFilePathLine];
+  settings.PlainListPath = lines[kPlainListPathLine];
+  settings.HistoryPath = lines[kHistoryPathLine];
   // The system would take such a name as cut short at the byte 0: the list's
   // lock or temporary file would be the list itself.
-  for (int line : {2, 3, 4}) {
+  for (int line : {kDropFilePathLine, kPlainListPathLine, kHistoryPathLine}) {
     if (lines[static_cast<std::size_t>(line)].find('\0') != std::string::npos) {
       derivation.fault(line, ErrorNumber::BadFileName, "the name holds byte 0, which no file name can");
     }
   }
-  settings.ExemptLevelText = lines[5];
-  settings.ListLength = derivation.number(6);
-  settings.ColumnAChoice = derivation.number(7);
-  settings.ColumnBChoice = derivation.number(8);
-  settings.AlertCount = derivation.number(9);
-  settings.FirstCodeWanted = yesSetting(lines[10]);
-  settings.HeadBreaks = derivation.number(11);
+  settings.ExemptLevelText = lines[kExemptLevelLine];
+  settings.ListLength = derivation.number(kListLengthLine);
+  settings.ColumnAChoice = derivation.number(kColumnALine);
+  settings.ColumnBChoice = derivation.number(kColumnBLine);
+  settings.AlertCount = derivation.number(kAlertCountLine);
+  settings.FirstCodeWanted = yesSetting(lines[kFirstCodeLine]);
+  settings.HeadBreaks = derivation.number(kHeadBreaksLine);
   if (settings.HeadBreaks < 1.0f) {
     settings.HeadBreaks = 1.0f;
   }
   if (settings.HeadBreaks > kMostHeadBreaks) {
-    derivation.fault(11, ErrorNumber::OutOfStringSpace,
+    derivation.fault(kHeadBreaksLine, ErrorNumber::OutOfStringSpace,
                      numberText(settings.HeadBreaks) + " asks for more than 16383 line ends");
   }
-  settings.TitleColourNumber = derivation.number(12);
-  settings.ShowToCaller = yesSetting(lines[13]);
-  settings.UseLockedSpeed = yesSetting(lines[14]);
-  settings.BbsTypeNumber = derivation.number(15);
-  settings.QuietLevelText = lines[16];
+  settings.TitleColourNumber = derivation.number(kTitleColourLine);
+  settings.ShowToCaller = yesSetting(lines[kShowToCallerLine]);
+  settings.UseLockedSpeed = yesSetting(lines[kUseLockedSpeedLine]);
+  settings.BbsTypeNumber = derivation.number(kBbsTypeLine);
+  settings.QuietLevelText = lines[kQuietLevelLine];
 
-  pickFor(derivation, 12, 1, settings.TitleColourNumber, settings.TitleLetter);
+  pickFor(derivation, kTitleColourLine, 1, settings.TitleColourNumber, settings.TitleLetter);
   std::string bbs_pick;
-  pickFor(derivation, 15, 15, settings.BbsTypeNumber, bbs_pick);
+  pickFor(derivation, kBbsTypeLine, 15, settings.BbsTypeNumber, bbs_pick);
   settings.BbsType = upperCase(bbs_pick);
   const DisplayCodes codes = displayCodesFor(settings.BbsType);
   settings.DisplayCode1 = codes.First;

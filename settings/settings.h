@@ -52,6 +52,26 @@ struct Settings {
 /// How many lines the settings file holds, one setting each.
 inline constexpr int kSettingsLineCount = 16;
 
+/// The settings lines, by number (the fields of `Settings` they set).
+namespace settings_line {
+inline constexpr int kBbsNameLine = 1;
+inline constexpr int kDropFilePathLine = 2;
+inline constexpr int kPlainListPathLine = 3;
+inline constexpr int kHistoryPathLine = 4;
+inline constexpr int kExemptLevelLine = 5;
+inline constexpr int kListLengthLine = 6;
+inline constexpr int kColumnALine = 7;
+inline constexpr int kColumnBLine = 8;
+inline constexpr int kAlertCountLine = 9;
+inline constexpr int kFirstCodeLine = 10;
+inline constexpr int kHeadBreaksLine = 11;
+inline constexpr int kTitleColourLine = 12;
+inline constexpr int kShowToCallerLine = 13;
+inline constexpr int kUseLockedSpeedLine = 14;
+inline constexpr int kBbsTypeLine = 15;
+inline constexpr int kQuietLevelLine = 16;
+}  // namespace settings_line
+
 /// How the settings file is read: its 16 lines, ended by CR LF, LF alone or
 /// CR alone; a byte 26 ends the file.
 inline constexpr LineRules kSettingsLineRules{kSettingsLineCount, LineEnds::CrLfLfOrCr,

@@ -29,6 +29,11 @@ namespace {
 // Which of the two list files, for the texts that differ.
 enum class ListKind { Colour, Plain };
 
+// Why a list file a run cannot write fails it.
+constexpr const char* kListNotWritten =
+    "a run cannot write it: the caller is not recorded or not shown the list, and the run ends "
+    "with an entry in Mirvando.Err or with exit status 255";
+
 class DoorFolderCheck {
  public:
   explicit DoorFolderCheck(const CheckSystem& system) : system_(system) {}
@@ -44,10 +49,22 @@ class DoorFolderCheck {
   std::optional<std::string> readDropFileText();
   std::string dropFilePath() const;
   void explainFiles();
+  struct ListFileNames {
+    bool Colour = false;
+    std::string Path;
+    std::string Label;  // "colour list"
+    std::string Field;  // "line 4 (HistoryPath)"
+  };
+  ListFileNames listFileNames(ListKind kind) const;
   void explainListFile(ListKind kind);
+  std::string listFileShown(const PathState& state) const;
+  bool listFileFault(const ListFileNames& list, const PathState& state, const std::string& folder,
+                     const PathState& folder_state);
   void explainLock();
   void explainErrorLog();
   void explainCaller();
+  std::string screeningOutcome(float level);
+  std::string listedOutcome();
   void explainDoor32Values();
   void checkRemoteCallerAsLocal(const std::string& handle);
   std::string localCallOutcome(const char* list);
@@ -55,7 +72,6 @@ class DoorFolderCheck {
   std::string folderNote(const std::string& folder, const PathState& state) const;
   std::string colourListRows(const PathState& state);
   std::string replacementFolder(const std::string& path);
-  /// The drop file a run reads: settings line 2.
 
   const CheckSystem& system_;
   ReportWriter report_;
@@ -98,8 +114,7 @@ CheckReport DoorFolderCheck::run() {
   if (rows_now_ && reading_.Faults.empty()) {
     checkListLength(report_, text_.Lines, reading_.Values, *rows_now_);
   }
-  const std::string handed_over = caller_ ? caller_->HandedOverLine : std::string();
-  explainLimits(report_, system_, handed_over);
+  explainLimits(report_, system_, caller_ ? caller_->HandedOverLine : PortLine{});
   explainNetwork(report_, system_, reading_.Values);
   explainPorts(report_, {system_, &reading_.Values, caller_ ? &*caller_ : nullptr});
   explainCaller();
@@ -155,9 +170,9 @@ std::optional<std::string> DoorFolderCheck::readSettingsFile() {
   const PathState state = system_.probe.pathState(kSettingsFileName);
   const std::string why = "every run shows the settings message and records nothing";
   std::string problem;
-  if (state.Type == PathState::Kind::Missing) {
+  if (state.Kind == PathKind::Missing) {
     problem = "there is no Mirvando.cfg in this folder";
-  } else if (state.Type != PathState::Kind::File) {
+  } else if (state.Kind != PathKind::File) {
     problem = "Mirvando.cfg is " + describePath(state);
   } else if (!state.Readable) {
     problem = "Mirvando.cfg cannot be read";
@@ -193,9 +208,9 @@ std::optional<std::string> DoorFolderCheck::readDropFileText() {
   const PathState state = system_.probe.pathState(path);
   if (path.empty()) {
     caller_problem_ = "line 2 (DropFilePath) is empty";
-  } else if (state.Type == PathState::Kind::Missing) {
+  } else if (state.Kind == PathKind::Missing) {
     caller_problem_ = "the drop file " + quoted(path) + " is missing";
-  } else if (state.Type != PathState::Kind::File) {
+  } else if (state.Kind != PathKind::File) {
     caller_problem_ = "the drop file " + quoted(path) + " is " + describePath(state);
   } else if (!state.Readable) {
     caller_problem_ = "the drop file " + quoted(path) + " cannot be read";
@@ -228,7 +243,7 @@ std::optional<std::string> DoorFolderCheck::readDropFileText() {
 
 std::string DoorFolderCheck::folderNote(const std::string& folder, const PathState& state) const {
   return "folder " + quoted(folder) + " " +
-         (state.Type == PathState::Kind::Folder
+         (state.Kind == PathKind::Folder
               ? (state.Writable ? std::string("can be written") : std::string("cannot be written"))
               : describePath(state));
 }
@@ -248,83 +263,103 @@ void DoorFolderCheck::explainFiles() {
   explainErrorLog();
 }
 
-void DoorFolderCheck::explainListFile(ListKind kind) {
+// The names of one list file, as the report gives them.
+DoorFolderCheck::ListFileNames DoorFolderCheck::listFileNames(ListKind kind) const {
   const bool colour = kind == ListKind::Colour;
-  const int line = colour ? 4 : 3;
-  const std::string& path = colour ? reading_.Values.HistoryPath : reading_.Values.PlainListPath;
-  const std::string label = colour ? "colour list" : "plain list";
-  const std::string field = "line " + std::to_string(line) + " (" +
-                            std::string(settingsFieldName(line)) + ")";
-  const std::string why =
-      "a run cannot write it: the caller is not recorded or not shown the list, and the run "
-      "ends with an entry in Mirvando.Err or with exit status 255";
-  if (path.empty()) {
-    report_.line("  " + label + "  (no name)");
-    report_.failsRun(field + " is empty", why, "name the " + label + " file in " + field);
-    colour_folder_failed_ = colour_folder_failed_ || colour;
-    return;
-  }
-  const std::string folder = replacementFolder(path);
-  const PathState folder_state = system_.probe.pathState(folder);
-  const PathState state = system_.probe.pathState(path);
-  const std::string& link = state.DanglingLinkTarget;
-  std::string shown = state.Type != PathState::Kind::Missing ? describePath(state)
-                      : link.empty() ? std::string("missing, the first run makes it")
-                                     : "a symbolic link to " + quoted(link) +
-                                           ", which does not exist";
-  if (colour) {
-    shown += colourListRows(state);
-  }
-  std::string column = label;
-  column.resize(11, ' ');  // both list lines line up with the others
-  report_.line("  " + column + "  " + quoted(path) + ": " + shown + "; " +
-               folderNote(folder, folder_state));
+  const int line = colour ? settings_line::kHistoryPathLine : settings_line::kPlainListPathLine;
+  return {colour, colour ? reading_.Values.HistoryPath : reading_.Values.PlainListPath,
+          colour ? "colour list" : "plain list",
+          "line " + std::to_string(line) + " (" + std::string(settingsFieldName(line)) + ")"};
+}
 
-  if (state.Type == PathState::Kind::Device) {
+void DoorFolderCheck::explainListFile(ListKind kind) {
+  const ListFileNames list = listFileNames(kind);
+  bool fails = false;
+  if (list.Path.empty()) {
+    report_.line("  " + list.Label + "  (no name)");
+    report_.failsRun(list.Field + " is empty", kListNotWritten,
+                     "name the " + list.Label + " file in " + list.Field);
+    fails = true;
+  } else {
+    const std::string folder = replacementFolder(list.Path);
+    const PathState folder_state = system_.probe.pathState(folder);
+    const PathState state = system_.probe.pathState(list.Path);
+    std::string shown = listFileShown(state);
+    if (list.Colour) {
+      shown += colourListRows(state);
+    }
+    std::string column = list.Label;
+    column.resize(11, ' ');  // both list lines line up with the others
+    report_.line("  " + column + "  " + quoted(list.Path) + ": " + shown + "; " +
+                 folderNote(folder, folder_state));
+    fails = listFileFault(list, state, folder, folder_state);
+  }
+  colour_folder_failed_ = colour_folder_failed_ || (fails && list.Colour);
+}
+
+// How a list file stands, before a run has made it.
+std::string DoorFolderCheck::listFileShown(const PathState& state) const {
+  const std::string& link = state.DanglingLinkTarget;
+  if (state.Kind != PathKind::Missing) {
+    return describePath(state);
+  }
+  return link.empty() ? std::string("missing, the first run makes it")
+                      : "a symbolic link to " + quoted(link) + ", which does not exist";
+}
+
+// Names what keeps a run from reading and replacing the list file; whether
+// there was anything.
+bool DoorFolderCheck::listFileFault(const ListFileNames& list, const PathState& state,
+                                    const std::string& folder, const PathState& folder_state) {
+  const std::string& path = list.Path;
+  const std::string& link = state.DanglingLinkTarget;
+  const std::string why = kListNotWritten;
+  if (state.Kind == PathKind::Device) {
     // A device (/dev/null switches a list off) is written in place; its
     // folder does not matter.
     if (state.Writable) {
-      return;
+      return false;
     }
-    report_.failsRun("the " + label + " " + quoted(path) + " " + pathAccessText(state), why,
+    report_.failsRun("the " + list.Label + " " + quoted(path) + " " + pathAccessText(state), why,
                      "let the user the BBS runs the door as write " + quoted(path));
-  } else if (folder_state.Type != PathState::Kind::Folder && !link.empty()) {
-    // Line 4 names the link as meant; where it leads is at fault.
-    report_.failsRun("the " + label + " " + quoted(path) + " is a symbolic link to " +
+  } else if (folder_state.Kind != PathKind::Folder && !link.empty()) {
+    // The settings line names the link as meant; where it leads is at fault.
+    report_.failsRun("the " + list.Label + " " + quoted(path) + " is a symbolic link to " +
                          quoted(link) + ", whose folder " + quoted(folder) +
-                         (folder_state.Type == PathState::Kind::Missing ? " does not exist"
+                         (folder_state.Kind == PathKind::Missing ? " does not exist"
                                                                         : " is not a folder"),
                      why,
                      "make the folder " + quoted(folder) + ", or point the link at the list's "
                      "place (ln -sfn TARGET " + quoted(path) + "), or put the list file itself "
                      "in the link's place");
-  } else if (folder_state.Type != PathState::Kind::Folder) {
-    report_.failsRun("the folder " + quoted(folder) + " of the " + label + " " +
-                         (folder_state.Type == PathState::Kind::Missing ? "does not exist"
+  } else if (folder_state.Kind != PathKind::Folder) {
+    report_.failsRun("the folder " + quoted(folder) + " of the " + list.Label + " " +
+                         (folder_state.Kind == PathKind::Missing ? "does not exist"
                                                                         : "is not a folder"),
-                     why, "make the folder " + quoted(folder) + ", or correct " + field);
+                     why, "make the folder " + quoted(folder) + ", or correct " + list.Field);
   } else if (!folder_state.Writable) {
-    report_.failsRun("the folder " + quoted(folder) + " of the " + label + " cannot be written",
+    report_.failsRun("the folder " + quoted(folder) + " of the " + list.Label +
+                         " cannot be written",
                      why + " (a run makes and replaces its list files in their folder)",
                      "let the user the BBS runs the door as write in " + quoted(folder) +
-                         " (chown or chmod), or name a folder it may write in " + field);
-  } else if (state.Type == PathState::Kind::Folder || state.Type == PathState::Kind::Other) {
-    report_.failsRun(field + " " + quoted(path) + " is " + describePath(state), why,
-                     "name a file in " + field);
-  } else if (state.Type != PathState::Kind::Missing && (!state.Readable || !state.Writable)) {
-    report_.failsRun("the " + label + " " + quoted(path) + " " + pathAccessText(state),
-                     colour ? "a run reads the colour list back at every call and rewrites it"
-                            : "a run rewrites the plain list and shows it to NG callers",
+                         " (chown or chmod), or name a folder it may write in " + list.Field);
+  } else if (state.Kind == PathKind::Folder || state.Kind == PathKind::Other) {
+    report_.failsRun(list.Field + " " + quoted(path) + " is " + describePath(state), why,
+                     "name a file in " + list.Field);
+  } else if (state.Kind != PathKind::Missing && (!state.Readable || !state.Writable)) {
+    report_.failsRun("the " + list.Label + " " + quoted(path) + " " + pathAccessText(state),
+                     list.Colour ? "a run reads the colour list back at every call and rewrites it"
+                                 : "a run rewrites the plain list and shows it to NG callers",
                      "let the user the BBS runs the door as read and write " + quoted(path));
   } else if (const std::string stale = system_.files.temporaryFileProblem(path); !stale.empty()) {
     // A run killed while writing the list, as another user, left it.
-    report_.failsRun("the " + label + " cannot be written through its temporary file: " + stale,
-                     why, "remove the temporary file (as its owner or as root); the next run "
-                          "makes a new one");
+    report_.failsRun(
+        "the " + list.Label + " cannot be written through its temporary file: " + stale, why,
+        "remove the temporary file (as its owner or as root); the next run makes a new one");
   } else {
-    return;
+    return false;
   }
-  colour_folder_failed_ = colour_folder_failed_ || colour;
+  return true;
 }
 
 // The folder a run replaces the file in, in full: that of the file its links
@@ -343,11 +378,11 @@ std::string DoorFolderCheck::replacementFolder(const std::string& path) {
 // ", 39 callers listed" for the colour list a run reads back, counted as a
 // run reads it; nothing when it cannot be read.
 std::string DoorFolderCheck::colourListRows(const PathState& state) {
-  if (state.Type == PathState::Kind::Missing) {
+  if (state.Kind == PathKind::Missing) {
     rows_now_ = 0;
     return {};
   }
-  if (state.Type != PathState::Kind::File || !state.Readable) {
+  if (state.Kind != PathKind::File || !state.Readable) {
     return {};
   }
   try {
@@ -385,17 +420,17 @@ void DoorFolderCheck::explainLock() {
   const std::string reason = standing.Reason.empty() ? "" : " (" + standing.Reason + ")";
   report_.line("  list lock    " + quoted(path) + ": " + standing.Shown + reason);
   switch (standing.Kind) {
-    case LockStanding::State::Usable:
-    case LockStanding::State::CannotMake:  // the list's own failure is named above
+    case LockStandingKind::Usable:
+    case LockStandingKind::CannotMake:  // the list's own failure is named above
       break;
-    case LockStanding::State::NoLocks:
+    case LockStandingKind::NoLocks:
       report_.surprise("the file system of " + quoted(folder) + " takes no locks",
                        "runs go on without the list lock, so when two nodes record a caller at "
                        "the same moment one of the two rows can be lost",
                        "keep the list files on a file system with locks (NFS with its lock "
                        "service, a local disk)");
       break;
-    case LockStanding::State::Refused:
+    case LockStandingKind::Refused:
       if (!colour_folder_failed_) {
         report_.failsRun("the list lock " + quoted(path) + " cannot be taken" + reason,
                          "a run logs error 70 in Mirvando.Err and records nobody",
@@ -411,11 +446,11 @@ void DoorFolderCheck::explainErrorLog() {
   const PathState folder = system_.probe.pathState(".");
   bool usable = true;
   std::string shown;
-  if (state.Type == PathState::Kind::Missing) {
+  if (state.Kind == PathKind::Missing) {
     usable = folder.Writable;
     shown = usable ? "missing, made at the first error logged" : "missing, and cannot be made";
   } else {
-    usable = state.Type == PathState::Kind::File && state.Writable;
+    usable = state.Kind == PathKind::File && state.Writable;
     shown = describePath(state);
   }
   report_.line("  error log    " + quoted(kErrorLogFileName) + ": " + shown);
@@ -445,8 +480,8 @@ void DoorFolderCheck::explainDoor32Values() {
                value("node", kNode));
   report_.line("  " + value("real name", kRealName) + ", " + value("alias", kHandle) + ", " +
                value("level", kSecurityLevel) + ", " + value("emulation", kEmulation));
-  if (!caller_->HandedOverLine.empty()) {
-    report_.line("  caller's line " + caller_->HandedOverLine +
+  if (caller_->HandedOverLine.Kind != LineKind::Unset) {
+    report_.line("  caller's line " + caller_->HandedOverLine.Value +
                  " (DOOR32.SYS lines 1 and 2, as MIRVANDO_COM1 is not set)");
   } else if (com1VariableIn(system_.environment) == Com1Variable::Set) {
     report_.line("  caller's line: the one MIRVANDO_COM1 names, which wins over DOOR32.SYS "
@@ -493,58 +528,68 @@ void DoorFolderCheck::explainCaller() {
   if (caller_->Kind == DropFileKind::Door32Sys) {
     explainDoor32Values();
   }
+  using namespace drop_line;
   const DropFile& drop = caller_->Drop;
-  const Settings& settings = reading_.Values;
-  report_.line("  name " + quoted(drop.line(10)) + ", from " + quoted(drop.line(11)));
+  report_.line("  name " + quoted(drop.line(kNameLine)) + ", from " +
+               quoted(drop.line(kFromLine)));
   float level = 0.0f;
   try {
-    level = numericValue(drop.line(15));
+    level = numericValue(drop.line(kLevelLine));
   } catch (const DoorError&) {
   }
-  report_.line("  level " + quoted(drop.line(15)) + " (reads as " + numberText(level) +
-               "), graphics word " + quoted(drop.line(20)) + ", port word " +
-               quoted(drop.line(1)) + ", speed " + quoted(drop.line(2)) +
-               (settings.UseLockedSpeed || caller_->PortAtLockedSpeed
-                    ? ", locked speed " + quoted(drop.line(5))
+  report_.line("  level " + quoted(drop.line(kLevelLine)) + " (reads as " + numberText(level) +
+               "), graphics word " + quoted(drop.line(kGraphicsLine)) + ", port word " +
+               quoted(drop.line(kPortWordLine)) + ", speed " + quoted(drop.line(kSpeedLine)) +
+               (reading_.Values.UseLockedSpeed || caller_->PortAtLockedSpeed
+                    ? ", locked speed " + quoted(drop.line(kLockedSpeedLine))
                     : ""));
+  report_.line("  " + screeningOutcome(level));
+}
 
-  const LevelReading exempt = readLevels(settings.ExemptLevelText);
-  const LevelReading quiet = readLevels(settings.QuietLevelText);
-  std::string outcome;
+// How the caller is screened and what a run then does, as the check's last
+// line says it.
+std::string DoorFolderCheck::screeningOutcome(float level) {
+  const DropFile& drop = caller_->Drop;
+  const LevelReading exempt = readLevels(reading_.Values.ExemptLevelText);
+  const LevelReading quiet = readLevels(reading_.Values.QuietLevelText);
   switch (screenCaller(drop, exempt.Levels, quiet.Levels)) {
     case Screening::Exempt:
-      outcome = "exempt (line 5): not recorded, shown nothing; the run ends at once";
       if (level == 0.0f && exempt.Taken < exempt.Levels.size()) {
         report_.surprise("the caller's level reads as 0, and so the caller is exempt",
                          "an unfilled slot of the exempt list (line 5) holds 0, so every caller "
                          "whose level line is 0, empty or not a number is never recorded",
                          "have the BBS write the security level in " +
-                             dropLineName(dropKind(), 15));
+                             dropLineName(dropKind(), drop_line::kLevelLine));
       }
-      break;
+      return "exempt (line 5): not recorded, shown nothing; the run ends at once";
     case Screening::Quiet:
-      outcome = "quiet (line 16): recorded, but not shown the list";
-      break;
+      return "quiet (line 16): recorded, but not shown the list";
     case Screening::Listed:
-      if (!settings.ShowToCaller) {
-        outcome = "listed: recorded; line 13 shows no list";
-      } else if (drop.GraphicsMode == "GR" || drop.GraphicsMode == "NG") {
-        const char* list = drop.GraphicsMode == "GR" ? "colour" : "plain";
-        outcome = drop.line(1) == kLocalPortWord
-                      ? localCallOutcome(list)
-                      : std::string("listed: recorded, and shown the ") + list + " list";
-      } else {
-        outcome = "listed: recorded, but shown no list";
-        report_.surprise(
-            "the graphics word in " + dropLineName(dropKind(), 20) + ", " +
-                quoted(drop.line(20)) + ", is neither GR, NG nor 7E",
-            "the caller is recorded but never shown the list",
-            "have the BBS write GR (colour), NG (plain) or 7E in line 20, in capitals and "
-            "without blanks");
-      }
       break;
   }
-  report_.line("  " + outcome);
+  return listedOutcome();
+}
+
+// What a run shows a listed caller: the list the graphics word picks, on the
+// caller's line or, for a local call, on the sysop's screen.
+std::string DoorFolderCheck::listedOutcome() {
+  const DropFile& drop = caller_->Drop;
+  if (!reading_.Values.ShowToCaller) {
+    return "listed: recorded; line 13 shows no list";
+  }
+  if (drop.GraphicsMode == "GR" || drop.GraphicsMode == "NG") {
+    const char* list = drop.GraphicsMode == "GR" ? "colour" : "plain";
+    return drop.line(drop_line::kPortWordLine) == kLocalPortWord
+               ? localCallOutcome(list)
+               : std::string("listed: recorded, and shown the ") + list + " list";
+  }
+  report_.surprise(
+      "the graphics word in " + dropLineName(dropKind(), drop_line::kGraphicsLine) + ", " +
+          quoted(drop.line(drop_line::kGraphicsLine)) + ", is neither GR, NG nor 7E",
+      "the caller is recorded but never shown the list",
+      "have the BBS write GR (colour), NG (plain) or 7E in line 20, in capitals and "
+      "without blanks");
+  return "listed: recorded, but shown no list";
 }
 
 // A local call shows the list on the sysop's screen only, the one the local
@@ -581,7 +626,8 @@ std::string DoorFolderCheck::localCallOutcome(const char* list) {
   const std::string local_word =
       door32 ? "comm type " + quoted(readDropFile(drop_text_).line(door32_line::kCommType))
              : std::string("COM0:");
-  report_.failsRun("a local call (" + local_word + " in " + dropLineName(dropKind(), 1) +
+  report_.failsRun("a local call (" + local_word + " in " +
+                       dropLineName(dropKind(), drop_line::kPortWordLine) +
                        "), and " + problem,
                    "a local call shows the list on the sysop's screen alone, so nobody sees "
                    "it (the caller is still recorded)",

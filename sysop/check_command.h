@@ -9,11 +9,12 @@
 // screen and where its messages go, which device or stream each COM port is
 // and whether it is there (with the caller's line a DOOR32.SYS names), the
 // charset the caller gets, and the caller the drop file describes with how
-// that caller would be screened. Whatever
-// would fail a run, or surprise the sysop, is named with the reason and the
-// fix. The check only looks: it reads files (and tries the list lock without
-// waiting, letting it go at once), but creates, writes, holds locks on and
-// opens for writing none.
+// that caller would be screened. Whatever would fail a run, or surprise the
+// sysop, is named with the reason and the fix. The check only looks: it creates, writes and changes no file. It reads
+// files, opens the sysop's terminal as a run would and closes it again, opens
+// the network area's files for reading and writing, and tries the list lock
+// and the area's lock without waiting (a millisecond for the area's), letting
+// each go at once.
 
 #include <optional>
 #include <string>
@@ -28,13 +29,15 @@ class ListLocks;
 class MessageBaseFiles;
 class SetUpProbe;
 
+/// How much a problem the check found weighs.
+enum class ProblemKind {
+  FailsRun,  // a run would not do its job: nothing recorded, or nothing shown
+  Surprise,  // a run works, but not as the sysop is likely to expect
+};
+
 /// Something the check found.
 struct CheckProblem {
-  enum class Weight {
-    FailsRun,  // a run would not do its job: nothing recorded, or nothing shown
-    Surprise,  // a run works, but not as the sysop is likely to expect
-  };
-  Weight Kind = Weight::FailsRun;
+  ProblemKind Kind = ProblemKind::FailsRun;
   std::string What;  // "line 12 (TitleColourNumber) is 31"
   std::string Why;   // what a run does about it
   std::string Fix;   // what the sysop can do

@@ -12,9 +12,9 @@
 namespace mirvando {
 namespace {
 
-PathState state(PathState::Kind kind, bool readable, bool writable) {
+PathState state(PathKind kind, bool readable, bool writable) {
   PathState path;
-  path.Type = kind;
+  path.Kind = kind;
   path.Readable = readable;
   path.Writable = writable;
   return path;
@@ -25,8 +25,8 @@ PathState state(PathState::Kind kind, bool readable, bool writable) {
 struct DoorFolder {
   DoorFolder() {
     probe.folders.insert("lists");
-    probe.paths["/dev/ttyS0"] = state(PathState::Kind::Device, true, true);
-    probe.paths["/dev/tty"] = state(PathState::Kind::Device, true, true);
+    probe.paths["/dev/ttyS0"] = state(PathKind::Device, true, true);
+    probe.paths["/dev/tty"] = state(PathKind::Device, true, true);
     environment.entries = {"MIRVANDO_COM1=stdio"};
   }
 
@@ -167,18 +167,18 @@ void door32(Fix& t, const std::string& text = kSocketDoor32) {
 struct FaultCase {
   const char* Name;
   void (*Provoke)(Fix&);
-  CheckProblem::Weight Kind;
+  ProblemKind Kind;
   std::string What;
 };
 
-constexpr auto kFails = CheckProblem::Weight::FailsRun;
-constexpr auto kSurprise = CheckProblem::Weight::Surprise;
+constexpr auto kFails = ProblemKind::FailsRun;
+constexpr auto kSurprise = ProblemKind::Surprise;
 
 const FaultCase kFaultCases[] = {
     {"settings file missing", [](Fix& t) { t.settings_count = 0; }, kFails,
      "there is no Mirvando.cfg in this folder"},
     {"settings file is a folder",
-     [](Fix& t) { t.probe.paths["Mirvando.cfg"] = state(PathState::Kind::Folder, true, true); },
+     [](Fix& t) { t.probe.paths["Mirvando.cfg"] = state(PathKind::Folder, true, true); },
      kFails, "Mirvando.cfg is a folder"},
     {"fifteen lines", [](Fix& t) { t.settings_count = 15; }, kFails,
      "Mirvando.cfg holds 15 lines; a run needs 16"},
@@ -212,7 +212,7 @@ const FaultCase kFaultCases[] = {
     {"COM1 device not writable",
      [](Fix& t) {
        t.environment.entries = {"MIRVANDO_COM1=/dev/ttyUSB0"};
-       t.probe.paths["/dev/ttyUSB0"] = state(PathState::Kind::Device, true, false);
+       t.probe.paths["/dev/ttyUSB0"] = state(PathKind::Device, true, false);
      },
      kFails, "the device \"/dev/ttyUSB0\" of COM1 can be read, not written"},
     {"fd: without a number", [](Fix& t) { t.environment.entries = {"MIRVANDO_COM1=fd:x"}; },
@@ -230,22 +230,22 @@ const FaultCase kFaultCases[] = {
     {"plain list folder missing", [](Fix& t) { t.settings[3] = "nowhere/LASTCALL.TXT"; }, kFails,
      "the folder \"/srv/bbs/door/nowhere\" of the plain list does not exist"},
     {"list folder read-only",
-     [](Fix& t) { t.probe.paths["lists"] = state(PathState::Kind::Folder, true, false); }, kFails,
+     [](Fix& t) { t.probe.paths["lists"] = state(PathKind::Folder, true, false); }, kFails,
      "the folder \"/srv/bbs/door/lists\" of the colour list cannot be written"},
     {"colour list read-only",
      [](Fix& t) {
-       t.probe.paths["lists/LASTCALL.ANS"] = state(PathState::Kind::File, true, false);
+       t.probe.paths["lists/LASTCALL.ANS"] = state(PathKind::File, true, false);
      },
      kFails, "the colour list \"lists/LASTCALL.ANS\" can be read, not written"},
     {"plain list on a device that cannot be written",
      [](Fix& t) {
        t.settings[3] = "/dev/zero";
-       t.probe.paths["/dev/zero"] = state(PathState::Kind::Device, true, false);
-       t.probe.paths["/dev"] = state(PathState::Kind::Folder, true, false);
+       t.probe.paths["/dev/zero"] = state(PathKind::Device, true, false);
+       t.probe.paths["/dev"] = state(PathKind::Folder, true, false);
      },
      kFails, "the plain list \"/dev/zero\" can be read, not written"},
     {"colour list names a folder",
-     [](Fix& t) { t.probe.paths["lists/LASTCALL.ANS"] = state(PathState::Kind::Folder, true, true); },
+     [](Fix& t) { t.probe.paths["lists/LASTCALL.ANS"] = state(PathKind::Folder, true, true); },
      kFails, "line 4 (HistoryPath) \"lists/LASTCALL.ANS\" is a folder"},
     {"graphics word in lower case", [](Fix& t) { t.drop[20] = "gr"; }, kSurprise,
      "the graphics word in DOOR.SYS line 20, \"gr\", is neither GR, NG nor 7E"},
@@ -261,13 +261,13 @@ const FaultCase kFaultCases[] = {
      "line 16 (QuietLevelText) holds a level too large to keep"},
     {"lock refused where the list can be written",
      [](Fix& t) {
-       t.locks.standing_given = {LockStanding::State::Refused, "", "cannot be opened",
+       t.locks.standing_given = {LockStandingKind::Refused, "", "cannot be opened",
                                  "Permission denied"};
      },
      kFails, "the list lock \"lists/LASTCALL.ANS.lock\" cannot be taken (Permission denied)"},
     {"file system without locks",
      [](Fix& t) {
-       t.locks.standing_given = {LockStanding::State::NoLocks, "", "a file", "No locks available"};
+       t.locks.standing_given = {LockStandingKind::NoLocks, "", "a file", "No locks available"};
      },
      kSurprise, "the file system of \"lists\" takes no locks"},
     {"list length not a whole number cuts the list",
@@ -382,7 +382,7 @@ const FaultCase kFaultCases[] = {
      "MIRVANDO_CALLER_CHARSET is \"latin1\", none of cp437, utf-8 and us-ascii, so a run takes "
      "cp437"},
     {"error log not writable",
-     [](Fix& t) { t.probe.paths["Mirvando.Err"] = state(PathState::Kind::File, true, false); },
+     [](Fix& t) { t.probe.paths["Mirvando.Err"] = state(PathKind::File, true, false); },
      kSurprise, "Mirvando.Err cannot be written"},
 };
 
@@ -391,8 +391,8 @@ const FaultCase kFaultCases[] = {
 TEST_F(DoorFolderCheckTest, PlainListOnAWritableDeviceIsNoProblem) {
   DoorFolder t;
   t.settings[3] = "/dev/null";
-  t.probe.paths["/dev/null"] = state(PathState::Kind::Device, true, true);
-  t.probe.paths["/dev"] = state(PathState::Kind::Folder, true, false);
+  t.probe.paths["/dev/null"] = state(PathKind::Device, true, true);
+  t.probe.paths["/dev"] = state(PathKind::Folder, true, false);
   const CheckReport report = t.check();
   EXPECT_EQ(0, report.ExitStatus) << report.Text;
   EXPECT_TRUE(report.Problems.empty()) << report.Text;
@@ -691,7 +691,7 @@ TEST_F(DoorFolderCheckTest, ComThreeFindsItsDeviceFromTheDefinitionFile) {
   environment.entries = {};
   files.files["Com3.Def"] = "&H3EC, &H3EE\r\n";
   probe.uarts[0x3EC] = "/dev/ttyS5";
-  probe.paths["/dev/ttyS5"] = state(PathState::Kind::Device, true, true);
+  probe.paths["/dev/ttyS5"] = state(PathKind::Device, true, true);
   const CheckReport report = check();
   EXPECT_NE(std::string::npos,
             report.Text.find("\n  COM3  MIRVANDO_COM3 not set: /dev/ttyS5, a character device, "
@@ -810,7 +810,10 @@ TEST(CheckReportPrinted, LinesFit100ColumnsAndGoOnUnderTheirText) {
 // the why tells that a run notes it.
 TEST(CheckLimits, AValueWithAUnitGetsTheSecondsItMeant) {
   const std::pair<const char*, const char*> cases[] = {
-      {"5s", "=5 "}, {"1m", "=60 "}, {"2h", "=7200 "}, {"abc", "=300 "}};
+      {"5s", "=5 "},       {"1m", "=60 "},   {"2h", "=7200 "},
+      {"abc", "=300 "},    {"7x", "=7 "},    {"1234567s", "=300 "},
+      // Past a 32-bit long: the hours of six digits still come out whole.
+      {"999999h", "=3599996400 "}};
   for (const auto& [value, fix] : cases) {
     SCOPED_TRACE(value);
     DoorFolder t;

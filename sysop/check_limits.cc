@@ -30,7 +30,8 @@ const LimitVariable kLimitVariables[] = {
 std::string secondsText(int seconds) { return std::to_string(seconds) + " s"; }
 
 // The seconds a value the run cannot read most likely meant: "5s" 5, "2m"
-// 120, "1h" 3600; the default for one without digits in front.
+// 120, "1h" 3600, any other letter after the digits seconds; the default for
+// one without digits in front or with more than six.
 std::string secondsExample(const std::string& value, int default_seconds) {
   const std::size_t end = value.find_first_not_of("0123456789");
   const std::string digits = value.substr(0, end);
@@ -38,7 +39,8 @@ std::string secondsExample(const std::string& value, int default_seconds) {
     return std::to_string(default_seconds);
   }
   const char unit = end == std::string::npos ? 's' : value[end];
-  const long count = std::stol(digits);
+  // 64 bits: 999999 hours in seconds is past a 32-bit long (armhf).
+  const long long count = std::stoll(digits);
   switch (unit) {
     case 'm':
     case 'M':
@@ -76,7 +78,7 @@ void explainLimitVariable(ReportWriter& report, const Environment& environment,
 // The sysop's screen: a terminal MIRVANDO_LOCAL names that cannot be opened
 // leaves the run without one.
 void explainLocalScreen(ReportWriter& report, const CheckSystem& system,
-                        const std::string& handed_over_line) {
+                        const PortLine& handed_over_line) {
   const LocalScreenChoice screen = chooseLocalScreen(system.environment, handed_over_line);
   if (screen.Device.empty()) {
     report.line("  local screen none (" + screen.Reason + ")");
@@ -108,7 +110,7 @@ void explainLocalScreen(ReportWriter& report, const CheckSystem& system,
 bool usableLocalScreen(const PathState& state) {
   // The local terminal opens it for reading and writing; whatever opens so
   // (a terminal, or even a file the mirror is then written into) serves.
-  return state.Type != PathState::Kind::Missing && state.Type != PathState::Kind::Folder &&
+  return state.Kind != PathKind::Missing && state.Kind != PathKind::Folder &&
          state.Readable && state.Writable;
 }
 
@@ -121,7 +123,7 @@ std::string keyWaitText(const Environment& environment) {
 }
 
 void explainLimits(ReportWriter& report, const CheckSystem& system,
-                   const std::string& handed_over_line) {
+                   const PortLine& handed_over_line) {
   report.heading("Limits and messages, with the variables as set for this check:");
   for (const LimitVariable& variable : kLimitVariables) {
     explainLimitVariable(report, system.environment, variable);

@@ -9,6 +9,7 @@
 
 #include "sysop/check_command.h"
 #include "sysop/check_report.h"
+#include "platform/serial_port.h"
 #include "platform/set_up_probe.h"
 
 namespace mirvando {
@@ -25,9 +26,9 @@ bool usableLocalScreen(const PathState& state);
 /// Lists the idle timeout, the lock wait, the local screen and where messages
 /// go, and names an invalid seconds variable, a local screen MIRVANDO_LOCAL
 /// names that cannot be opened, or a missing system log as a surprise.
-/// `handed_over_line`: the caller's line the drop file names, empty for none.
+/// `handed_over_line`: the caller's line the drop file names, Unset for none.
 void explainLimits(ReportWriter& report, const CheckSystem& system,
-                   const std::string& handed_over_line);
+                   const PortLine& handed_over_line);
 
 }  // namespace mirvando
 

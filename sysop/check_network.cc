@@ -19,7 +19,7 @@ void explainMissingArea(ReportWriter& report, const CheckSystem& system,
                         const std::string& area) {
   const std::string folder = folderOf(area);
   const PathState state = system.probe.pathState(folder);
-  if (state.Type == PathState::Kind::Folder && state.Writable) {
+  if (state.Kind == PathKind::Folder && state.Writable) {
     report.line("  area         " + quoted(area) +
                 ": no area yet; the first post makes its four files in " + quoted(folder));
     return;
@@ -39,14 +39,14 @@ void explainArea(ReportWriter& report, const CheckSystem& system, const std::str
   // Now or not at all: the check never waits on a tosser at work.
   const JamAreaStanding standing = base.standing(1);
   switch (standing.Kind) {
-    case JamAreaStanding::State::Usable:
+    case JamAreaStandingKind::Usable:
       report.line("  area         " + standing.Detail +
                   "; its files can be written and its lock taken");
       return;
-    case JamAreaStanding::State::Missing:
+    case JamAreaStandingKind::Missing:
       explainMissingArea(report, system, area);
       return;
-    case JamAreaStanding::State::Locked:
+    case JamAreaStandingKind::Locked:
       report.line("  area         " + quoted(area) + ": its lock is held now (" +
                   standing.Detail + ")");
       report.surprise("another program holds the lock of the network area " + quoted(area),
@@ -56,7 +56,7 @@ void explainArea(ReportWriter& report, const CheckSystem& system, const std::str
                       "check again; if it stays held, find the program that keeps it (fuser " +
                           area + ".jhr)");
       return;
-    case JamAreaStanding::State::Broken:
+    case JamAreaStandingKind::Broken:
       break;
   }
   report.line("  area         " + quoted(area) + ": " + standing.Detail);
@@ -87,7 +87,7 @@ void explainListFiles(ReportWriter& report, const CheckSystem& system,
   for (const std::string& path : {setup.ListPath, setup.PlainListPath}) {
     const std::string folder = folderOf(system.files.replacedFileFor(path));
     const PathState state = system.probe.pathState(folder);
-    const bool writable = state.Type == PathState::Kind::Folder && state.Writable;
+    const bool writable = state.Kind == PathKind::Folder && state.Writable;
     report.line("  list file    " + quoted(path) +
                 (writable ? ": its folder takes it" : ": its folder is " + describePath(state)));
     if (!writable) {

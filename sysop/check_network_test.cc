@@ -81,16 +81,15 @@ TEST(NetworkCheck, AUsableAreaAndEveryVariable) {
 }
 
 TEST(NetworkCheck, NamesWhatWouldFailOrSurprise) {
-  using Weight = CheckProblem::Weight;
   struct Case {
     const char* Name;
     std::function<void(NetworkFolder&)> Arrange;
-    Weight Kind;
+    ProblemKind Kind;
     const char* What;
   };
   const Case cases[] = {
       {"missing area, its folder missing too",
-       [](NetworkFolder& f) { f.probe.folders.erase("ftn"); }, Weight::FailsRun,
+       [](NetworkFolder& f) { f.probe.folders.erase("ftn"); }, ProblemKind::FailsRun,
        "the network area \"ftn/fsx_dat\" is missing and cannot be made"},
       {"not a JAM area",
        [](NetworkFolder& f) {
@@ -98,24 +97,24 @@ TEST(NetworkCheck, NamesWhatWouldFailOrSurprise) {
            f.bases.files[std::string("ftn/fsx_dat") + extension] = std::string(1024, 'x');
          }
        },
-       Weight::FailsRun, "the network area \"ftn/fsx_dat\" cannot be used"},
+       ProblemKind::FailsRun, "the network area \"ftn/fsx_dat\" cannot be used"},
       {"lock held by a tosser",
        [](NetworkFolder& f) {
          f.postOnce();
          f.bases.held_elsewhere["ftn/fsx_dat.jhr"] = {{0, 1}};
        },
-       Weight::Surprise, "another program holds the lock of the network area \"ftn/fsx_dat\""},
+       ProblemKind::Surprise, "another program holds the lock of the network area \"ftn/fsx_dat\""},
       {"address of another form",
        [](NetworkFolder& f) { f.environment.entries[1] = "MIRVANDO_NETWORK_ADDRESS=21:1"; },
-       Weight::FailsRun, "MIRVANDO_NETWORK_ADDRESS is \"21:1\""},
+       ProblemKind::FailsRun, "MIRVANDO_NETWORK_ADDRESS is \"21:1\""},
       {"no address", [](NetworkFolder& f) { f.environment.entries.erase(f.environment.entries.begin() + 1); },
-       Weight::FailsRun, "MIRVANDO_NETWORK_ADDRESS is not set"},
+       ProblemKind::FailsRun, "MIRVANDO_NETWORK_ADDRESS is not set"},
       {"show flag unread",
        [](NetworkFolder& f) { f.environment.entries[2] = "MIRVANDO_NETWORK_SHOW=yes"; },
-       Weight::Surprise, "MIRVANDO_NETWORK_SHOW is \"yes\""},
+       ProblemKind::Surprise, "MIRVANDO_NETWORK_SHOW is \"yes\""},
       {"list file's folder missing",
        [](NetworkFolder& f) { f.environment.entries.push_back("MIRVANDO_NETWORK_LIST=gone/N.ANS"); },
-       Weight::FailsRun, "the network's list file \"gone/N.ANS\" cannot be written"},
+       ProblemKind::FailsRun, "the network's list file \"gone/N.ANS\" cannot be written"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

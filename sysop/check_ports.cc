@@ -50,9 +50,9 @@ Definition readDefinition(const CheckSystem& system, const PortWordEntry& port) 
   Definition definition;
   const std::string name = portDefinitionFileName(port.Name);
   const PathState state = system.probe.pathState(name);
-  if (state.Type == PathState::Kind::Missing) {
+  if (state.Kind == PathKind::Missing) {
     definition.Problem = name + " is missing";
-  } else if (state.Type != PathState::Kind::File || !state.Readable) {
+  } else if (state.Kind != PathKind::File || !state.Readable) {
     definition.Problem = name + " is " + describePath(state);
   } else {
     try {
@@ -70,7 +70,7 @@ Definition readDefinition(const CheckSystem& system, const PortWordEntry& port) 
 // One port as a run would open it.
 struct PortView {
   const PortWordEntry& Port;
-  ComVariable Com;
+  PortLine Com;
   Definition Def;         // ports 3 and 4
   std::string Device;     // the device path opened, empty for stdio and fd:N
   PathState DeviceState;
@@ -79,8 +79,8 @@ struct PortView {
 
 // What an inherited line is, after its name: "stdio: the door's standard
 // input and output", "telnet:5: descriptor 5, the telnet protocol on it, ...".
-std::string inheritedLineText(const ComVariable& com) {
-  if (com.LineKind == ComVariable::Kind::Stdio) {
+std::string inheritedLineText(const PortLine& com) {
+  if (com.Kind == LineKind::Stdio) {
     return com.Value + ": the door's standard input and output";
   }
   if (com.Fd < 0) {
@@ -90,20 +90,20 @@ std::string inheritedLineText(const ComVariable& com) {
          (com.Telnet ? ", the telnet protocol on it" : "") + ", handed over by the BBS";
 }
 
-// `handed_over`: the caller's line the drop file names for this port.
-PortView viewPort(const CheckSystem& system, int number, const std::string& handed_over) {
-  PortView view{
-      portEntry(number), comLineFor(system.environment, number, handed_over), {}, {}, {}, {}};
+// `handed_over_line`: the caller's line the drop file names for this port.
+PortView viewPort(const CheckSystem& system, int number, const PortLine& handed_over_line) {
+  PortView view{portEntry(number), comLineFor(system.environment, number, handed_over_line),
+                {}, {}, {}, {}};
   std::uint16_t control = view.Port.ControlAddress;
   if (number >= 3) {
     view.Def = readDefinition(system, view.Port);
     control = view.Def.Control;
   }
   std::string text = "  " + portLabel(view.Port) + "  ";
-  const bool from_drop_file = view.Com.Name == kDropFileLineName;
-  switch (view.Com.LineKind) {
-    case ComVariable::Kind::Stdio:
-    case ComVariable::Kind::Descriptor:
+  const bool from_drop_file = view.Com.Source == LineSource::DropFile;
+  switch (view.Com.Kind) {
+    case LineKind::Stdio:
+    case LineKind::Descriptor:
       if (!from_drop_file) {
         text += view.Com.Name + "=" + inheritedLineText(view.Com);
         break;
@@ -112,15 +112,15 @@ PortView viewPort(const CheckSystem& system, int number, const std::string& hand
       // process has no such descriptor says nothing.
       text += "MIRVANDO_COM" + std::to_string(number) + " not set, so " + kDropFileLineName +
               " " + inheritedLineText(view.Com) +
-              (view.Com.LineKind == ComVariable::Kind::Descriptor && view.Com.Fd >= 0
+              (view.Com.Kind == LineKind::Descriptor && view.Com.Fd >= 0
                    ? " with each call (this check's own process need not have it open)"
                    : "");
       break;
-    case ComVariable::Kind::Device:
+    case LineKind::Device:
       view.Device = view.Com.Path;
       text += view.Com.Name + "=" + view.Com.Value;
       break;
-    case ComVariable::Kind::Unset:
+    case LineKind::Unset:
       view.Device = system.probe.defaultModemDevice(number, control);
       text += view.Com.Name + " not set: " + view.Device;
       break;
@@ -143,10 +143,10 @@ PortView viewPort(const CheckSystem& system, int number, const std::string& hand
 void checkDevice(ReportWriter& report, const PortView& view, const Environment& environment) {
   const PathState& state = view.DeviceState;
   const std::string device = quoted(view.Device);
-  if (state.Type == PathState::Kind::Missing) {
+  if (state.Kind == PathKind::Missing) {
     report.failsRun("the device " + device + " of " + portLabel(view.Port) + " does not exist",
                     kCallerSeesNothing, setTheVariable(view.Port.Number));
-  } else if (state.Type == PathState::Kind::Folder || state.Type == PathState::Kind::Other) {
+  } else if (state.Kind == PathKind::Folder || state.Kind == PathKind::Other) {
     report.failsRun("the device " + device + " of " + portLabel(view.Port) + " is " +
                         describePath(state),
                     kCallerSeesNothing, setTheVariable(view.Port.Number));
@@ -156,7 +156,7 @@ void checkDevice(ReportWriter& report, const PortView& view, const Environment& 
                     kCallerSeesNothing,
                     "let the user the BBS runs the door as read and write " + device +
                         " (often: add it to the group dialout)");
-  } else if (state.Type == PathState::Kind::File) {
+  } else if (state.Kind == PathKind::File) {
     report.surprise("the device " + device + " of " + portLabel(view.Port) + " is a regular file",
                     "the list is written into that file, and the door waits for keys that "
                     "never come, " + keyWaitText(environment),
@@ -176,8 +176,8 @@ void checkSelectedPort(ReportWriter& report, const PortView& view,
                         "at 0x3E8); it is read even when MIRVANDO_COM" +
                         std::to_string(view.Port.Number) + " is set");
   }
-  if (view.Com.LineKind == ComVariable::Kind::Descriptor && view.Com.Fd < 0) {
-    if (view.Com.Name == kDropFileLineName) {
+  if (view.Com.Kind == LineKind::Descriptor && view.Com.Fd < 0) {
+    if (view.Com.Source == LineSource::DropFile) {
       report.failsRun(std::string(kDropFileLineName) + " " + quoted(view.Com.Value) +
                           " (DOOR32.SYS lines 1 and 2) names no descriptor",
                       "the port cannot be opened (error 64), and the caller sees nothing",
@@ -193,7 +193,7 @@ void checkSelectedPort(ReportWriter& report, const PortView& view,
   if (!view.Device.empty()) {
     checkDevice(report, view, environment);
   }
-  if (view.Com.LineKind == ComVariable::Kind::Unset) {
+  if (view.Com.Kind == LineKind::Unset) {
     report.surprise(view.Com.Name + " is not set, so " + portLabel(view.Port) + " is " +
                         view.Device,
                     "when the caller is not on that serial port (a telnet or ssh BBS, or a "
@@ -229,9 +229,11 @@ void checkDeviceString(ReportWriter& report, const PortView& view, const Setting
     } catch (const DoorError&) {
       value = kLargestSpeed + 1.0f;
     }
-    const std::string line = dropLineName(file.Kind, request.UseLockedSpeed ? 5 : 2);
+    using namespace drop_line;
+    const std::string line =
+        dropLineName(file.Kind, request.UseLockedSpeed ? kLockedSpeedLine : kSpeedLine);
     std::string fix;
-    if (sourceLineFor(file.Kind, 2) == sourceLineFor(file.Kind, 5)) {
+    if (sourceLineFor(file.Kind, kSpeedLine) == sourceLineFor(file.Kind, kLockedSpeedLine)) {
       // One rate gives both speeds, and a rate the port cannot take is
       // already left out: only its form can be at fault.
       fix = "have the BBS write the baud rate in " + line +
@@ -241,7 +243,7 @@ void checkDeviceString(ReportWriter& report, const PortView& view, const Setting
             " is above 65535, the most the port takes: have the BBS write a lower speed there "
             "(on a telnet or ssh line any speed does, such as 38400), or set line 14 to Y and "
             "have the BBS write a locked speed up to 65535 in " +
-            dropLineName(file.Kind, 5);
+            dropLineName(file.Kind, kLockedSpeedLine);
     } else {
       fix = line + " must hold the speed as plain digits";
     }
@@ -289,14 +291,16 @@ void explainPorts(ReportWriter& report, const PortCheck& check) {
   report.heading(
       "Modem ports, with MIRVANDO_COM1..4 and MIRVANDO_CALLER_CHARSET as set for this check:");
   const DropFile* caller = check.Caller != nullptr ? &check.Caller->Drop : nullptr;
-  const PortWordEntry* selected = caller != nullptr ? findPortWord(caller->line(1)) : nullptr;
+  const std::string port_word =
+      caller != nullptr ? caller->line(drop_line::kPortWordLine) : std::string();
+  const PortWordEntry* selected = caller != nullptr ? findPortWord(port_word) : nullptr;
   const bool link_opens = check.Values != nullptr && check.Values->ShowToCaller &&
-                          caller != nullptr && caller->line(1) != kLocalPortWord;
+                          caller != nullptr && port_word != kLocalPortWord;
   for (int number = 1; number <= 4; ++number) {
     const bool this_call = selected != nullptr && selected->Number == number;
     // The run hands the drop file's line to this call's port alone.
     PortView view = viewPort(check.System, number,
-                             this_call ? check.Caller->HandedOverLine : std::string());
+                             this_call ? check.Caller->HandedOverLine : PortLine{});
     report.line(view.Text + (this_call ? "  <- this call's port" : ""));
     if (this_call && link_opens) {
       checkSelectedPort(report, view, check.System.environment);
@@ -307,17 +311,16 @@ void explainPorts(ReportWriter& report, const PortCheck& check) {
   if (caller == nullptr || check.Values == nullptr) {
     return;
   }
-  if (caller->line(1) == kLocalPortWord) {
+  if (port_word == kLocalPortWord) {
     report.line("  this call is local (COM0:): no port is opened");
   } else if (!check.Values->ShowToCaller) {
     report.line("  line 13 shows no list, so no port is opened");
   } else if (selected == nullptr &&
              !(check.Caller->Kind == DropFileKind::DoorSys && looksLikeDoor32(*caller))) {
     // (A DOOR32.SYS under another name is named with the drop file.)
-    report.line("  " + dropLineName(check.Caller->Kind, 1) + " " + quoted(caller->line(1)) +
-                " names no port");
-    report.failsRun(dropLineName(check.Caller->Kind, 1) + ", " + quoted(caller->line(1)) +
-                        ", names no port",
+    const std::string port_line = dropLineName(check.Caller->Kind, drop_line::kPortWordLine);
+    report.line("  " + port_line + " " + quoted(port_word) + " names no port");
+    report.failsRun(port_line + ", " + quoted(port_word) + ", names no port",
                     "each call that is to see the list logs error 5 in section 600 in "
                     "Mirvando.Err, and the caller sees nothing",
                     "have the BBS write COM0: for a local call or COM1: to COM4: (capitals, "

@@ -70,7 +70,7 @@ std::size_t labelWidth(std::string_view text) {
 }
 
 std::string problemText(const CheckProblem& problem) {
-  std::string text = problem.Kind == CheckProblem::Weight::FailsRun ? "  FAILS A RUN: "
+  std::string text = problem.Kind == ProblemKind::FailsRun ? "  FAILS A RUN: "
                                                                      : "  SURPRISE: ";
   text += problem.What + "\n";
   if (!problem.Why.empty()) {
@@ -109,17 +109,17 @@ void ReportWriter::heading(std::string_view text) {
 
 void ReportWriter::failsRun(std::string what, std::string why, std::string fix) {
   report_.Problems.push_back(
-      {CheckProblem::Weight::FailsRun, std::move(what), std::move(why), std::move(fix)});
+      {ProblemKind::FailsRun, std::move(what), std::move(why), std::move(fix)});
 }
 
 void ReportWriter::surprise(std::string what, std::string why, std::string fix) {
   report_.Problems.push_back(
-      {CheckProblem::Weight::Surprise, std::move(what), std::move(why), std::move(fix)});
+      {ProblemKind::Surprise, std::move(what), std::move(why), std::move(fix)});
 }
 
 bool ReportWriter::anyFailure() const {
   for (const CheckProblem& problem : report_.Problems) {
-    if (problem.Kind == CheckProblem::Weight::FailsRun) {
+    if (problem.Kind == ProblemKind::FailsRun) {
       return true;
     }
   }
@@ -132,7 +132,7 @@ CheckReport ReportWriter::finish() {
     heading("Problems:");
     for (const CheckProblem& problem : report_.Problems) {
       report_.Text += problemText(problem);
-      failures += problem.Kind == CheckProblem::Weight::FailsRun ? 1 : 0;
+      failures += problem.Kind == ProblemKind::FailsRun ? 1 : 0;
     }
   }
   const std::size_t surprises = report_.Problems.size() - failures;
@@ -167,13 +167,13 @@ std::string pathAccessText(const PathState& state) {
 
 std::string describePath(const PathState& state) {
   const std::string access = pathAccessText(state);
-  switch (state.Type) {
-    case PathState::Kind::Missing:
+  switch (state.Kind) {
+    case PathKind::Missing:
       return state.Problem.empty() ? "missing" : "missing (" + state.Problem + ")";
-    case PathState::Kind::File: return "a file, " + access;
-    case PathState::Kind::Folder: return "a folder";
-    case PathState::Kind::Device: return "a character device, " + access;
-    case PathState::Kind::Other:
+    case PathKind::File: return "a file, " + access;
+    case PathKind::Folder: return "a folder";
+    case PathKind::Device: return "a character device, " + access;
+    case PathKind::Other:
       return state.Problem.empty() ? "not a regular file" : "cannot be looked at (" +
                                                                 state.Problem + ")";
   }

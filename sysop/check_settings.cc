@@ -42,7 +42,8 @@ std::string pathValue(const std::string& path, std::string_view what) {
 std::string columnValue(char column, float choice, const std::string& label,
                         const std::string& text, const DropFile& caller) {
   std::string value = numberText(choice) + ": column " + column + ", headed " + quoted(label);
-  if (!caller.line(1).empty() || !caller.line(10).empty()) {
+  if (!caller.line(drop_line::kPortWordLine).empty() ||
+      !caller.line(drop_line::kNameLine).empty()) {
     value += "; for this caller " + quoted(text);
   }
   return value;
@@ -92,20 +93,22 @@ CallerColumns columnsFor(const Settings& settings, const DropFile& caller) {
 std::string lineValueText(int n, const Settings& s, const LevelReading& exempt,
                     const LevelReading& quiet, const CallerColumns& columns,
                     const CallerFile& caller) {
+  using namespace settings_line;
+  const std::string locked_speed = dropLineName(caller.Kind, drop_line::kLockedSpeedLine);
   switch (n) {
-    case 1: return bbsNameValue(s.BbsNameLine);
-    case 2: return pathValue(s.DropFilePath, "the drop file");
-    case 3: return pathValue(s.PlainListPath, "the plain list");
-    case 4: return pathValue(s.HistoryPath, "the colour list");
-    case 5: return levelsText(exempt) + ": never recorded, never shown anything";
-    case 6:
+    case kBbsNameLine: return bbsNameValue(s.BbsNameLine);
+    case kDropFilePathLine: return pathValue(s.DropFilePath, "the drop file");
+    case kPlainListPathLine: return pathValue(s.PlainListPath, "the plain list");
+    case kHistoryPathLine: return pathValue(s.HistoryPath, "the colour list");
+    case kExemptLevelLine: return levelsText(exempt) + ": never recorded, never shown anything";
+    case kListLengthLine:
       return numberText(s.ListLength) + ": the list keeps " +
              callersText(static_cast<std::size_t>(usableListLength(s.ListLength))) +
              " (row tables of " +
              std::to_string(s.RowTableSize) + " entries)";
-    case 7: return columnValue('A', s.ColumnAChoice, columns.ALabel, columns.AText, caller.Drop);
-    case 8: return columnValue('B', s.ColumnBChoice, columns.BLabel, columns.BText, caller.Drop);
-    case 9: {
+    case kColumnALine: return columnValue('A', s.ColumnAChoice, columns.ALabel, columns.AText, caller.Drop);
+    case kColumnBLine: return columnValue('B', s.ColumnBChoice, columns.BLabel, columns.BText, caller.Drop);
+    case kAlertCountLine: {
       ToneCounter counter;
       soundArrivalAlert(s.AlertCount, counter);
       return numberText(s.AlertCount) + ": " +
@@ -113,26 +116,27 @@ std::string lineValueText(int n, const Settings& s, const LevelReading& exempt,
                                  : std::to_string(counter.tones / 2) +
                                        " beep pairs as a caller arrives");
     }
-    case 10:
+    case kFirstCodeLine:
       return yesNo(s.FirstCodeWanted) + ": display code " + (s.FirstCodeWanted ? "1" : "2") +
              " starts the list";
-    case 11: return numberText(s.HeadBreaks) + ": line ends after the first line";
-    case 12: return titleValue(s);
-    case 13:
+    case kHeadBreaksLine: return numberText(s.HeadBreaks) + ": line ends after the first line";
+    case kTitleColourLine: return titleValue(s);
+    case kShowToCallerLine:
       return yesNo(s.ShowToCaller) +
              (s.ShowToCaller ? ": the list is shown to the caller"
                              : ": callers are recorded but never shown the list");
-    case 14:
+    case kUseLockedSpeedLine:
       if (caller.PortAtLockedSpeed) {
         // The drop file gives both speeds in one line.
         return yesNo(s.UseLockedSpeed) + ": whatever it says, the port opens at the locked "
-               "speed, " + dropLineName(caller.Kind, 5);
+               "speed, " + locked_speed;
       }
       return yesNo(s.UseLockedSpeed) + ": the port opens at the " +
-             (s.UseLockedSpeed ? "locked speed, " + dropLineName(caller.Kind, 5)
-                               : "connection speed, " + dropLineName(caller.Kind, 2));
-    case 15: return bbsTypeValue(s);
-    case 16: return levelsText(quiet) + ": recorded, but not shown the list";
+             (s.UseLockedSpeed
+                  ? "locked speed, " + locked_speed
+                  : "connection speed, " + dropLineName(caller.Kind, drop_line::kSpeedLine));
+    case kBbsTypeLine: return bbsTypeValue(s);
+    case kQuietLevelLine: return levelsText(quiet) + ": recorded, but not shown the list";
     default: return {};
   }
 }
@@ -171,11 +175,12 @@ void checkLevels(ReportWriter& report, int n, const std::string& text,
 }
 
 const char* faultFix(int line) {
+  using namespace settings_line;
   switch (line) {
-    case 6: return "set line 6 to how many callers the list keeps, 1 to 16380";
-    case 11: return "set line 11 to the number of line ends after the first line, 1 to 16383";
-    case 12: return "set line 12 to 1..13 for a colour, or 14 for none";
-    case 15: return "set line 15 to 1..4 for BBS type A to D, or 0 for none";
+    case kListLengthLine: return "set line 6 to how many callers the list keeps, 1 to 16380";
+    case kHeadBreaksLine: return "set line 11 to the number of line ends after the first line, 1 to 16383";
+    case kTitleColourLine: return "set line 12 to 1..13 for a colour, or 14 for none";
+    case kBbsTypeLine: return "set line 15 to 1..4 for BBS type A to D, or 0 for none";
     default: return "write a plain number in that line";
   }
 }
@@ -207,7 +212,7 @@ bool writtenAsWholeNumber(std::string_view text) {
 
 void checkListLength(ReportWriter& report, const SettingsLines& lines, const Settings& settings,
                      std::size_t rows_now) {
-  const std::string& text = lines[6];
+  const std::string& text = lines[settings_line::kListLengthLine];
   const std::size_t keeps = static_cast<std::size_t>(usableListLength(settings.ListLength));
   const bool whole = writtenAsWholeNumber(text);
   const std::string field = "line 6 (ListLength) " + quoted(text);
@@ -268,16 +273,15 @@ std::string levelsText(const LevelReading& levels) {
   return text;
 }
 
-void explainSettings(ReportWriter& report, const SettingsText& text,
-                     const SettingsReading& reading, const CallerFile& caller,
-                     const std::string& example) {
-  const Settings& settings = reading.Values;
+namespace {
+
+// Each line as read, and once all 16 are there what it sets, with the faults
+// a run meets in it.
+void listSettingsLines(ReportWriter& report, const SettingsText& text,
+                       const SettingsReading& reading, const CallerFile& caller,
+                       const LevelReading& exempt, const LevelReading& quiet,
+                       const CallerColumns& columns) {
   const bool complete = text.LinesRead >= static_cast<std::size_t>(kSettingsLineCount);
-  report.heading(std::string(kSettingsFileName) + ", " + std::to_string(text.LinesRead) +
-                 " of its 16 lines read, after comment cutting:");
-  const LevelReading exempt = readLevels(settings.ExemptLevelText);
-  const LevelReading quiet = readLevels(settings.QuietLevelText);
-  const CallerColumns columns = columnsFor(settings, caller.Drop);
   for (int n = 1; n <= kSettingsLineCount; ++n) {
     const std::size_t index = static_cast<std::size_t>(n);
     if (index > text.LinesRead) {
@@ -291,15 +295,29 @@ void explainSettings(ReportWriter& report, const SettingsText& text,
       continue;  // a run stops at the missing lines and takes no value
     }
     report.line("    " + std::string(settingsFieldName(n)) + " = " +
-                lineValueText(n, settings, exempt, quiet, columns, caller));
+                lineValueText(n, reading.Values, exempt, quiet, columns, caller));
     for (const SettingsFault& fault : reading.Faults) {
       if (fault.Line == n) {
         report.line("    fails a run: " + fault.Reason);
       }
     }
   }
+}
 
-  if (!complete) {
+}  // namespace
+
+void explainSettings(ReportWriter& report, const SettingsText& text,
+                     const SettingsReading& reading, const CallerFile& caller,
+                     const std::string& example) {
+  const Settings& settings = reading.Values;
+  report.heading(std::string(kSettingsFileName) + ", " + std::to_string(text.LinesRead) +
+                 " of its 16 lines read, after comment cutting:");
+  const LevelReading exempt = readLevels(settings.ExemptLevelText);
+  const LevelReading quiet = readLevels(settings.QuietLevelText);
+  const CallerColumns columns = columnsFor(settings, caller.Drop);
+  listSettingsLines(report, text, reading, caller, exempt, quiet, columns);
+
+  if (text.LinesRead < static_cast<std::size_t>(kSettingsLineCount)) {
     report.failsRun(std::string(kSettingsFileName) + " holds " + std::to_string(text.LinesRead) +
                         " lines; a run needs 16",
                     "every run shows the settings message and records nothing",
@@ -316,11 +334,12 @@ void explainSettings(ReportWriter& report, const SettingsText& text,
                         std::to_string(static_cast<int>(fault.Number)) + ")",
                     faultFix(fault.Line));
   }
-  for (int n : {10, 13, 14}) {
+  using namespace settings_line;
+  for (int n : {kFirstCodeLine, kShowToCallerLine, kUseLockedSpeedLine}) {
     checkYesNo(report, text.Lines, n);
   }
-  checkLevels(report, 5, settings.ExemptLevelText, exempt);
-  checkLevels(report, 16, settings.QuietLevelText, quiet);
+  checkLevels(report, kExemptLevelLine, settings.ExemptLevelText, exempt);
+  checkLevels(report, kQuietLevelLine, settings.QuietLevelText, quiet);
   if (!columns.Problem.empty()) {
     report.failsRun("this caller's row cannot be formed: " + columns.Problem,
                     "the run shows the drop-file message and records nothing",

@@ -313,8 +313,8 @@ void FakeModemLine::close() {
 
 std::unique_ptr<ModemLine> FakeSerialPorts::open(int port_number, const PortSettings& settings,
                                                  std::uint16_t control_address,
-                                                 const std::string& line_when_unset) {
-  opens.push_back({port_number, settings, control_address, line_when_unset});
+                                                 const PortLine& handed_over_line) {
+  opens.push_back({port_number, settings, control_address, handed_over_line});
   if (open_error) {
     throw DoorError(*open_error);
   }
@@ -325,9 +325,9 @@ std::unique_ptr<ModemLine> FakeSerialPorts::open(int port_number, const PortSett
 }
 
 void FakeSerialPorts::raiseDtr(int port_number, std::uint16_t control_address,
-                               const std::string& line_when_unset) {
+                               const PortLine& handed_over_line) {
   dtr_raised.emplace_back(port_number, control_address);
-  dtr_lines_when_unset.push_back(line_when_unset);
+  dtr_handed_over_lines.push_back(handed_over_line.Value);
 }
 
 }  // namespace mirvando::testing

@@ -88,7 +88,7 @@ class FakeListLocks : public ListLocks {
   std::map<std::string, int> held;  // lock path -> locks not yet let go
   std::map<std::string, int> exclusive_held;  // the exclusive ones among them
   // What standing() tells, for any list.
-  LockStanding standing_given{LockStanding::State::Usable, "", "missing, the first run makes it", ""};
+  LockStanding standing_given{LockStandingKind::Usable, "", "missing, the first run makes it", ""};
 
  private:
   std::vector<std::string>& log_;
@@ -204,18 +204,18 @@ class FakeSerialPorts : public SerialPorts {
     int PortNumber;
     PortSettings Settings;
     std::uint16_t ControlAddress;
-    std::string LineWhenUnset;
+    PortLine HandedOverLine;
   };
   std::unique_ptr<ModemLine> open(int port_number, const PortSettings& settings,
                                   std::uint16_t control_address,
-                                  const std::string& line_when_unset) override;
+                                  const PortLine& handed_over_line) override;
   void raiseDtr(int port_number, std::uint16_t control_address,
-                const std::string& line_when_unset) override;
+                const PortLine& handed_over_line) override;
 
   FakeModemLine::State line;
   std::vector<Open> opens;
   std::vector<std::pair<int, std::uint16_t>> dtr_raised;
-  std::vector<std::string> dtr_lines_when_unset;  // the line each raiseDtr was given
+  std::vector<std::string> dtr_handed_over_lines;  // the line each raiseDtr was given, as written
   std::optional<ErrorNumber> open_error;
 };
 

@@ -38,9 +38,9 @@ class FakeSetUpProbe : public SetUpProbe {
     const auto named = [&](const std::string& name) { return fullPath(name) == full; };
     if (std::any_of(files_.files.begin(), files_.files.end(),
                     [&](const auto& file) { return named(file.first); })) {
-      state.Type = PathState::Kind::File;
+      state.Kind = PathKind::File;
     } else if (std::any_of(folders.begin(), folders.end(), named)) {
-      state.Type = PathState::Kind::Folder;
+      state.Kind = PathKind::Folder;
     } else {
       return state;
     }
