@@ -6,6 +6,7 @@ runs in a temporary folder that is removed at the end (--keep keeps it).
 """
 
 import argparse
+import glob
 import os
 import platform
 import random
@@ -19,7 +20,9 @@ import time
 
 SIZES = (10, 1000, 16380)
 GROW_ROWS = 1000
-FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+# libfaketime where Debian puts it for this machine's architecture.
+FAKETIME_LIB = next(iter(sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))),
+                    "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1")
 
 # Every measured program gets this environment and nothing else; the door's
 # other variables are added per case. No COMSPEC: the door starts no
@@ -81,6 +84,7 @@ class Tools:
         self.call = os.path.join(tools, "call")
         self.empty = os.path.join(tools, "empty")
         self.pager = os.path.join(tools, "pager_yardstick")
+        self.durable = os.path.join(tools, "durable_copy")
         self.cp = shutil.which("cp", path="/usr/bin:/bin")
         self.strace = shutil.which("strace")
         self.valgrind = shutil.which("valgrind")
@@ -148,10 +152,10 @@ def read_lists(folder):
             return colour.read(), plain.read()
 
 
-def splice(tools, folder, rows, colour):
+def splice(tools, folder, rows, colour, clock=None):
     """The colour list of `colour` with its rows repeated to rows - 1, then
     one door run on it: the door reads them back and writes both list files
-    of `rows` rows itself."""
+    of `rows` rows itself. `clock` is that run's libfaketime variables."""
     lines = colour.split(b"\r\n")
     top = next(i for i, line in enumerate(lines) if b"\xc7" in line)
     bottom = next(i for i in range(top + 1, len(lines)) if b"\xc8" in lines[i])
@@ -160,8 +164,8 @@ def splice(tools, folder, rows, colour):
     write(os.path.join(folder, "LASTCALL.ANS"),
           b"\r\n".join(lines[:top + 1] + repeated + lines[bottom:]))
     write(os.path.join(folder, "DOOR.SYS"), drop_file_text("COM0:", rows))
-    env = {"MIRVANDO_LOCAL": "none", "LD_PRELOAD": FAKETIME_LIB,
-           "FAKETIME": "@2026-12-23 21:45:00 x100000", "TZ": "UTC"}
+    env = clock or {"MIRVANDO_LOCAL": "none", "LD_PRELOAD": FAKETIME_LIB,
+                    "FAKETIME": "@2026-12-23 21:45:00 x100000", "TZ": "UTC"}
     subprocess.run([tools.door], cwd=folder, env=env, check=True, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return read_lists(folder)
@@ -240,10 +244,12 @@ def make_cases(tools, folders):
         cases += [
             Case(("cp", rows), "cp of the two files", rows,
                  [tools.cp, "LASTCALL.ANS", "LASTCALL.TXT", "copy/"], options=["--dir", record]),
+            Case(("durable", rows), "durable copy of both", rows,
+                 [tools.durable, "LASTCALL.ANS", "LASTCALL.TXT"], options=["--dir", record]),
             Case(("record", rows), "record only, no screen", rows, [tools.door], no_screen,
-                 ["--dir", record], ref=("cp", rows), may_pause=True),
+                 ["--dir", record], ref=("durable", rows), may_pause=True),
             Case(("record-mirror", rows), "record only, mirror", rows, [tools.door], mirror,
-                 ["--dir", record, *mirror_options], ref=("cp", rows)),
+                 ["--dir", record, *mirror_options], ref=("durable", rows)),
             Case(("pager", rows), "pager yardstick", rows, [tools.pager, colour, "@MODEM@"],
                  options=["--modem"]),
             Case(("show", rows), "show list, no screen", rows, [tools.door], {**line, **no_screen},
@@ -476,20 +482,22 @@ def goals(cases):
         return "met" if value <= limit else "missed"
 
     lines = []
-    record = wall_ratio(("record", large), ("cp", large))
-    lines.append(f"record only, {large} rows: {record:.2f} x cp (goal at most 1.5): "
-                 f"{verdict(record, 1.5)}")
+    for rows in SIZES:
+        record = wall_ratio(("record", rows), ("durable", rows))
+        lines.append(f"record only, {rows} rows: {record:.2f} x the durable copy "
+                     f"(goal at most 1.1): {verdict(record, 1.1)}")
     start = wall_ratio(("record", small), ("empty", 0))
     lines.append(f"record only, {small} rows: {start:.2f} x empty program (goal at most 1.3): "
                  f"{verdict(start, 1.3)}")
-    for key in ("record", "show", "show-mirror"):
-        peak = median(by_key[(key, large)], "peak")
-        lines.append(f"peak memory, {by_key[(key, large)].label}, {large} rows: {peak:.1f} MiB "
-                     f"(goal at most 6): {verdict(peak, 6)}")
+    for rows in SIZES:
+        for key in ("record", "show", "show-mirror"):
+            peak = median(by_key[(key, rows)], "peak")
+            lines.append(f"peak memory, {by_key[(key, rows)].label}, {rows} rows: {peak:.1f} MiB "
+                         f"(goal at most 6): {verdict(peak, 6)}")
     for key, ref in (("show", "pager"), ("show-mirror", "pager-mirror")):
         shown = wall_ratio((key, large), (ref, large))
         lines.append(f"{by_key[(key, large)].label}, {large} rows: {shown:.2f} x pager yardstick "
-                     f"(goal at most 1.15): {verdict(shown, 1.15)}")
+                     f"(goal at most 1.1): {verdict(shown, 1.1)}")
         case = by_key[(key, large)]
         if "line_writes" in case.counts:
             writes, pages = case.counts["line_writes"], case.samples[0]["pages"]
@@ -525,7 +533,8 @@ def goals(cases):
                          f"{verdict(writes, pages + 2)}")
     worst = 0.0
     for case in cases:
-        if (case.rows == large and case.key[0] not in ("pager", "pager-mirror", "cp") and
+        if (case.rows == large and
+                case.key[0] not in ("pager", "pager-mirror", "cp", "durable") and
                 (case.key[0], mid) in by_key):
             before = by_key[(case.key[0], mid)]
             for field in ("wall", "cpu", "peak", "faults"):
@@ -598,7 +607,7 @@ def main():
         if not args.no_counts:
             progress("counting writes (strace) and heap allocations (valgrind)")
             for case in cases:
-                if tools.strace and (case.key[0] != "empty" and case.key[0] != "cp"):
+                if tools.strace and case.key[0] not in ("empty", "cp", "durable"):
                     count_writes(tools, case, root)
                 if tools.valgrind and case.argv[0] == tools.door:
                     count_allocations(tools, case, root)

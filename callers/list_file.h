@@ -1,7 +1,9 @@
 #ifndef MIRVANDO_CALLERS_LIST_FILE_H_
 #define MIRVANDO_CALLERS_LIST_FILE_H_
 
+#include <array>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,15 +18,17 @@ struct CallerRecord;
 /// One old row read back from the colour list: positions 1 to 9 (frame,
 /// blank, row colour) and the 73 characters from the name to column B. The
 /// texts are views: into the list text that History keeps, or into texts
-/// whoever builds a row keeps for as long as the row is used. A list of
-/// thousands of rows is thus read back without a copy of each row.
+/// whoever builds a row keeps for as long as the row is used, and never an
+/// empty view that points nowhere (a row's parts are copied as they stand).
+/// A list of thousands of rows is thus read back without a copy of each row.
 struct OldRow {
   std::string_view RowPrefix;
   std::string_view RowBody;
 };
 
-/// What reading the colour list back gives. It keeps the list's text, which
-/// its rows point into, so it is neither copied nor moved.
+/// What reading the colour list back gives. It keeps the list's text (or,
+/// read from a file, the rows kept), which its rows point into, so it is
+/// neither copied nor moved.
 struct History {
   History() = default;
   History(const History&) = delete;
@@ -34,6 +38,7 @@ struct History {
   int SeedIntensity = 1;
   int SeedColour = 34;
   std::string Text;                  // the list text the rows were read from
+  std::deque<std::string> Kept;      // the rows kept from a file, a block of them each
   std::deque<std::string> Repaired;  // the bodies the row repair changed
 };
 
@@ -46,15 +51,17 @@ int usableListLength(float list_length);
 /// keeping at most `list_length` - 1 of them (`list_length` as
 /// `usableListLength` gives it). Lines end at CR LF, LF alone or CR alone. Raises DoorError
 /// 62 when the text ends before the separator line, when a row line holds no
-/// frame byte 186, or when an empty line is the last line; `history.Rows`
+/// frame byte 186, when an empty line is the last line, or when a line it
+/// reads is longer than 1 MiB (no list line comes near that); `history.Rows`
 /// then holds the rows read before the fault (a faulty row line is not kept).
 /// On success the seed is taken from the newest old row (0, 0 when there is
 /// none).
 void readHistory(std::string file_text, int list_length, History& history);
 
 /// The same, read from the file a part at a time and only as far as the
-/// reading needs: what lies past the rows kept is never read. The rows kept
-/// are copied into `history.Text`.
+/// reading needs: what lies past the rows kept is never read, and a line far
+/// longer than any list line ends the reading as a damaged list does, read
+/// no further than that. The rows kept are copied into `history.Kept`.
 void readHistory(FileReader& file, int list_length, History& history);
 
 /// The rows of the colour list `file` reads, at most `most_rows` of them,
@@ -97,16 +104,25 @@ class ListFileParts : public ContentParts {
 
   bool next(std::string_view& part) override;
 
+  /// A piece of a few bytes, copied as a block of this fixed size.
+  static constexpr std::size_t kShortCopy = 16;
+  using ShortPiece = std::array<char, kShortCopy>;
+
  private:
   enum class Stage { Head, Rows, Foot, Done };
 
+  void putOldRow(const OldRow& row);
+
   ListPass pass_;
-  ScreenCodes codes_;
   std::string head_;
   std::string new_row_;  // empty without a new caller
   const std::vector<OldRow>& rows_;
+  std::string row_end_;  // what follows every old row's body, its line end included
+  ShortPiece short_row_end_{};  // the same for a short copy, where it is short enough
   std::string foot_;     // with the empty last line
-  std::string chunk_;
+  std::unique_ptr<char[]> chunk_;  // the room the rows of a part are copied into
+  std::size_t room_ = 0;           // its size
+  std::size_t used_ = 0;           // how much of it the part holds
   std::size_t next_row_ = 0;
   bool handed_out_ = false;  // chunk_ was the last part given
   Stage stage_ = Stage::Head;

@@ -440,6 +440,87 @@ TEST_F(ReadHistory, ReadingTheFileInPartsGivesWhatTheWholeTextGives) {
   }
 }
 
+// A file that goes on after its text as one byte over and over, for 4 GiB
+// (a sparse file reads as zeros), handed over 64 KiB at a time; it counts the
+// bytes it hands over.
+class EndlessFile : public FileReader {
+ public:
+  EndlessFile(std::string text, char filler) : text_(std::move(text)), filler_(1 << 16, filler) {}
+  bool nextPart(std::string_view& part) override {
+    if (!text_given_) {
+      part = text_;
+      text_given_ = true;
+    } else if (left_ > 0) {
+      part = std::string_view(filler_).substr(0, std::min<unsigned long long>(left_, filler_.size()));
+      left_ -= part.size();
+    } else {
+      return false;
+    }
+    handed_over += part.size();
+    return true;
+  }
+  unsigned long long handed_over = 0;
+
+ private:
+  std::string text_;
+  bool text_given_ = false;
+  std::string filler_;
+  unsigned long long left_ = 4ull << 30;
+};
+
+// A line far longer than any list line (the first 1 MiB and a byte) ends
+// the reading as a damaged list, the rows before it kept, and nothing past
+// it is read: a sparse list of gigabytes costs what a short list costs.
+TEST_F(ReadHistory, EndlessLineEndsTheReadingAsADamagedListReadNoFurther) {
+  std::string rows_then_junk = listText({ada_, bob_});
+  rows_then_junk = rows_then_junk.substr(0, rows_then_junk.find('\xc8'));
+  struct Case {
+    const char* Name;
+    std::string Text;
+    char Filler;
+    std::size_t RowsKept;
+  };
+  const Case cases[] = {
+      {"zeros from the first byte", "", '\0', 0},
+      {"a head line that never ends", "\r\n\r\n /", 'x', 0},
+      {"a row line that never ends after two rows", rows_then_junk + "\xba ", ' ', 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EndlessFile file(c.Text, c.Filler);
+    History history;
+    try {
+      readHistory(file, 16380, history);
+      ADD_FAILURE() << "no error";
+    } catch (const DoorError& error) {
+      EXPECT_EQ(ErrorNumber::InputPastEndOfFile, error.number());
+    }
+    EXPECT_EQ(c.RowsKept, history.Rows.size());
+    EXPECT_LE(file.handed_over, c.Text.size() + (1u << 20) + (1u << 16));
+  }
+}
+
+// The longest line a list may hold is the same read whole or in parts: 1 MiB
+// is a line like any other, a byte more is a damaged list.
+TEST_F(ReadHistory, LongestLineIsOneMebibyteWholeOrInParts) {
+  for (std::size_t length : {std::size_t{1} << 20, (std::size_t{1} << 20) + 1}) {
+    const std::string text = std::string(length, 'x') + "\r\n" + listText({ada_, bob_});
+    const ReadBack whole = readBack([&](History& history) { readHistory(text, 10, history); });
+    EXPECT_EQ(length > (1u << 20) ? static_cast<int>(ErrorNumber::InputPastEndOfFile) : 0,
+              whole.Fault);
+    EXPECT_EQ(length > (1u << 20) ? 0u : 2u, whole.Rows.size());
+    for (std::size_t part_size : {std::size_t{7}, std::size_t{1} << 16, std::size_t{0}}) {
+      SCOPED_TRACE(std::to_string(length) + " bytes in parts of " + std::to_string(part_size));
+      testing::FakeFileSystem files;
+      files.files["list"] = text;
+      files.part_size = part_size;
+      EXPECT_EQ(whole, readBack([&](History& history) {
+                  readHistory(*files.openFile("list"), 10, history);
+                }));
+    }
+  }
+}
+
 // Showing or exporting the list needs every row a caller is shown, not only
 // those that stay in the next list.
 TEST_F(ReadHistory, AllRowsAreEveryRowOfTheFileCutTheSameWay) {
@@ -580,6 +661,47 @@ namespace {
 // A long list goes out in parts of bounded size that join up to exactly the
 // text: the head, the new caller's row, each old row in the pass's form, the
 // foot and the empty last line.
+// A row line that is only its frame byte (found by the fuzzer) has an empty
+// body, which must not point nowhere: the list is written with it as read,
+// in both passes.
+TEST(ListFileParts, RowOfItsFrameByteAloneGoesOutAsRead) {
+  History history;
+  readHistory(std::string("\xba\x1b[0;36m\xc7\r\n\xba\r\n\xc8\r\n"), 10, history);
+  ASSERT_EQ(1u, history.Rows.size());
+  EXPECT_TRUE(history.Rows[0].RowBody.empty());
+  EXPECT_NE(nullptr, history.Rows[0].RowBody.data());
+  for (const ListPass pass : {ListPass::Colour, ListPass::Plain}) {
+    const ScreenCodes codes = buildScreenCodes(pass, "a", 1, 35);
+    ListFileParts parts(pass, codes, "", nullptr, history.Rows, "");
+    std::string joined;
+    std::string_view part;
+    while (parts.next(part)) {
+      joined += part;
+    }
+    EXPECT_EQ(composeOldRow(pass, codes, history.Rows[0]) + "\r\n\r\n", joined);
+  }
+}
+
+// A row is copied into room taken for the longest row read back; one built
+// longer than that still goes out whole, after and before rows of the usual size.
+TEST(ListFileParts, RowLongerThanAnyReadBackGoesOutWhole) {
+  const ScreenCodes colour = buildScreenCodes(ListPass::Colour, "a", 1, 35);
+  const std::string prefix = "\xba \x1b[0;32m";
+  const std::string usual(73, 'u');
+  const std::string long_body(200 * 1024, 'L');
+  const std::vector<OldRow> rows = {{prefix, usual}, {prefix, long_body}, {prefix, usual}};
+  ListFileParts parts(ListPass::Colour, colour, "HEAD\r\n", nullptr, rows, "FOOT");
+  std::string joined;
+  std::string_view part;
+  while (parts.next(part)) {
+    joined += part;
+  }
+  const std::string end = " \x1b[0;36m\xba\r\n";
+  EXPECT_EQ("HEAD\r\n" + prefix + usual + end + prefix + long_body + end + prefix + usual + end +
+                "FOOT\r\n",
+            joined);
+}
+
 TEST(ListFileParts, PartsJoinUpToTheWholeText) {
   const ScreenCodes colour = buildScreenCodes(ListPass::Colour, "a", 1, 35);
   const ScreenCodes plain = buildScreenCodes(ListPass::Plain, "a", 1, 35);

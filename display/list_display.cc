@@ -80,35 +80,65 @@ void ListDisplay::sendLines(ListPass pass, const ShowRequest& request, FileReade
   for (;;) {
     if (!lines.next(line)) {
       if (lines.finished()) {
+        sendPage();
         return;
       }
       std::string_view part;
-      if (list_file.nextPart(part)) {
-        lines.add(part);
-      } else {
-        lines.finish();
+      try {
+        if (list_file.nextPart(part)) {
+          lines.add(part);
+        } else {
+          lines.finish();
+        }
+      } catch (...) {
+        sendPage();  // the lines before a failed read go out as they would have
+        throw;
       }
       continue;
     }
-    // The list's first line clears the caller's screen; on the local screen
-    // the clearing is done directly rather than by the console driver.
-    if (line == code2_clear || (pass == ListPass::Plain && line == code1_clear)) {
-      link_.consoleWriteLine("");
-      link_.clearLocalScreen();
-    } else {
-      link_.consoleWrite(line);
-      link_.consoleWriteLine("\r");
-    }
-    if (remote) {
-      link_.modemWrite(line);
-      link_.modemWrite("\n\r");
-    }
+    takeLine(line, line == code2_clear || (pass == ListPass::Plain && line == code1_clear),
+             remote);
     if (pager.lineSent()) {
+      sendPage();
       morePrompt(pass, pager);
       if (StopFlag) {
         return;
       }
     }
+  }
+}
+
+// A line of the list into the page for each screen: the caller's line ends
+// with LF CR, the local screen's with CR CR LF. The list's first line clears
+// the caller's screen; on the local screen the clearing is done directly
+// rather than by the console driver.
+void ListDisplay::takeLine(std::string_view line, bool clears_screen, bool remote) {
+  if (clears_screen) {
+    sendPage();
+    link_.consoleWriteLine("");
+    link_.clearLocalScreen();
+  } else {
+    local_page_ += line;
+    local_page_ += "\r\r\n";
+  }
+  if (remote) {
+    page_ += line;
+    page_ += "\n\r";
+  }
+}
+
+// A page goes to each screen in one piece, through the line's charset and
+// telnet layers once rather than twice a line: the bytes are the same, and
+// neither screen is written to before the prompt's flush either way, but for
+// the local screen's own flush once it holds 4 KiB.
+void ListDisplay::sendPage() {
+  if (!local_page_.empty()) {
+    link_.consoleWrite(local_page_);
+    local_page_.clear();
+  }
+  if (!page_.empty()) {
+    link_.modemWrite(page_);
+    page_.clear();
   }
 }
 

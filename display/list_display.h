@@ -62,10 +62,16 @@ class ListDisplay {
   void closeDisplay(ListPass pass, const ShowRequest& request, std::string_view clear_screen,
                     bool remote);
   void morePrompt(ListPass pass, Pager& pager);
+  void takeLine(std::string_view line, bool clears_screen, bool remote);
+  void sendPage();
 
   DoorLink& link_;
   FileSystem& files_;
   ErrorTrap& trap_;
+  // The lines since the last prompt, for the caller and the local screen,
+  // each kept for one write.
+  std::string page_;
+  std::string local_page_;
 };
 
 }  // namespace mirvando

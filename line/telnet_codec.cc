@@ -10,13 +10,14 @@ constexpr unsigned char kWill = 251;  // WILL, WONT, DO and DONT: 251 to 254
 }  // namespace
 
 void appendTelnetEscaped(std::string& out, std::string_view bytes) {
+  // A byte search for each 255 rather than a test of each byte: most texts
+  // hold none and go out in one piece.
   std::size_t start = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (static_cast<unsigned char>(bytes[i]) == kTelnetIac) {
-      out.append(bytes.substr(start, i + 1 - start));
-      out.push_back(static_cast<char>(kTelnetIac));
-      start = i + 1;
-    }
+  for (std::size_t iac = bytes.find(static_cast<char>(kTelnetIac)); iac != std::string_view::npos;
+       iac = bytes.find(static_cast<char>(kTelnetIac), start)) {
+    out.append(bytes.substr(start, iac + 1 - start));
+    out.push_back(static_cast<char>(kTelnetIac));
+    start = iac + 1;
   }
   out.append(bytes.substr(start));
 }

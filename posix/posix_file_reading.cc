@@ -5,7 +5,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -35,31 +37,42 @@ Descriptor openRegularFile(const std::string& path, struct stat& info) {
   return file;
 }
 
+// Reads a part at a time into a buffer of its own, as large as the file was
+// when opened (and a byte, to see the end in the same read), at most 64 KiB:
+// a settings file of a few lines takes no more, and the buffer is never
+// filled with zeros first.
 class PosixFileReader : public FileReader {
  public:
-  PosixFileReader(Descriptor file, std::string path)
-      : file_(std::move(file)), path_(std::move(path)), buffer_(kPartBytes, '\0') {}
+  PosixFileReader(Descriptor file, std::string path, off_t size)
+      : file_(std::move(file)),
+        path_(std::move(path)),
+        size_(size >= 0 && static_cast<std::size_t>(size) < kPartBytes
+                  ? std::max<std::size_t>(static_cast<std::size_t>(size) + 1, kLeastBytes)
+                  : kPartBytes),
+        buffer_(new char[size_]) {}
 
   bool nextPart(std::string_view& part) override {
     for (;;) {
-      const ssize_t got = ::read(file_.get(), buffer_.data(), buffer_.size());
+      const ssize_t got = ::read(file_.get(), buffer_.get(), size_);
       if (got < 0 && errno == EINTR) {
         continue;
       }
       if (got < 0) {
         throwForErrno(errno, "read", path_);
       }
-      part = std::string_view(buffer_.data(), static_cast<std::size_t>(got));
+      part = std::string_view(buffer_.get(), static_cast<std::size_t>(got));
       return got > 0;
     }
   }
 
  private:
   static constexpr std::size_t kPartBytes = 64 * 1024;
+  static constexpr std::size_t kLeastBytes = 4096;
 
   Descriptor file_;
   std::string path_;
-  std::string buffer_;
+  std::size_t size_;
+  std::unique_ptr<char[]> buffer_;
 };
 
 }  // namespace
@@ -67,7 +80,7 @@ class PosixFileReader : public FileReader {
 std::unique_ptr<FileReader> PosixFileSystem::openFile(const std::string& path) {
   struct stat info {};
   Descriptor file = openRegularFile(path, info);
-  return std::make_unique<PosixFileReader>(std::move(file), path);
+  return std::make_unique<PosixFileReader>(std::move(file), path, info.st_size);
 }
 
 std::string PosixFileSystem::readFile(const std::string& path) {

@@ -1,6 +1,10 @@
 #include "text/code_page_437.h"
 
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace mirvando {
@@ -99,14 +103,91 @@ std::optional<Utf8Character> utf8CharacterAt(std::string_view text, std::size_t 
 
 }  // namespace
 
-void appendCodePage437AsUtf8(std::string& out, std::string_view bytes) {
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      out.push_back(c);
+namespace {
+
+// The UTF-8 form of each byte of the upper half: two or three bytes, as every
+// code point of kUpperHalf is at least U+0080 and below U+10000.
+struct Utf8Form {
+  char Bytes[3];
+  unsigned char Length;
+};
+
+constexpr std::array<Utf8Form, 128> kUpperHalfUtf8 = [] {
+  std::array<Utf8Form, 128> forms{};
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    const char32_t point = kUpperHalf[i];
+    Utf8Form& form = forms[i];
+    if (point < 0x800) {
+      form = {{static_cast<char>(0xC0 | (point >> 6)), static_cast<char>(0x80 | (point & 0x3F)), 0},
+              2};
     } else {
-      appendUtf8(out, kUpperHalf[byte - 0x80]);
+      form = {{static_cast<char>(0xE0 | (point >> 12)),
+               static_cast<char>(0x80 | ((point >> 6) & 0x3F)),
+               static_cast<char>(0x80 | (point & 0x3F))},
+              3};
     }
+  }
+  return forms;
+}();
+
+// Where the first byte with its top bit set stands among the eight bytes
+// of `word`, `high` being their top bits.
+std::size_t firstHighByte(std::uint64_t high) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(std::countr_zero(high)) / 8;
+  } else {
+    return static_cast<std::size_t>(std::countl_zero(high)) / 8;
+  }
+}
+
+// Writes the UTF-8 form of `bytes` at `start`, which has room for three bytes
+// each, eight bytes at a time: a word is stored as it stands, and where it
+// holds a byte of the upper half the output goes on from that byte with its
+// UTF-8 form. Gives the length written.
+std::size_t writeUtf8Form(char* const start, std::string_view bytes) {
+  char* to = start;
+  const char* from = bytes.data();
+  const char* const end = from + bytes.size();
+  const auto writeUpper = [&to](unsigned char byte) {
+    const Utf8Form& form = kUpperHalfUtf8[byte - 0x80];
+    std::memcpy(to, form.Bytes, sizeof form.Bytes);
+    to += form.Length;
+  };
+  std::uint64_t word = 0;
+  while (end - from >= static_cast<std::ptrdiff_t>(sizeof word)) {
+    std::memcpy(&word, from, sizeof word);
+    std::memcpy(to, &word, sizeof word);
+    const std::uint64_t high = word & 0x8080808080808080ULL;
+    if (high == 0) {
+      to += sizeof word;
+      from += sizeof word;
+      continue;
+    }
+    const std::size_t ascii = firstHighByte(high);
+    to += ascii;
+    from += ascii;
+    writeUpper(static_cast<unsigned char>(*from++));
+  }
+  for (; from < end; ++from) {
+    const auto byte = static_cast<unsigned char>(*from);
+    if (byte < 0x80) {
+      *to++ = static_cast<char>(byte);
+    } else {
+      writeUpper(byte);
+    }
+  }
+  return static_cast<std::size_t>(to - start);
+}
+
+}  // namespace
+
+// A piece at a time into room on the stack, each piece appended at once: no
+// test of room for each byte, and no room filled before it is written.
+void appendCodePage437AsUtf8(std::string& out, std::string_view bytes) {
+  constexpr std::size_t kPiece = 1024;
+  char room[3 * kPiece];
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+    out.append(room, writeUtf8Form(room, bytes.substr(at, kPiece)));
   }
 }
 

@@ -82,6 +82,37 @@ TEST(CodePage437, EveryUpperByteIsOneDistinctCharacter) {
 namespace mirvando {
 namespace {
 
+// A text is translated eight bytes at a time where it can be: every byte of
+// the upper half, at every place of a word and of the text's tail, after
+// text already there, gives what it gives on its own.
+TEST(CodePage437, EveryByteAtEveryPlaceOfAWordGivesItsOwnGlyph) {
+  const auto byteByByte = [](std::string_view text) {
+    std::string out;
+    for (char c : text) {
+      out += codePage437ToUtf8(std::string_view(&c, 1));
+    }
+    return out;
+  };
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    for (std::size_t at = 0; at < 19; ++at) {
+      std::string text = "0123456789abcdefghi";
+      text[at] = static_cast<char>(byte);
+      text += text.substr(0, at);  // a second upper byte, in the tail or a later word
+      SCOPED_TRACE(std::to_string(byte) + " at " + std::to_string(at));
+      std::string out = "before ";
+      appendCodePage437AsUtf8(out, text);
+      EXPECT_EQ("before " + byteByByte(text), out);
+    }
+  }
+  std::string mixed;
+  unsigned seed = 1;
+  for (int i = 0; i < 4000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    mixed.push_back(static_cast<char>(seed >> 16));
+  }
+  EXPECT_EQ(byteByByte(mixed), codePage437ToUtf8(mixed));
+}
+
 TEST(CodePage437, AsciiFormsOfTheFrameAndEverythingElse) {
   std::string out = "kept ";
   appendCodePage437AsAscii(out, "\x1b[0;36m\xC9\xCD\xBB\r\n\xBA\xB3\xC4\xC7\xB6\xC8\xBC\x82\xB0\xDB\xFF" "A");

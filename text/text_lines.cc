@@ -36,16 +36,7 @@ std::string_view LineReader::next() {
     }
     return text_.substr(start, end - start);
   }
-  // Two byte searches rather than a test of each byte against a set: the
-  // first of a CR or an LF ends the line. Where each byte comes next is
-  // kept, so a text holding only one of them is still searched once.
-  if (next_lf_ != std::string_view::npos && next_lf_ < start) {
-    next_lf_ = text_.find('\n', start);
-  }
-  if (next_cr_ != std::string_view::npos && next_cr_ < start) {
-    next_cr_ = text_.find('\r', start);
-  }
-  std::size_t end = std::min(std::min(next_lf_, next_cr_), text_.size());
+  std::size_t end = std::min(line_ends_.find(start), text_.size());
   position_ = end;
   if (position_ < text_.size()) {
     const bool crlf =
@@ -56,36 +47,63 @@ std::string_view LineReader::next() {
 }
 
 void PartedLines::add(std::string_view part) {
+  if (gave_held_) {
+    held_.clear();
+    gave_held_ = false;
+  }
   if (finished_) {
     return;
   }
-  held_.erase(0, at_);
-  at_ = 0;
   const std::size_t end_of_file = part.find(kEndOfFileByte);
-  held_.append(part.substr(0, end_of_file));
+  part_ = part.substr(0, end_of_file);
   if (end_of_file != std::string_view::npos) {
     finished_ = true;
   }
+  at_ = 0;
+  ends_ = LineEndFinder(part_);
+  if (after_cr_ && !part_.empty()) {
+    after_cr_ = false;
+    at_ = part_.front() == '\n' ? 1 : 0;
+  }
+}
+
+std::string_view PartedLines::lineEndingAt(std::size_t start, std::size_t end) {
+  at_ = end + 1;
+  if (part_[end] == '\r') {
+    if (at_ < part_.size()) {
+      at_ += part_[at_] == '\n' ? 1 : 0;
+    } else {
+      after_cr_ = !finished_;  // its LF, if any, comes with the next part
+    }
+  }
+  const std::string_view piece = part_.substr(start, end - start);
+  if (held_.empty()) {
+    return piece;
+  }
+  held_.append(piece);
+  gave_held_ = true;
+  return held_;
 }
 
 bool PartedLines::next(std::string_view& line) {
-  const std::string_view rest = std::string_view(held_).substr(at_);
-  const std::size_t end = rest.find_first_of("\r\n");
-  if (end == std::string_view::npos) {
-    if (!finished_ || rest.empty()) {
-      return false;
-    }
-    line = rest;
-    at_ = held_.size();
+  if (gave_held_) {
+    held_.clear();
+    gave_held_ = false;
+  }
+  const std::size_t end = ends_.find(at_);
+  if (end != std::string_view::npos) {
+    line = lineEndingAt(at_, end);
     return true;
   }
-  // A CR at the end of what has come may be the first half of a CR LF.
-  if (rest[end] == '\r' && end + 1 == rest.size() && !finished_) {
+  // No line end in what is left of the part: the line runs on into the next
+  // one, or, at the end of the text, is the last line.
+  held_.append(part_.substr(at_));
+  at_ = part_.size();
+  if (!finished_ || held_.empty()) {
     return false;
   }
-  line = rest.substr(0, end);
-  const bool crlf = rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n';
-  at_ += end + (crlf ? 2 : 1);
+  line = held_;
+  gave_held_ = true;
   return true;
 }
 

@@ -44,13 +44,41 @@ struct LineRules {
 /// `text` without its end-of-file mark and what follows it.
 std::string_view withoutEndOfFile(std::string_view text);
 
+/// Finds the line ends (CR or LF) of one text from front to back. Two byte
+/// searches, one for each byte, rather than a test of each byte against the
+/// pair; each goes on from where it stopped, so every byte is looked at by
+/// each search at most once, and a text holding only one of them is
+/// searched for the other once.
+class LineEndFinder {
+ public:
+  explicit LineEndFinder(std::string_view text = {})
+      : text_(text), next_lf_(text.find('\n')), next_cr_(text.find('\r')) {}
+
+  /// Where the first CR or LF at or after `from` stands, or npos when none
+  /// is left. `from` never goes back from one call to the next.
+  std::size_t find(std::size_t from) {
+    if (next_lf_ != std::string_view::npos && next_lf_ < from) {
+      next_lf_ = text_.find('\n', from);
+    }
+    if (next_cr_ != std::string_view::npos && next_cr_ < from) {
+      next_cr_ = text_.find('\r', from);
+    }
+    return next_lf_ < next_cr_ ? next_lf_ : next_cr_;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t next_lf_;  // where the next LF and CR stand (npos: none left)
+  std::size_t next_cr_;
+};
+
 /// Walks a text a line at a time, without copying it. A last line without a
 /// line end counts as a line; a text that ends right after a line end has
 /// no further, empty line.
 class LineReader {
  public:
   explicit LineReader(std::string_view text, LineEnds ends = LineEnds::CrLfLfOrCr)
-      : text_(text), ends_(ends), next_lf_(text.find('\n')), next_cr_(text.find('\r')) {}
+      : text_(text), ends_(ends), line_ends_(text) {}
 
   bool atEnd() const { return position_ >= text_.size(); }
 
@@ -61,14 +89,15 @@ class LineReader {
   std::string_view text_;
   LineEnds ends_;
   std::size_t position_ = 0;
-  std::size_t next_lf_;  // where the next LF and CR stand (npos: none left)
-  std::size_t next_cr_;
+  LineEndFinder line_ends_;
 };
 
 /// The lines of a text that arrives a part at a time, exactly as LineReader
 /// gives them for the whole text after withoutEndOfFile: CR LF, LF alone or
-/// CR alone end a line, and a byte 26 ends the text. A line given by `next`
-/// stays valid until the next `add`.
+/// CR alone end a line, and a byte 26 ends the text. A line that lies within
+/// one part is a view of it; only a line that runs from one part into the
+/// next is copied. A part given to `add` must stay as it is until the next
+/// `add`; a line given by `next` stays valid until the next `next` or `add`.
 class PartedLines {
  public:
   /// The next part of the text.
@@ -82,8 +111,15 @@ class PartedLines {
   bool next(std::string_view& line);
 
  private:
-  std::string held_;  // what has come and has not yet been given as lines
+  // The line that ends at `end` of the part, with `start` its first byte.
+  std::string_view lineEndingAt(std::size_t start, std::size_t end);
+
+  std::string_view part_;  // the part being cut, without a byte 26 and what follows
   std::size_t at_ = 0;
+  LineEndFinder ends_;
+  std::string held_;        // the start of a line that runs on into the next part
+  bool gave_held_ = false;  // the line given last is held_
+  bool after_cr_ = false;   // a CR ended the last part: an LF first ends its CR LF
   bool finished_ = false;
 };
 

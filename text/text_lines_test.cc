@@ -97,6 +97,8 @@ TEST(PartedLines, AnyCutGivesTheLinesOfTheWholeText) {
       "one\r\ntwo\r\nthree\r\n",
       "one\ntwo\rthree\r\n\r\nfour",
       "a\r\r\nb\n\rc\r",
+      "\r\r\n\n\r\n\r",
+      "a long first line, a short one\r\nb\r\nand the last, longer than the parts\n",
       "cut by the end\x1a of the file\r\nnever seen\r\n",
       "\r\n",
       "",
@@ -111,8 +113,13 @@ TEST(PartedLines, AnyCutGivesTheLinesOfTheWholeText) {
       PartedLines lines;
       std::vector<std::string> got;
       std::string_view line;
+      // Each part in one buffer, overwritten by the next, as a file's parts
+      // come: a line that points into a part gone shows other bytes.
+      std::string part;
       for (std::size_t at = 0; at < text.size(); at += part_size) {
-        lines.add(text.substr(at, part_size));
+        part.assign(part.size(), '#');
+        part.assign(text.substr(at, part_size));
+        lines.add(part);
         while (lines.next(line)) {
           got.emplace_back(line);
         }

@@ -129,6 +129,31 @@ TEST(HostileInput, GigabytesBeyondWhatARunReadsCostNothing) {
   }
 }
 
+// A colour list that is nothing but 4 GiB of zeros (a sparse file) is a
+// damaged list, found so at its first megabyte: the run starts the list
+// over with its caller, as for any damaged list, instead of reading the
+// gigabytes under the lock; the next call reads back the list it wrote.
+TEST(HostileInput, SparseListOfGigabytesIsADamagedListAndTheCallIsRecorded) {
+  DoorHarness h;
+  setUpDoor(h, quietDisplayConfig(), defaultDropFile());
+  h.writeFile("LASTCALL.ANS", "");
+  ASSERT_EQ(0, truncate(h.path("LASTCALL.ANS").c_str(), 4LL << 30));
+  for (int call = 1; call <= 2; ++call) {
+    SCOPED_TRACE(call);
+    RunResult result = h.run();
+    ASSERT_FALSE(result.TimedOut) << describe(result);
+    EXPECT_EQ(0, result.ExitStatus) << describe(result);
+  }
+  const std::string colour = h.readFile("LASTCALL.ANS").value_or("");
+  EXPECT_LT(colour.size(), 1u << 16);
+  const std::vector<std::string> bodies = bodiesOf(colour, 9);
+  ASSERT_EQ(2u, bodies.size());
+  for (const std::string& body : bodies) {
+    EXPECT_EQ(adaBody().substr(0, 45), body.substr(0, 45));  // name and location
+  }
+  EXPECT_EQ(bodies, bodiesOf(h.readFile("LASTCALL.TXT").value_or(""), 2));
+}
+
 // A DOOR32.SYS is read for its 11 lines, as a DOOR.SYS is for its 29: a
 // whole one that a sparse 4 GiB of zeros follows (junk a board left, no line
 // end in it) records its caller as usual.

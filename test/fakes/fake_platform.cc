@@ -1,5 +1,7 @@
 #include "test/fakes/fake_platform.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace mirvando::testing {
@@ -55,15 +57,20 @@ std::string FakeFileSystem::readFile(const std::string& path) {
 
 namespace {
 
+// Each part is copied into a buffer of its own that the next part
+// overwrites, as the Linux reader's is: a view kept past its part shows
+// other bytes, never the part it was.
 class FakeFileReader : public FileReader {
  public:
   FakeFileReader(std::string content, std::size_t part_size)
       : content_(std::move(content)), part_size_(part_size == 0 ? content_.size() : part_size) {}
   bool nextPart(std::string_view& part) override {
+    std::fill(buffer_.begin(), buffer_.end(), '#');
     if (at_ >= content_.size()) {
       return false;
     }
-    part = std::string_view(content_).substr(at_, part_size_);
+    buffer_.assign(content_, at_, part_size_);
+    part = buffer_;
     at_ += part.size();
     return true;
   }
@@ -72,6 +79,7 @@ class FakeFileReader : public FileReader {
   std::string content_;
   std::size_t part_size_;
   std::size_t at_ = 0;
+  std::string buffer_;
 };
 
 }  // namespace
