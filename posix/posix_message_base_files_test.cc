@@ -42,31 +42,63 @@ bool jamlibLockTaken(int fd) {
   return ::fcntl(fd, F_SETLK, &range) == 0;
 }
 
-// A child that holds jamlib's lock on `path` until the parent closes
-// `release`; it writes one byte to `ready` once it holds it.
-pid_t holdJamlibLock(const std::string& path, int ready, int release, int release_writer) {
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(release_writer);  // or the parent's close would never end the read
-    const int fd = ::open(path.c_str(), O_RDWR);
-    if (fd < 0 || !jamlibLockTaken(fd)) {
-      ::_exit(1);
-    }
-    char byte = 1;
-    (void)!::write(ready, &byte, 1);
-    (void)!::read(release, &byte, 1);  // returns at the parent's close
-    ::_exit(0);
-  }
-  return child;
-}
-
 int exitStatusOf(pid_t child) {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// A tosser in a child process: it holds jamlib's lock on `path` from the
+// constructor's end until letGo() (or the close of releaseWriter()).
+class JamlibHolder {
+ public:
+  explicit JamlibHolder(const std::string& path) {
+    if (::pipe(ready_) != 0 || ::pipe(release_) != 0) {
+      ADD_FAILURE() << "no pipes";
+      return;
+    }
+    std::fflush(nullptr);
+    child_ = ::fork();
+    if (child_ == 0) {
+      ::close(release_[1]);  // or the parent's close would never end the read
+      const int fd = ::open(path.c_str(), O_RDWR);
+      if (fd < 0 || !jamlibLockTaken(fd)) {
+        ::_exit(1);
+      }
+      char byte = 1;
+      (void)!::write(ready_[1], &byte, 1);
+      (void)!::read(release_[0], &byte, 1);  // returns at the parent's close
+      ::_exit(0);
+    }
+    ::close(release_[0]);
+    char byte = 0;
+    EXPECT_EQ(1, ::read(ready_[0], &byte, 1)) << "the tosser never held the lock";
+  }
+  ~JamlibHolder() {
+    ::close(ready_[0]);
+    ::close(ready_[1]);
+  }
+  JamlibHolder(const JamlibHolder&) = delete;
+  JamlibHolder& operator=(const JamlibHolder&) = delete;
+
+  /// The descriptor whose close lets the lock go.
+  int releaseWriter() const { return release_[1]; }
+
+  /// Lets the lock go and gives the child's exit status.
+  int letGo() {
+    ::close(release_[1]);
+    return exitStatus();
+  }
+
+  /// The child's exit status, once releaseWriter() has been closed.
+  int exitStatus() const { return exitStatusOf(child_); }
+
+ private:
+  int ready_[2] = {-1, -1};
+  int release_[2] = {-1, -1};
+  pid_t child_ = -1;
+};
 
 // Whether another process, a jamlib tool, can take its lock on `path` now.
 bool anotherProcessTakesJamlibLock(const std::string& path) {
@@ -134,24 +166,14 @@ TEST(PosixMessageBaseFiles, RangeLockAndJamlibsRecordLockExcludeEachOther) {
   PosixMessageBaseFiles files;
   const std::string path = folder.file("area.jhr");
   auto file = files.open(path, BaseFileAccess::ReadWriteCreate);
-  int ready[2];
-  int release[2];
-  ASSERT_EQ(0, ::pipe(ready));
-  ASSERT_EQ(0, ::pipe(release));
-  const pid_t child = holdJamlibLock(path, ready[1], release[0], release[1]);
-  ::close(release[0]);
-  char byte = 0;
-  ASSERT_EQ(1, ::read(ready[0], &byte, 1));
+  JamlibHolder tosser(path);
   EXPECT_EQ(ErrorNumber::PermissionDenied, failureOf([&] { file->lockRange(0, 1, 50); }));
-  ::close(release[1]);
-  EXPECT_EQ(0, exitStatusOf(child));
+  EXPECT_EQ(0, tosser.letGo());
   {
     const auto lock = file->lockRange(0, 1, 5000);
     EXPECT_FALSE(anotherProcessTakesJamlibLock(path)) << "a jamlib tool took the lock the door held";
   }
   EXPECT_TRUE(anotherProcessTakesJamlibLock(path)) << "the lock outlived its object";
-  ::close(ready[0]);
-  ::close(ready[1]);
 }
 
 TEST(PosixMessageBaseFiles, TheLockBelongsToItsOpenNotToTheProcess) {
@@ -194,25 +216,16 @@ TEST(PosixMessageBaseFiles, AStopLeavesTheWaitForTheLockAMoment) {
   PosixMessageBaseFiles files;
   const std::string path = folder.file("area.jhr");
   auto waiter = files.open(path, BaseFileAccess::ReadWriteCreate);
-  int ready[2];
-  int release[2];
-  ASSERT_EQ(0, ::pipe(ready));
-  ASSERT_EQ(0, ::pipe(release));
-  const pid_t tosser = holdJamlibLock(path, ready[1], release[0], release[1]);
-  ::close(release[0]);
-  char byte = 0;
-  ASSERT_EQ(1, ::read(ready[0], &byte, 1));
+  JamlibHolder tosser(path);
   requestStop();
-  std::thread letter([waiting = ::gettid(), release_writer = release[1]] {
+  std::thread letter([waiting = ::gettid(), release_writer = tosser.releaseWriter()] {
     testing::waitUntilWaiting(waiting);
     ::close(release_writer);
   });
   EXPECT_NO_THROW(waiter->lockRange(0, 1, 0));
   letter.join();
   clearStopRequest();
-  EXPECT_EQ(0, exitStatusOf(tosser));
-  ::close(ready[0]);
-  ::close(ready[1]);
+  EXPECT_EQ(0, tosser.exitStatus());
 }
 
 }  // namespace
