@@ -12,7 +12,7 @@
 #include "network/jam_base.h"
 #include "network/last_call_message.h"
 #include "network/last_call_post.h"
-#include "platform/network_variables.h"
+#include "inputs/network_variables.h"
 #include "platform/platform.h"
 #include "screen/list_screen.h"
 

@@ -1,7 +1,7 @@
 #ifndef MIRVANDO_APP_NETWORK_STEPS_H_
 #define MIRVANDO_APP_NETWORK_STEPS_H_
 
-// The run's part in an InterBBS last-callers echo (platform/network_variables.h):
+// The run's part in an InterBBS last-callers echo (inputs/network_variables.h):
 // after a call the board's list records, one message about it goes to the
 // echo's JAM area; then the network's list is made from the area's newest
 // messages and written to its own two files. None of this may cost the caller

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/com_variable.h"
+#include "inputs/com_variable.h"
 #include "text/digits.h"
 #include "text/text_pieces.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/com_variable.h"
+#include "inputs/com_variable.h"
 
 namespace mirvando {
 namespace {

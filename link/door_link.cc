@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "link/charset_line.h"
+#include "line/charset_line.h"
 #include "link/device_string.h"
 
 namespace mirvando {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com_variable.h"
+#include "inputs/com_variable.h"
 #include "test/fakes/fake_platform.h"
 
 namespace mirvando {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/caller_charset.h"
+#include "line/charset.h"
 #include "platform/serial_port.h"
 
 namespace mirvando {

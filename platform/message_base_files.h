@@ -57,8 +57,8 @@ class MessageBaseFile {
   /// Takes a write lock on the `length` bytes from `offset` (they need not
   /// exist yet), the record lock other programs on the same machine take with
   /// fcntl(), waiting up to `timeout_ms` for another holder to let go (0: no
-  /// end). Past the timeout, and once a stop of the run is requested while
-  /// waiting, raises 70 (the sharing failure) with the path in the detail. The
+  /// end; a stop request cuts the wait to a second at most). Past the wait,
+  /// raises 70 (the sharing failure) with the path in the detail. The
   /// lock belongs to this open file: another lock on the same range, by
   /// another process or through another MessageBaseFile of this one, waits
   /// for it, and closing other opens of the file keeps it. It ends with the

@@ -14,7 +14,7 @@
 namespace mirvando {
 
 /// Everything the door needs from the operating system, passed to the run
-/// by reference. The real objects come from platform/posix_platform.h, the
+/// by reference. The real objects come from posix/posix_platform.h, the
 /// test doubles from test/fakes.
 struct Platform {
   Environment& environment;

@@ -14,7 +14,7 @@ inline constexpr const char* kMessageLogFileName = "Mirvando.log";
 /// messages for the sysop that no local screen showed. The door's own
 /// messages and its error log keep their fixed wording; this line is the one
 /// with the details. Writing never fails the run; where no system log takes
-/// the line it goes where the sysop still finds it (platform/posix_system_log.h).
+/// the line it goes where the sysop still finds it (posix/posix_system_log.h).
 class SystemLog {
  public:
   virtual ~SystemLog() = default;

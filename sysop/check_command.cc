@@ -18,9 +18,9 @@
 #include "link/port_setup.h"
 #include "platform/file_system.h"
 #include "platform/list_lock.h"
-#include "platform/local_screen_choice.h"
+#include "inputs/local_screen_choice.h"
 #include "platform/set_up_probe.h"
-#include "platform/text_head.h"
+#include "inputs/text_head.h"
 #include "text/numeric_value.h"
 
 namespace mirvando {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/seconds_variable.h"
-#include "platform/local_screen_choice.h"
+#include "inputs/seconds_variable.h"
+#include "inputs/local_screen_choice.h"
 #include "platform/system_log.h"
 
 namespace mirvando {

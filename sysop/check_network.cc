@@ -3,8 +3,8 @@
 #include "network/ftn_address.h"
 #include "network/jam_base.h"
 #include "platform/file_system.h"
-#include "platform/network_variables.h"
-#include "platform/seconds_variable.h"
+#include "inputs/network_variables.h"
+#include "inputs/seconds_variable.h"
 
 namespace mirvando {
 namespace {

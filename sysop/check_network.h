@@ -2,7 +2,7 @@
 #define MIRVANDO_SYSOP_CHECK_NETWORK_H_
 
 // The part of the sysop's check about the board's part in a network's
-// last-callers echo (platform/network_variables.h): each MIRVANDO_NETWORK_*
+// last-callers echo (inputs/network_variables.h): each MIRVANDO_NETWORK_*
 // variable as a run reads it; the echo's JAM area, as JamBase::standing
 // finds it (its four files, the JAM signature, whether the run's user can
 // open them for writing and take the area's lock now, let go at once), or,

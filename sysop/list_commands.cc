@@ -10,7 +10,7 @@
 #include "callers/list_file.h"
 #include "platform/file_system.h"
 #include "platform/list_lock.h"
-#include "platform/network_variables.h"
+#include "inputs/network_variables.h"
 #include "settings/settings.h"
 #include "text/visible_text.h"
 

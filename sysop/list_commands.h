@@ -55,7 +55,7 @@ enum class ExportFormat { Json, Html };
 
 /// Which list a command reads: the board's own (settings lines 4 and 3) or
 /// the network's, whose files the MIRVANDO_NETWORK_* variables name
-/// (platform/network_variables.h).
+/// (inputs/network_variables.h).
 enum class WhichList { Board, Network };
 struct ListChoice {
   WhichList Which = WhichList::Board;

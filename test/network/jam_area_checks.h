@@ -20,7 +20,7 @@
 
 #include "network/jam_base.h"
 #include "network/last_call_post.h"
-#include "platform/posix_message_base_files.h"
+#include "posix/posix_message_base_files.h"
 
 namespace mirvando::testing {
 

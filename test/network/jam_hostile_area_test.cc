@@ -18,8 +18,8 @@
 #include "network/jam_base.h"
 #include "network/jam_format.h"
 #include "network/last_call_post.h"
-#include "platform/platform_test_support.h"
-#include "platform/posix_message_base_files.h"
+#include "posix/platform_test_support.h"
+#include "posix/posix_message_base_files.h"
 #include "test/network/jam_area_checks.h"
 
 namespace mirvando {
