@@ -38,26 +38,6 @@
 
 namespace {
 
-// A fault ends the door with a signal; it must not leave the sysop's terminal
-// without echo. The handler puts the terminal back and lets the signal end
-// the process as it would have.
-void restoreTerminalAndDie(int signal_number) {
-  mirvando::PosixLocalTerminal::restoreAll();
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
-}
-
-// Only signals that would end the door as they stand: one the BBS chose to
-// ignore stays ignored, and a handler already there (a sanitizer's) stays.
-void restoreTerminalOnFatalSignals() {
-  for (int signal_number : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
-    struct sigaction current {};
-    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-      std::signal(signal_number, restoreTerminalAndDie);
-    }
-  }
-}
-
 // The value of an option the command line gave, if it gave one.
 std::optional<std::string> optionValue(const mirvando::CommandLine& command, const char* name) {
   const auto found = command.Values.find(name);
@@ -268,7 +248,10 @@ int main(int argc, char** argv) {
     case mirvando::Command::Run:
       break;
   }
-  std::setlocale(LC_CTYPE, "");
+  // A run leaves the process in the C locale: nothing it writes or sends
+  // depends on the sysop's locale, and the sysop's screen asks the locale
+  // the environment names for its codeset itself (newlocale), so the
+  // locale files are not loaded on every call.
   // A caller who hangs up must end the run through the carrier test, not
   // kill the door mid-write: a broken pipe is seen as a lost line. SIGHUP
   // (the line dropped) and SIGTERM, SIGINT, SIGQUIT (the BBS ends the door)
@@ -284,7 +267,8 @@ int main(int argc, char** argv) {
   // file being replaced stays whole and the failure is logged, rather than
   // the signal ending the door mid-write.
   std::signal(SIGXFSZ, SIG_IGN);
-  restoreTerminalOnFatalSignals();
+  // A fault (SIGSEGV and the like) puts the sysop's terminal back before it
+  // ends the door: set up by the terminal when it first leaves its own mode.
 
   try {
     mirvando::PosixPlatform platform(std::move(inherited));

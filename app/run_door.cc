@@ -67,7 +67,8 @@ class DoorRun {
   void postCallOnce();
   void networkList();
   void showNetworkList();
-  [[noreturn]] void endSession();
+  void endSession();
+  void closeRun();
   [[noreturn]] void finishRun();
   int untrapped(ErrorNumber number, const std::string& detail);
   void tellSystemLog(const TrappedError& error, std::string_view outcome);
@@ -431,10 +432,18 @@ void DoorRun::endSession() {
       link_.modemWriteLine("");
     }
   });
-  finishRun();
+  // The run's own end returns to execute(), which gives status 0: no
+  // exception is thrown on the way out of an ordinary call.
+  closeRun();
 }
 
+// A handler's end of the run: closed as an ordinary run is, status 0.
 void DoorRun::finishRun() {
+  closeRun();
+  throw RunEnds{0};
+}
+
+void DoorRun::closeRun() {
   list_lock_.reset();
   trap_.setSectionNumber(section::kEnd);
   trap_.armHandler(Handler::FinalHandler);
@@ -443,7 +452,6 @@ void DoorRun::finishRun() {
     link_.closeModem();
     link_.raiseDtrAgain();
   });
-  throw RunEnds{0};
 }
 
 int DoorRun::untrapped(ErrorNumber number, const std::string& detail) {

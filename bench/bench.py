@@ -219,6 +219,7 @@ class Case:
         self.ref = ref              # key of the case it is compared with
         self.may_pause = may_pause  # no key can end the door's closing pause
         self.paused = False         # the pause was seen and taken off the wall time
+        self.overlaps = False       # paused in the untimed run: runs in a staggered group
         self.samples = []
         self.counts = {}
 
@@ -322,16 +323,17 @@ def run_overlapped(tools, group, gap_ms):
 def measure(tools, cases, runs, seed, longest_ms, overlap, progress):
     """`runs` rounds; each round runs every case once, in a shuffled order.
 
-    With `overlap`, the cases whose runs end in the unbreakable pause run
-    in staggered groups (pause_batches) at a random place of the round."""
+    With `overlap`, the cases whose untimed run ended in the unbreakable
+    pause run in staggered groups (pause_batches) at a random place of the
+    round."""
     order = random.Random(seed)
     for number in range(runs):
         round_cases = list(cases)
         order.shuffle(round_cases)
         if overlap:
-            pausing = [case for case in round_cases if case.may_pause]
-            steps = [[case] for case in round_cases if not case.may_pause]
-            gap_ms, groups = pause_batches(pausing, longest_ms)
+            pausing = [case for case in round_cases if case.overlaps]
+            steps = [[case] for case in round_cases if not case.overlaps]
+            gap_ms, groups = pause_batches(pausing, longest_ms) if pausing else (0, [])
             for group in groups:
                 steps.insert(order.randrange(len(steps) + 1), group)
         else:
@@ -594,10 +596,16 @@ def main():
         # One untimed run of each: the files reach their steady size (a run
         # at full length adds one row and drops the oldest) and the page
         # cache holds everything.
+        # Only a case whose untimed run paused runs in the staggered groups:
+        # a run that starts after a group's sleep finds the processor idle
+        # for a while (a lower clock, cold caches), which a run that does not
+        # sleep must not be charged with (the door without a screen does not
+        # pause).
         longest_ms = 0.0
         for case in cases:
             result = case.run(tools)
-            if case.may_pause:
+            case.overlaps = case.may_pause and result["wall_us"] >= PAUSE_SEEN_US
+            if case.overlaps:
                 longest_ms = max(longest_ms, active_ms(result))
         load_before = load()
         began = time.monotonic()

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -134,9 +136,34 @@ void exitHandler() {
   }
 }
 
+// A fault ends the door with a signal; it must not leave the sysop's terminal
+// without echo. The handler puts the terminal back and lets the signal end
+// the process as it would have.
+void restoreTerminalAndDie(int signal_number) {
+  PosixLocalTerminal::restoreAll();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+// Only signals that would end the door as they stand: one the BBS chose to
+// ignore stays ignored, and a handler already there (a sanitizer's) stays.
+// Set up when the first terminal leaves its own mode: until then a fault has
+// nothing to put back, and a call without a screen spends no system calls on it.
+bool restoreTerminalOnFatalSignals() {
+  for (int signal_number : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+    struct sigaction current {};
+    if (::sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+      std::signal(signal_number, restoreTerminalAndDie);
+    }
+  }
+  return true;
+}
+
 void registerForExit(PosixLocalTerminal::State* state) {
   static const bool installed = std::atexit(exitHandler) == 0;
   (void)installed;
+  static const bool on_fatal_signals = restoreTerminalOnFatalSignals();
+  (void)on_fatal_signals;
   state->next_registered = g_registered;
   g_registered = state;
 }

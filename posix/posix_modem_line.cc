@@ -113,6 +113,9 @@ void PosixModemLine::flush() {
     pending_.clear();
     return;
   }
+  if (pending_.empty()) {
+    return;  // nothing to write: no writer (a flags look, a timer) is made
+  }
   std::string_view rest = pending_;
   const int fd = descriptors_.WriteFd;
   // A caller who takes no byte for as long as a key may be waited for counts

@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "posix/posix_serial_ports.h"
 #include "posix/posix_system_log.h"
@@ -19,6 +22,92 @@ namespace {
 
 bool allowed(const std::string& path, int mode) {
   return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
+}
+
+// What a symbolic link points to, as it is written; empty when it cannot be read.
+std::string linkTarget(const std::string& path) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t got = ::readlink(path.c_str(), target.data(), target.size());
+    if (got < 0) {
+      return {};
+    }
+    if (static_cast<std::size_t>(got) < target.size()) {
+      target.resize(static_cast<std::size_t>(got));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+// The names between the slashes of a path; a slash at its end gives an
+// empty last name, as a folder named with its slash.
+std::vector<std::string_view> pathNames(std::string_view path) {
+  std::vector<std::string_view> names;
+  std::size_t start = path.find_first_not_of('/');
+  while (start != std::string_view::npos) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    names.push_back(path.substr(start, end - start));
+    start = path.find_first_not_of('/', end);
+    if (start == std::string_view::npos && end < path.size()) {
+      names.push_back({});
+    }
+  }
+  return names;
+}
+
+// An absolute path without "." and "..", repeated or trailing slashes, by its
+// text alone (".." at the root stays at the root).
+std::string lexicallyNormal(std::string_view absolute) {
+  std::vector<std::string_view> kept;
+  for (const std::string_view name : pathNames(absolute)) {
+    if (name == "..") {
+      if (!kept.empty()) {
+        kept.pop_back();
+      }
+    } else if (!name.empty() && name != ".") {
+      kept.push_back(name);
+    }
+  }
+  std::string normal;
+  for (const std::string_view name : kept) {
+    normal.append("/").append(name);
+  }
+  return normal.empty() ? std::string("/") : normal;
+}
+
+// The path with every link and dot of its longest part that exists resolved
+// (realpath), the names after it added as they are and the whole made normal
+// by its text; nothing when the existing part cannot be resolved.
+std::optional<std::string> resolvedAsFarAsItExists(const std::string& absolute) {
+  const std::vector<std::string_view> names = pathNames(absolute);
+  std::string existing = "/";
+  std::size_t next = 0;
+  for (; next < names.size(); ++next) {
+    std::string longer = existing;
+    if (longer.back() != '/') {
+      longer += '/';
+    }
+    longer.append(names[next]);
+    struct stat info {};
+    if (::stat(longer.c_str(), &info) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR) {
+        return std::nullopt;
+      }
+      break;
+    }
+    existing = std::move(longer);
+  }
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(existing.c_str(), nullptr),
+                                                    &std::free);
+  if (!real) {
+    return std::nullopt;
+  }
+  std::string full = real.get();
+  for (; next < names.size(); ++next) {
+    full.append("/").append(names[next]);
+  }
+  return lexicallyNormal(full);
 }
 
 }  // namespace
@@ -35,8 +124,7 @@ PathState PosixSetUpProbe::pathState(const std::string& path) const {
     }
     struct stat link {};
     if (error == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      std::error_code ignored;
-      state.DanglingLinkTarget = std::filesystem::read_symlink(path, ignored).string();
+      state.DanglingLinkTarget = linkTarget(path);
     }
     return state;
   }
@@ -68,18 +156,22 @@ std::string PosixSetUpProbe::currentFolder() const {
   return folder ? std::string(folder.get()) : std::string(".");
 }
 
+// The path from the root, links and dots resolved as far as it exists, with
+// no slash at its end (the root alone is "/"); as given when the current
+// folder cannot be known (or the path is empty).
 std::string PosixSetUpProbe::fullPath(const std::string& path) const {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  if (error) {
+  if (path.empty()) {
     return path;
   }
-  const std::filesystem::path full = std::filesystem::weakly_canonical(absolute, error);
-  std::string text = (error ? absolute.lexically_normal() : full).string();
-  while (text.size() > 1 && text.back() == '/') {
-    text.pop_back();
+  std::string absolute = path;
+  if (path.front() != '/') {
+    std::unique_ptr<char, decltype(&std::free)> folder(::getcwd(nullptr, 0), &std::free);
+    if (!folder) {
+      return path;
+    }
+    absolute = std::string(folder.get()) + "/" + path;
   }
-  return text;
+  return resolvedAsFarAsItExists(absolute).value_or(lexicallyNormal(absolute));
 }
 
 bool PosixSetUpProbe::hasSystemLog() const { return systemLogListening(log_socket_); }

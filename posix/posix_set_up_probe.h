@@ -6,7 +6,8 @@
 // folder needs search permission as well. The modem device a port falls back
 // on is the serial ports' own choice (posix_serial_ports.h), and whether
 // there is a system log is the system log's own answer
-// (posix_system_log.h). A full path is std::filesystem::weakly_canonical.
+// (posix_system_log.h). A full path is realpath() of the part that exists,
+// the rest added and made normal by its text (as weakly_canonical does).
 // The user is the effective one, named from the password database; a
 // terminal is opened with the local terminal's flags and closed again.
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,50 @@ TEST(PosixSetUpProbe, FullPathFollowsLinksAndLeavesNoDots) {
   EXPECT_EQ(here, probe.fullPath("."));
   EXPECT_EQ(std::filesystem::path(here).parent_path().string(), probe.fullPath(".."));
   EXPECT_EQ(here + "/Mirvando.log", probe.fullPath("Mirvando.log"));
+}
+
+// The full path as the C++ library works it out: weakly_canonical of the
+// absolute path, its text made normal where that fails, no slash at the end.
+std::string libraryFullPath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) {
+    return path;
+  }
+  const std::filesystem::path full = std::filesystem::weakly_canonical(absolute, error);
+  std::string text = (error ? absolute.lexically_normal() : full).string();
+  while (text.size() > 1 && text.back() == '/') {
+    text.pop_back();
+  }
+  return text;
+}
+
+TEST(PosixSetUpProbe, FullPathIsWhatTheLibraryGivesForLinksDotsSlashesAndMissingParts) {
+  ScratchFolder scratch;
+  const std::string folder = std::filesystem::canonical(scratch.file("")).string();
+  ASSERT_EQ(0, ::mkdir((folder + "/real").c_str(), 0755));
+  ASSERT_EQ(0, ::mkdir((folder + "/real/deep").c_str(), 0755));
+  ASSERT_EQ(0, ::symlink("real", (folder + "/link").c_str()));
+  ASSERT_EQ(0, ::symlink("real/deep", (folder + "/deeplink").c_str()));
+  ASSERT_EQ(0, ::symlink("../..", (folder + "/real/deep/up").c_str()));
+  ASSERT_EQ(0, ::symlink("gone/list", (folder + "/dangling").c_str()));
+  ASSERT_EQ(0, ::symlink("loop", (folder + "/loop").c_str()));
+  std::ofstream(folder + "/real/LIST.ANS") << "x";
+  const std::string paths[] = {
+      "/", "//", "/.", "/..", "/../..", "/tmp/", folder, folder + "/", folder + "//real",
+      folder + "/link", folder + "/link/", folder + "/link/LIST.ANS", folder + "/link/LIST.ANS/",
+      folder + "/link/LIST.ANS/x", folder + "/link/../new/./x", folder + "/real/../new/./x",
+      folder + "/deeplink/..", folder + "/deeplink/up", folder + "/deeplink/up/real/deep/..",
+      folder + "/missing", folder + "/missing/../real", folder + "/missing/a/b/../../c/",
+      folder + "/dangling", folder + "/dangling/x", folder + "/loop", folder + "/loop/x",
+      folder + "/./real/./deep/.", folder + "/real/deep/../../..", "", ".", "..", "./",
+      "Mirvando.log", "missing/../x", "a//b/./c/..",
+  };
+  PosixSetUpProbe probe;
+  for (const std::string& path : paths) {
+    SCOPED_TRACE("path \"" + path + "\"");
+    EXPECT_EQ(libraryFullPath(path), probe.fullPath(path));
+  }
 }
 
 TEST(PosixSetUpProbe, PermissionsAreThoseOfTheUser) {

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <cerrno>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "posix/posix_stop_request.h"
 
@@ -28,19 +30,46 @@ constexpr const char* kConsoles[] = {"/dev/console", "/dev/tty0", "/dev/tty"};
 // The programmable interval timer's input clock; KIOCSOUND takes its divisor.
 constexpr long kTimerHz = 1193180;
 
+// The text of a file the kernel makes up as it is read (its size is given as
+// 0): read to its end, at most 1 MiB; nothing when it cannot be opened.
+std::optional<std::string> readProcText(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  constexpr std::size_t kMostBytes = 1 << 20;
+  std::string text;
+  char part[4096];
+  while (text.size() < kMostBytes) {
+    const ssize_t got = ::read(fd, part, sizeof part);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      break;
+    }
+    text.append(part, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
 // Every virtual console accepts KIOCSOUND, but the tone only sounds through
 // an input device that can beep (pcspkr, some sound cards). Without one the
 // speaker counts as missing, so that silent tones take no time.
 bool someInputDeviceCanBeep() {
-  std::ifstream devices("/proc/bus/input/devices");
+  const std::optional<std::string> devices = readProcText("/proc/bus/input/devices");
   if (!devices) {
     return true;  // cannot tell: trust the console
   }
-  const std::string sound_bits = "B: SND=";
-  std::string line;
-  while (std::getline(devices, line)) {
-    if (line.rfind(sound_bits, 0) == 0 &&
-        line.find_first_not_of("0 ", sound_bits.size()) != std::string::npos) {
+  constexpr std::string_view kSoundBits = "B: SND=";
+  std::string_view rest = *devices;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (line.starts_with(kSoundBits) &&
+        line.find_first_not_of("0 ", kSoundBits.size()) != std::string_view::npos) {
       return true;
     }
   }
