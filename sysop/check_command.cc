@@ -403,8 +403,7 @@ std::string DoorFolderCheck::colourListRows(const PathState& state) {
     readAllHistoryRows(text, history);
     rows_now_ = history.Rows.size();
   } catch (const DoorError& error) {
-    return ", its rows cannot be read back (" +
-           (error.detail().empty() ? reasonText(error) : error.detail()) + ")";
+    return ", its rows cannot be read back (" + detailOrReasonText(error) + ")";
   }
   return ", " + std::to_string(*rows_now_) + (*rows_now_ == 1 ? " caller" : " callers") +
          " listed";
