@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -85,6 +86,18 @@ ErrorStream standardErrorKind() {
   return ErrorStream::Other;
 }
 
+// Whether an option is the sysop's alone: a command other than a call, or
+// one that goes only with such commands.
+bool isSysopOption(const mirvando::OptionEntry& option) {
+  if (option.Asks == mirvando::Command::Run) {
+    return !option.GoesWith.empty() &&
+           std::find(option.GoesWith.begin(), option.GoesWith.end(), mirvando::Command::Run) ==
+               option.GoesWith.end();
+  }
+  return option.Asks == mirvando::Command::Check || option.Asks == mirvando::Command::Show ||
+         option.Asks == mirvando::Command::Export;
+}
+
 // Whether the refused arguments ask for one of the sysop's commands, which
 // no BBS passes: then no caller is on the line, whatever the variables say.
 bool asksForSysopCommand(const std::vector<std::string>& arguments) {
@@ -92,8 +105,8 @@ bool asksForSysopCommand(const std::vector<std::string>& arguments) {
     if (argument == "--") {
       break;
     }
-    for (const char* command : {"--check", "--show", "--export", "--output"}) {
-      if (argument.rfind(command, 0) == 0) {
+    for (const mirvando::OptionEntry& option : mirvando::doorOptions()) {
+      if (isSysopOption(option) && argument.rfind(option.Long, 0) == 0) {
         return true;
       }
     }

@@ -59,6 +59,7 @@ class DoorRun {
   ShowRequest showRequest() const;
   void readOldList();
   void takeListLock();
+  int lockWaitMilliseconds() const;
   bool colourPassShowsList() const;
   void plainPass();
   void composePass(ListPass pass);
@@ -276,8 +277,13 @@ void DoorRun::readOldList() {
 void DoorRun::takeListLock() {
   trap_.setSectionNumber(section::kListWrite);
   trap_.armHandler(Handler::ErrorLogHandler);
-  list_lock_ = platform_.locks.lockList(settings_.HistoryPath, LockKind::Exclusive,
-                                        millisecondsOf(readLockTimeout(platform_.environment)));
+  list_lock_ =
+      platform_.locks.lockList(settings_.HistoryPath, LockKind::Exclusive, lockWaitMilliseconds());
+}
+
+// How long a run waits for the list files' lock, its own or the network's.
+int DoorRun::lockWaitMilliseconds() const {
+  return millisecondsOf(readLockTimeout(platform_.environment));
 }
 
 bool DoorRun::colourPassShowsList() const {
@@ -373,8 +379,7 @@ void DoorRun::postCallOnce() {
   }
   posted_ = true;
   list_lock_.reset();
-  postToNetwork(platform_, network_, {record_.Name, record_.From, BbsName},
-                millisecondsOf(readLockTimeout(platform_.environment)));
+  postToNetwork(platform_, network_, {record_.Name, record_.From, BbsName}, lockWaitMilliseconds());
 }
 
 void DoorRun::networkList() {
@@ -391,8 +396,7 @@ void DoorRun::networkList() {
   look.TitleLetter = settings_.TitleLetter;
   look.DisplayCode = settings_.FirstCodeWanted ? settings_.DisplayCode1 : settings_.DisplayCode2;
   look.HeadBreaks = settings_.HeadBreaks;
-  if (writeNetworkLists(platform_, network_, look, *rows,
-                        millisecondsOf(readLockTimeout(platform_.environment)))) {
+  if (writeNetworkLists(platform_, network_, look, *rows, lockWaitMilliseconds())) {
     showNetworkList();
   }
 }

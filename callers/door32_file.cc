@@ -108,16 +108,13 @@ bool isDoor32FileName(std::string_view path) {
 }
 
 bool looksLikeDoor32(const DropFile& as_door_sys) {
-  const auto digits = [](std::string_view text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-  };
   const std::string& type = as_door_sys.line(kCommType);
   std::string_view handle = as_door_sys.line(kCommHandle);
   if (!handle.empty() && handle.front() == '-') {
     handle.remove_prefix(1);
   }
-  return (type == "0" || type == "1" || type == "2") && digits(handle) &&
-         digits(as_door_sys.line(kBaudRate));
+  return (type == "0" || type == "1" || type == "2") && isDigits(handle) &&
+         isDigits(as_door_sys.line(kBaudRate));
 }
 
 LineRules dropFileLineRulesFor(std::string_view path) {

@@ -438,9 +438,9 @@ void ListFileParts::putOldRow(const OldRow& row) {
     std::memcpy(chunk_.get() + used_, piece.data(), piece.size());
     used_ += piece.size();
   };
-  const auto putShort = [this](const ShortPiece& piece, std::size_t size) {
+  const auto putShort = [this](const ShortPiece& piece, std::size_t length) {
     std::memcpy(chunk_.get() + used_, piece.data(), piece.size());
-    used_ += size;
+    used_ += length;
   };
   if (!row.RowBody.empty() && lead.data() + lead.size() == row.RowBody.data()) {
     put(std::string_view(lead.data(), lead.size() + row.RowBody.size()));

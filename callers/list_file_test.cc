@@ -658,9 +658,16 @@ TEST(ListFile, OldRowsSurviveARoundTripByteForByte) {
 namespace mirvando {
 namespace {
 
-// A long list goes out in parts of bounded size that join up to exactly the
-// text: the head, the new caller's row, each old row in the pass's form, the
-// foot and the empty last line.
+// Every part the list file's parts hand out, joined.
+std::string joinedParts(ListFileParts& parts) {
+  std::string joined;
+  std::string_view part;
+  while (parts.next(part)) {
+    joined += part;
+  }
+  return joined;
+}
+
 // A row line that is only its frame byte (found by the fuzzer) has an empty
 // body, which must not point nowhere: the list is written with it as read,
 // in both passes.
@@ -673,12 +680,7 @@ TEST(ListFileParts, RowOfItsFrameByteAloneGoesOutAsRead) {
   for (const ListPass pass : {ListPass::Colour, ListPass::Plain}) {
     const ScreenCodes codes = buildScreenCodes(pass, "a", 1, 35);
     ListFileParts parts(pass, codes, "", nullptr, history.Rows, "");
-    std::string joined;
-    std::string_view part;
-    while (parts.next(part)) {
-      joined += part;
-    }
-    EXPECT_EQ(composeOldRow(pass, codes, history.Rows[0]) + "\r\n\r\n", joined);
+    EXPECT_EQ(composeOldRow(pass, codes, history.Rows[0]) + "\r\n\r\n", joinedParts(parts));
   }
 }
 
@@ -691,17 +693,15 @@ TEST(ListFileParts, RowLongerThanAnyReadBackGoesOutWhole) {
   const std::string long_body(200 * 1024, 'L');
   const std::vector<OldRow> rows = {{prefix, usual}, {prefix, long_body}, {prefix, usual}};
   ListFileParts parts(ListPass::Colour, colour, "HEAD\r\n", nullptr, rows, "FOOT");
-  std::string joined;
-  std::string_view part;
-  while (parts.next(part)) {
-    joined += part;
-  }
   const std::string end = " \x1b[0;36m\xba\r\n";
   EXPECT_EQ("HEAD\r\n" + prefix + usual + end + prefix + long_body + end + prefix + usual + end +
                 "FOOT\r\n",
-            joined);
+            joinedParts(parts));
 }
 
+// A long list goes out in parts of bounded size that join up to exactly the
+// text: the head, the new caller's row, each old row in the pass's form, the
+// foot and the empty last line.
 TEST(ListFileParts, PartsJoinUpToTheWholeText) {
   const ScreenCodes colour = buildScreenCodes(ListPass::Colour, "a", 1, 35);
   const ScreenCodes plain = buildScreenCodes(ListPass::Plain, "a", 1, 35);

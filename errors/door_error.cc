@@ -38,6 +38,10 @@ std::string reasonText(const DoorError& error) {
   return error.reason().empty() ? std::string(errorText(error.number())) : error.reason();
 }
 
+std::string detailOrReasonText(const DoorError& error) {
+  return error.detail().empty() ? reasonText(error) : error.detail();
+}
+
 ErrorNumber errorNumberForErrno(int errno_value, bool parent_folder_exists) {
   switch (errno_value) {
     case ENOENT:

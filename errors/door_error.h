@@ -70,6 +70,10 @@ class DoorError : public std::exception {
 /// when it gave any, else the error's text ("Path not found").
 std::string reasonText(const DoorError& error);
 
+/// What they print for a fault found in what a file holds: the detail the
+/// reading gave ("list row without its frame byte"), else reasonText.
+std::string detailOrReasonText(const DoorError& error);
+
 }  // namespace mirvando
 
 #endif  // MIRVANDO_ERRORS_DOOR_ERROR_H_

@@ -21,6 +21,7 @@
 #include "inputs/local_screen_choice.h"
 #include "platform/set_up_probe.h"
 #include "inputs/text_head.h"
+#include "text/digits.h"
 #include "text/numeric_value.h"
 
 namespace mirvando {
@@ -402,8 +403,7 @@ std::string DoorFolderCheck::colourListRows(const PathState& state) {
     readAllHistoryRows(text, history);
     rows_now_ = history.Rows.size();
   } catch (const DoorError& error) {
-    return ", its rows cannot be read back (" +
-           (error.detail().empty() ? reasonText(error) : error.detail()) + ")";
+    return ", its rows cannot be read back (" + detailOrReasonText(error) + ")";
   }
   return ", " + std::to_string(*rows_now_) + (*rows_now_ == 1 ? " caller" : " callers") +
          " listed";
@@ -499,9 +499,7 @@ void DoorFolderCheck::explainDoor32Values() {
 // caller on the door's standard input and output (Synchronet's standard
 // I/O). A run takes either for a local call, and the caller sees nothing.
 void DoorFolderCheck::checkRemoteCallerAsLocal(const std::string& handle) {
-  const std::string digits = handle.substr(handle.empty() || handle[0] != '-' ? 0 : 1);
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
-      handle == "0" || (handle[0] == '-' && handle != "-1")) {
+  if (handle != "-1" && (!isDigits(handle) || handle == "0")) {
     return;
   }
   remote_as_local_ = true;

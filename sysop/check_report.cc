@@ -7,11 +7,17 @@
 namespace mirvando {
 namespace {
 
-// The columns a text takes: its bytes, but a UTF-8 character as one.
+// The columns a byte takes: one, but none for a UTF-8 character's
+// continuation byte, so that the character takes one column.
+std::size_t columnsOf(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80 ? 0 : 1;
+}
+
+// The columns a text takes.
 std::size_t columnsOf(std::string_view text) {
   std::size_t columns = 0;
   for (char c : text) {
-    columns += (static_cast<unsigned char>(c) & 0xC0) == 0x80 ? 0 : 1;
+    columns += columnsOf(c);
   }
   return columns;
 }
@@ -36,7 +42,7 @@ std::string wrapped(std::string_view text, std::size_t label) {
       if (rest[at] == ' ' && (!first || at >= label)) {
         cut = at;
       }
-      columns += (static_cast<unsigned char>(rest[at]) & 0xC0) == 0x80 ? 0 : 1;
+      columns += columnsOf(rest[at]);
     }
     if (cut == std::string_view::npos) {
       // A word longer than the room stands on a line of its own.

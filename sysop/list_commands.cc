@@ -101,7 +101,7 @@ std::optional<std::string> listDamage(std::string_view colour_text) {
     History history;
     readAllHistoryRows(std::string(colour_text), history);
   } catch (const DoorError& error) {
-    return error.detail().empty() ? reasonText(error) : error.detail();
+    return detailOrReasonText(error);
   }
   return std::nullopt;
 }
@@ -149,8 +149,7 @@ int runExport(const ExportRequest& request, const ListAccess& access, CommandOut
     } catch (const DoorError& error) {
       // Rows a run reads back, around a head or foot the export cannot place.
       return failed(output, "the list of callers in " + quoted(request.HistoryPath) +
-                                " cannot be exported (" +
-                                (error.detail().empty() ? reasonText(error) : error.detail()) +
+                                " cannot be exported (" + detailOrReasonText(error) +
                                 "); a run still reads its rows, and it was left as it is");
     }
     if (snapshot.Present) {

@@ -30,20 +30,30 @@ constexpr char16_t kUpperHalf[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// The UTF-8 form of a code point below U+10000: one to three bytes.
+struct Utf8Form {
+  char Bytes[3];
+  unsigned char Length;
+};
+
+constexpr Utf8Form utf8FormOf(char16_t point) {
+  if (point < 0x80) {
+    return {{static_cast<char>(point), 0, 0}, 1};
+  }
+  if (point < 0x800) {
+    return {{static_cast<char>(0xC0 | (point >> 6)), static_cast<char>(0x80 | (point & 0x3F)), 0},
+            2};
+  }
+  return {{static_cast<char>(0xE0 | (point >> 12)), static_cast<char>(0x80 | ((point >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (point & 0x3F))},
+          3};
+}
+
 }  // namespace
 
 void appendUtf8(std::string& out, char16_t code_point) {
-  if (code_point < 0x80) {
-    out.push_back(static_cast<char>(code_point));
-    return;
-  }
-  if (code_point < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-  }
-  out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  const Utf8Form form = utf8FormOf(code_point);
+  out.append(form.Bytes, form.Length);
 }
 
 namespace {
@@ -107,25 +117,10 @@ namespace {
 
 // The UTF-8 form of each byte of the upper half: two or three bytes, as every
 // code point of kUpperHalf is at least U+0080 and below U+10000.
-struct Utf8Form {
-  char Bytes[3];
-  unsigned char Length;
-};
-
 constexpr std::array<Utf8Form, 128> kUpperHalfUtf8 = [] {
   std::array<Utf8Form, 128> forms{};
   for (std::size_t i = 0; i < forms.size(); ++i) {
-    const char32_t point = kUpperHalf[i];
-    Utf8Form& form = forms[i];
-    if (point < 0x800) {
-      form = {{static_cast<char>(0xC0 | (point >> 6)), static_cast<char>(0x80 | (point & 0x3F)), 0},
-              2};
-    } else {
-      form = {{static_cast<char>(0xE0 | (point >> 12)),
-               static_cast<char>(0x80 | ((point >> 6) & 0x3F)),
-               static_cast<char>(0x80 | (point & 0x3F))},
-              3};
-    }
+    forms[i] = utf8FormOf(kUpperHalf[i]);
   }
   return forms;
 }();

@@ -106,6 +106,8 @@ TEST(CommandLine, RefusedOptionFromCronReachesItsPipeOrFile) {
        "drop/door32.sys", true},
       {"--export=csv with MIRVANDO_COM1=stdio", {"--export=csv"}, {{"MIRVANDO_COM1", "stdio"}},
        "DOOR.SYS", true},
+      {"--network alone with MIRVANDO_COM1=stdio", {"--network"}, {{"MIRVANDO_COM1", "stdio"}},
+       "DOOR.SYS", true},
       {"a board's -N1 with MIRVANDO_COM1=stdio", {"-N1"}, {{"MIRVANDO_COM1", "stdio"}},
        "DOOR.SYS", false},
   };
