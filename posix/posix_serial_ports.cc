@@ -19,6 +19,7 @@
 #include "errors/door_error.h"
 #include "inputs/com_variable.h"
 #include "line/enter_line.h"
+#include "posix/posix_file_calls.h"
 #include "posix/posix_modem_line.h"
 #include "posix/posix_stop_request.h"
 #include "posix/posix_time.h"
@@ -103,11 +104,7 @@ std::optional<speed_t> standardSpeed(unsigned bits_per_second) {
 }
 
 int openDevice(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return openRetrying(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
 }
 
 // One line of a small system file, or nothing when it cannot be read.

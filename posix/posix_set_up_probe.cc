@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "posix/posix_file_calls.h"
 #include "posix/posix_serial_ports.h"
 #include "posix/posix_system_log.h"
 
@@ -188,10 +189,7 @@ CheckingUser PosixSetUpProbe::checkingUser() const {
 }
 
 std::string PosixSetUpProbe::terminalOpenProblem(const std::string& device) const {
-  int fd;
-  do {
-    fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = openRetrying(device, O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     return std::strerror(errno);
   }
