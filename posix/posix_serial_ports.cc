@@ -216,6 +216,7 @@ PortChoice choosePort(const Environment& environment, int port_number,
 // How a line is named in the detail of its errors, for the system log.
 std::string lineName(const PortChoice& choice) {
   switch (choice.kind) {
+    case LineKind::Unset:  // never: choosePort() makes it the port's device
     case LineKind::Device:
       return choice.path;
     case LineKind::Stdio:
@@ -294,6 +295,7 @@ void awaitHandshake(int fd, const PortSettings& settings, const std::string& nam
 void checkHandedOver(const PortChoice& choice, const InheritedDescriptors& inherited) {
   std::string refusal;
   switch (choice.kind) {
+    case LineKind::Unset:  // never: choosePort() makes it the port's device
     case LineKind::Device:
       return;
     case LineKind::Stdio:
@@ -314,6 +316,7 @@ void checkHandedOver(const PortChoice& choice, const InheritedDescriptors& inher
 
 LineDescriptors openDescriptors(const PortChoice& choice) {
   switch (choice.kind) {
+    case LineKind::Unset:  // never: choosePort() makes it the port's device
     case LineKind::Device: {
       const int fd = openDevice(choice.path);
       if (fd < 0) {
