@@ -11,9 +11,9 @@
 namespace mirvando {
 namespace {
 
-// The clock reads the wall clock in the process's time zone (TZ, read again
-// by tzset() as the door's start does), with the zone's offset; now() is the
-// same moment cut to what a caller's record keeps.
+// The clock reads the wall clock in the process's time zone (TZ, which a
+// process reads once: tzset() here reads each case's again), with the zone's
+// offset; now() is the same moment cut to what a caller's record keeps.
 TEST(PosixClock, GivesTheLocalTimeOfTheTimeZoneWithItsOffset) {
   struct Case {
     const char* Zone;
