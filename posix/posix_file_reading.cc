@@ -11,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "posix/posix_clock.h"
 #include "posix/posix_file_calls.h"
 
 namespace mirvando {
@@ -139,12 +140,7 @@ std::optional<LocalMoment> PosixFileSystem::modifiedAt(const std::string& path) 
   }
   // The local time zone as TZ or /etc/localtime gives it, as date(1) shows it.
   ::tzset();
-  struct tm local {};
-  if (::localtime_r(&info.st_mtim.tv_sec, &local) == nullptr) {
-    return std::nullopt;
-  }
-  return LocalMoment{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                     local.tm_min, local.tm_sec, static_cast<int>(local.tm_gmtoff / 60)};
+  return localMomentAt(info.st_mtim.tv_sec);
 }
 
 }  // namespace mirvando

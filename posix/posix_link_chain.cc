@@ -17,17 +17,9 @@ constexpr int kMaxLinkHops = 40;
 // The path a link names; a relative one is taken against the link's folder,
 // as the kernel does when it follows the link.
 std::string linkTarget(const std::string& link) {
-  std::string named(256, '\0');
-  for (;;) {
-    const ssize_t length = ::readlink(link.c_str(), named.data(), named.size());
-    if (length < 0) {
-      throwForErrno(errno, "replace", link);
-    }
-    if (static_cast<std::size_t>(length) < named.size()) {
-      named.resize(static_cast<std::size_t>(length));
-      break;
-    }
-    named.resize(named.size() * 2);
+  const std::string named = linkText(link);
+  if (named.empty()) {
+    throwForErrno(errno, "replace", link);
   }
   const std::string::size_type slash = link.rfind('/');
   if ((!named.empty() && named.front() == '/') || slash == std::string::npos) {
@@ -37,6 +29,21 @@ std::string linkTarget(const std::string& link) {
 }
 
 }  // namespace
+
+std::string linkText(const std::string& link) {
+  std::string named(256, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink(link.c_str(), named.data(), named.size());
+    if (length < 0) {
+      return {};
+    }
+    if (static_cast<std::size_t>(length) < named.size()) {
+      named.resize(static_cast<std::size_t>(length));
+      return named;
+    }
+    named.resize(named.size() * 2);
+  }
+}
 
 LinkChainEnd followLinkChain(const std::string& path) {
   LinkChainEnd end;

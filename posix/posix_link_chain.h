@@ -14,6 +14,10 @@ struct LinkChainEnd {
   unsigned Group = 0;
 };
 
+/// What the symbolic link `link` says, as it is written; empty, with errno
+/// set, when it cannot be read (no link says nothing).
+std::string linkText(const std::string& link);
+
 /// Follows the links that start at `path` by hand, as the kernel would (at
 /// most 40, a relative target taken against its link's folder), so that a
 /// replacement can write the file itself and leave the links as they were.

@@ -75,6 +75,14 @@ TEST_F(PosixFileSystemTest, ReplacedFileIsWhereTheLinksLead) {
   ASSERT_EQ(0, ::symlink("first", folder_.file("second").c_str()));
   EXPECT_EQ(folder_.file("lists/list.ans"), files_.replacedFileFor(folder_.file("second")));
   EXPECT_EQ(folder_.file("plain.ans"), files_.replacedFileFor(folder_.file("plain.ans")));
+  // A link longer than the first buffer it is read into is read whole.
+  std::string long_named;
+  for (int i = 0; i < 200; ++i) {
+    long_named += "./";
+  }
+  long_named += "lists/list.ans";
+  ASSERT_EQ(0, ::symlink(long_named.c_str(), folder_.file("long").c_str()));
+  EXPECT_EQ(folder_.file(long_named), files_.replacedFileFor(folder_.file("long")));
   // A replacement through the link writes that very file.
   files_.replaceFile(folder_.file("second"), "x\r\n");
   EXPECT_EQ("x\r\n", files_.readFile(folder_.file("lists/list.ans")));

@@ -20,6 +20,7 @@
 
 #include "inputs/com_variable.h"
 #include "inputs/local_screen_choice.h"
+#include "posix/posix_file_calls.h"
 #include "posix/posix_stop_request.h"
 #include "posix/posix_time.h"
 #include "text/code_page_437.h"
@@ -99,7 +100,7 @@ void unregister(PosixLocalTerminal::State* state) {
 // Writes everything; false when the terminal has gone. The descriptor does
 // not block, so a terminal that takes no more output is waited for here,
 // where a stop request gives it up.
-bool writeAll(int fd, std::string_view bytes) {
+bool writeToScreen(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written > 0) {
@@ -129,7 +130,7 @@ void exitHandler() {
   for (PosixLocalTerminal::State* state = g_registered; state != nullptr;
        state = state->next_registered) {
     if (!state->gone && !state->output.empty()) {
-      writeAll(state->fd, state->output);
+      writeToScreen(state->fd, state->output);
       state->output.clear();
     }
     restoreSettings(*state);
@@ -344,10 +345,7 @@ PosixLocalTerminal::PosixLocalTerminal(const Environment& environment, SystemLog
     return;
   }
   const std::string& device = choice.Device;
-  int fd;
-  do {
-    fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = openRetrying(device, O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     return;
   }
@@ -398,7 +396,7 @@ void PosixLocalTerminal::flushOutput() {
   if (state_->output.empty()) {
     return;
   }
-  if (hasScreen() && !writeAll(state_->fd, state_->output)) {
+  if (hasScreen() && !writeToScreen(state_->fd, state_->output)) {
     state_->gone = true;
   }
   state_->output.clear();

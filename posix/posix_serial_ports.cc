@@ -19,6 +19,7 @@
 #include "errors/door_error.h"
 #include "inputs/com_variable.h"
 #include "line/enter_line.h"
+#include "posix/posix_file_calls.h"
 #include "posix/posix_modem_line.h"
 #include "posix/posix_stop_request.h"
 #include "posix/posix_time.h"
@@ -103,11 +104,7 @@ std::optional<speed_t> standardSpeed(unsigned bits_per_second) {
 }
 
 int openDevice(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return openRetrying(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
 }
 
 // One line of a small system file, or nothing when it cannot be read.
@@ -219,6 +216,7 @@ PortChoice choosePort(const Environment& environment, int port_number,
 // How a line is named in the detail of its errors, for the system log.
 std::string lineName(const PortChoice& choice) {
   switch (choice.kind) {
+    case LineKind::Unset:  // never: choosePort() makes it the port's device
     case LineKind::Device:
       return choice.path;
     case LineKind::Stdio:
@@ -297,6 +295,7 @@ void awaitHandshake(int fd, const PortSettings& settings, const std::string& nam
 void checkHandedOver(const PortChoice& choice, const InheritedDescriptors& inherited) {
   std::string refusal;
   switch (choice.kind) {
+    case LineKind::Unset:  // never: choosePort() makes it the port's device
     case LineKind::Device:
       return;
     case LineKind::Stdio:
@@ -317,6 +316,7 @@ void checkHandedOver(const PortChoice& choice, const InheritedDescriptors& inher
 
 LineDescriptors openDescriptors(const PortChoice& choice) {
   switch (choice.kind) {
+    case LineKind::Unset:  // never: choosePort() makes it the port's device
     case LineKind::Device: {
       const int fd = openDevice(choice.path);
       if (fd < 0) {

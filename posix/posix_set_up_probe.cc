@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "posix/posix_file_calls.h"
+#include "posix/posix_link_chain.h"
 #include "posix/posix_serial_ports.h"
 #include "posix/posix_system_log.h"
 
@@ -22,22 +24,6 @@ namespace {
 
 bool allowed(const std::string& path, int mode) {
   return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
-}
-
-// What a symbolic link points to, as it is written; empty when it cannot be read.
-std::string linkTarget(const std::string& path) {
-  std::string target(256, '\0');
-  for (;;) {
-    const ssize_t got = ::readlink(path.c_str(), target.data(), target.size());
-    if (got < 0) {
-      return {};
-    }
-    if (static_cast<std::size_t>(got) < target.size()) {
-      target.resize(static_cast<std::size_t>(got));
-      return target;
-    }
-    target.resize(target.size() * 2);
-  }
 }
 
 // The names between the slashes of a path; a slash at its end gives an
@@ -124,7 +110,7 @@ PathState PosixSetUpProbe::pathState(const std::string& path) const {
     }
     struct stat link {};
     if (error == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      state.DanglingLinkTarget = linkTarget(path);
+      state.DanglingLinkTarget = linkText(path);
     }
     return state;
   }
@@ -188,10 +174,7 @@ CheckingUser PosixSetUpProbe::checkingUser() const {
 }
 
 std::string PosixSetUpProbe::terminalOpenProblem(const std::string& device) const {
-  int fd;
-  do {
-    fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = openRetrying(device, O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     return std::strerror(errno);
   }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "posix/posix_file_calls.h"
 #include "posix/posix_time.h"
 #include "text/visible_text.h"
 
@@ -206,12 +207,8 @@ void PosixSystemLog::appendToFallback(std::string_view line) const {
   std::string entry = localStamp(false) + " ";
   entry.append(line);
   entry += '\n';
-  int fd;
-  do {
-    fd = ::open(fallback_path_.c_str(),
-                O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = openRetrying(fallback_path_,
+                             O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     return;
   }
