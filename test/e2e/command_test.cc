@@ -23,14 +23,6 @@
 namespace mirvando::e2e {
 namespace {
 
-std::size_t countOf(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
 bool startsWith(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
 }
@@ -417,7 +409,7 @@ TEST(CheckCommand, EachSettingsFailureIsNamedAndFails) {
       // A run stops at the settings file; the check tells no more.
       EXPECT_NE(std::string::npos, result.Out.find("\nA run would fail: 1 problem fails it"))
           << result.Out;
-      EXPECT_EQ(1u, countOf(result.Out, "FAILS A RUN: ")) << result.Out;
+      EXPECT_EQ(1, countOf(result.Out, "FAILS A RUN: ")) << result.Out;
     } else {
       expectVerdict(result.Out, "A run would fail: 1 problem fails it", h.dir());
     }
