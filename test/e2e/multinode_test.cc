@@ -592,12 +592,9 @@ TEST(MultiNode, StopEndsTheWaitForAnotherNodesHold) {
       }));
       kill(door, signal_number);
       int status = 0;
-      const bool ended = eventually([&] { return waitpid(door, &status, WNOHANG) == door; });
+      const bool ended = endsOfItself(door, status);
       close(held);
-      if (!ended) {
-        ADD_FAILURE() << "the stop did not end the wait";
-        waitpid(door, &status, 0);
-      }
+      EXPECT_TRUE(ended) << "the stop did not end the wait";
       expectSharingFailure(h, status, old_colour, "when a stop was requested");
     }
   }
