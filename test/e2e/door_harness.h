@@ -115,11 +115,9 @@ class DoorHarness {
   // The words after the program name, as a BBS's door entry passes them.
   void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
   // The words that run the door under faketime, in place of the door built
-  // with the tests: another build of it (a cross-built one under qemu-user).
+  // with the tests: another build of it (a cross-built one under qemu-user),
+  // or a door entry's wrapper, which starts the door itself.
   void setDoorCommand(std::vector<std::string> words) { door_command_ = std::move(words); }
-  // Runs `program` (a door entry's wrapper, which starts the door itself) in
-  // place of the door.
-  void setProgram(std::string program) { door_command_ = {std::move(program)}; }
 
   // Script steps, carried out in the order given.
   void whenSeen(Stream seen, std::string text, Stream to, std::string keys);
