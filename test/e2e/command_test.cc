@@ -3,14 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -218,20 +215,6 @@ void setUpTelnetDoor(const DoorHarness& h, ConfigFile config) {
 
 const std::map<std::string, std::string> kStdioLine = {{"MIRVANDO_COM1", "stdio"}};
 
-// Whether this machine has a system log: a datagram connection to /dev/log.
-bool systemLogListening() {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, "/dev/log", sizeof address.sun_path - 1);
-  const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
-  const bool connected =
-      fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  if (fd >= 0) {
-    close(fd);
-  }
-  return connected;
-}
-
 // The check's verdict, `verdict` on a machine with a system log; without
 // one, the check names that as one surprise more, with the file the
 // messages go to instead.
@@ -240,7 +223,7 @@ void expectVerdict(const std::string& out, const std::string& verdict,
   // Where the check runs adds surprises of its own: no log daemon, and root
   // (CI runs the tests as root), who passes every permission check.
   int surprises = 0;
-  if (!systemLogListening()) {
+  if (!systemLogListens()) {
     ++surprises;
     EXPECT_NE(std::string::npos,
               out.find("\n  SURPRISE: there is no system log: the door's messages go to \"" +
