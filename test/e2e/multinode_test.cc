@@ -381,7 +381,7 @@ TEST(MultiNode, NodesOfDifferentUsersTakeTurnsAndKeepEveryCaller) {
     ASSERT_EQ(0, chmod(h.dir().c_str(), 0777));
     setUpDoor(h, nodeConfig(shared, false), nodeCaller(node, false));
     h.runBareAs(node % 2 == 0 ? 1002 : 1001, 077);
-    h.runBareFrom(door.path());
+    h.setDoorCommand({door.path()});
   }
   for (const auto& h : nodes) {
     pids.push_back(h->startBare());
