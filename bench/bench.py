@@ -90,6 +90,13 @@ class Tools:
         self.valgrind = shutil.which("valgrind")
 
 
+def clock_env(faketime):
+    """A door run's environment that writes a list: no sysop's screen, and
+    the clock libfaketime's FAKETIME gives it, in UTC."""
+    return {"MIRVANDO_LOCAL": "none", "LD_PRELOAD": FAKETIME_LIB,
+            "FAKETIME": faketime, "TZ": "UTC"}
+
+
 def call_command(tools, argv, env=None, options=()):
     command = [tools.call, *options]
     for name, value in {**BASE_ENV, **(env or {})}.items():
@@ -133,11 +140,8 @@ def grow(tools, folder, runs):
     for number in range(runs):
         write(os.path.join(folder, "DOOR.SYS"), drop_file_text("COM0:", number))
         moment = time.strftime("%Y-%m-%d %H:%M:%S", time.localtime(start + number * 4391))
-        env = {
-            "MIRVANDO_LOCAL": "none", "LD_PRELOAD": FAKETIME_LIB,
-            "FAKETIME": f"@{moment} x100000", "TZ": "UTC",
-        }
-        done = subprocess.run([tools.door], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+        done = subprocess.run([tools.door], cwd=folder, env=clock_env(f"@{moment} x100000"),
+                              stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if done.returncode != 0:
             sys.exit(f"bench: the door ended with {done.returncode} while growing the list")
@@ -164,8 +168,7 @@ def splice(tools, folder, rows, colour, clock=None):
     write(os.path.join(folder, "LASTCALL.ANS"),
           b"\r\n".join(lines[:top + 1] + repeated + lines[bottom:]))
     write(os.path.join(folder, "DOOR.SYS"), drop_file_text("COM0:", rows))
-    env = clock or {"MIRVANDO_LOCAL": "none", "LD_PRELOAD": FAKETIME_LIB,
-                    "FAKETIME": "@2026-12-23 21:45:00 x100000", "TZ": "UTC"}
+    env = clock or clock_env("@2026-12-23 21:45:00 x100000")
     subprocess.run([tools.door], cwd=folder, env=env, check=True, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return read_lists(folder)

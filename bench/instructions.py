@@ -46,14 +46,9 @@ CASES = {
 }
 
 
-def frozen_env(moment):
-    return {"MIRVANDO_LOCAL": "none", "LD_PRELOAD": bench.FAKETIME_LIB,
-            "FAKETIME": moment, "TZ": "UTC"}
-
-
 def run_door(tools, folder, moment):
     """One run of the door in `folder` at the frozen `moment`."""
-    done = subprocess.run([tools.door], cwd=folder, env=frozen_env(moment),
+    done = subprocess.run([tools.door], cwd=folder, env=bench.clock_env(moment),
                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL)
     if done.returncode != 0:
@@ -70,7 +65,7 @@ def write_lists(tools, folder):
         bench.write(os.path.join(folder, "DOOR.SYS"), bench.drop_file_text("COM0:", number))
         run_door(tools, folder, f"2026-01-05 {8 + number // 60:02d}:{number % 60:02d}:00")
     lists = bench.splice(tools, folder, ROWS, bench.read_lists(folder)[0],
-                         frozen_env("2026-12-23 21:45:00"))
+                         bench.clock_env("2026-12-23 21:45:00"))
     if bench.row_count(lists[0]) != ROWS:
         sys.exit(f"instructions: the list holds {bench.row_count(lists[0])} rows, not {ROWS}")
     return lists
@@ -89,7 +84,7 @@ def count(tools, root, name, lists):
     out = os.path.join(root, f"{name}.cachegrind")
     valgrind = [tools.valgrind, "--tool=cachegrind", "--cache-sim=no",
                 f"--cachegrind-out-file={out}", f"--log-file={log}"]
-    env = {**variables, **frozen_env(COUNTED_MOMENT)}
+    env = {**variables, **bench.clock_env(COUNTED_MOMENT)}
     bench.call(tools, [*valgrind, tools.door], env, ["--dir", folder, *options, "--timeout", "300"])
     with open(log, encoding="latin-1") as text:
         found = re.search(r"I\s+refs:\s+([\d,]+)", text.read())

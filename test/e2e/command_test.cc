@@ -3,14 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -22,14 +19,6 @@
 
 namespace mirvando::e2e {
 namespace {
-
-std::size_t countOf(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
-}
 
 bool startsWith(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
@@ -228,20 +217,6 @@ void setUpTelnetDoor(const DoorHarness& h, ConfigFile config) {
 
 const std::map<std::string, std::string> kStdioLine = {{"MIRVANDO_COM1", "stdio"}};
 
-// Whether this machine has a system log: a datagram connection to /dev/log.
-bool systemLogListening() {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, "/dev/log", sizeof address.sun_path - 1);
-  const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
-  const bool connected =
-      fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  if (fd >= 0) {
-    close(fd);
-  }
-  return connected;
-}
-
 // The check's verdict, `verdict` on a machine with a system log; without
 // one, the check names that as one surprise more, with the file the
 // messages go to instead.
@@ -250,7 +225,7 @@ void expectVerdict(const std::string& out, const std::string& verdict,
   // Where the check runs adds surprises of its own: no log daemon, and root
   // (CI runs the tests as root), who passes every permission check.
   int surprises = 0;
-  if (!systemLogListening()) {
+  if (!systemLogListens()) {
     ++surprises;
     EXPECT_NE(std::string::npos,
               out.find("\n  SURPRISE: there is no system log: the door's messages go to \"" +
@@ -419,7 +394,7 @@ TEST(CheckCommand, EachSettingsFailureIsNamedAndFails) {
       // A run stops at the settings file; the check tells no more.
       EXPECT_NE(std::string::npos, result.Out.find("\nA run would fail: 1 problem fails it"))
           << result.Out;
-      EXPECT_EQ(1u, countOf(result.Out, "FAILS A RUN: ")) << result.Out;
+      EXPECT_EQ(1, countOf(result.Out, "FAILS A RUN: ")) << result.Out;
     } else {
       expectVerdict(result.Out, "A run would fail: 1 problem fails it", h.dir());
     }

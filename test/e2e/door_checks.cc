@@ -177,6 +177,15 @@ std::string shownUpToTheEndPrompt(const DoorHarness& h, const LongList& list) {
   return full.substr(0, full.find(kEndPrompt) + kEndPrompt.size());
 }
 
+int countOf(const std::string& text, const std::string& piece) {
+  int count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos;
+       at = text.find(piece, at + piece.size())) {
+    ++count;
+  }
+  return count;
+}
+
 std::string rot47(const std::string& text) {
   std::string out = text;
   for (char& c : out) {

@@ -107,6 +107,9 @@ std::vector<std::string> rowLinesOf(const std::string& file);
 // byte 33 to 126 moved 47 places within that range, every other byte kept.
 std::string rot47(const std::string& text);
 
+// How often `piece` stands in `text`, counting from the end of each find.
+int countOf(const std::string& text, const std::string& piece);
+
 // Failure text with the run's streams, for the end of an assertion.
 std::string describe(const RunResult& result);
 

@@ -427,7 +427,7 @@ pid_t DoorHarness::startBare(long file_size_limit) const {
                    [](const auto& var) { return var.first == "MIRVANDO_LOCAL"; })) {
     env.emplace_back("MIRVANDO_LOCAL", "none");
   }
-  const Exec exec({bare_binary_}, doorEnvironment(env));
+  const Exec exec(door_command_, doorEnvironment(env));
   return startInSession(exec, dir_, [this, file_size_limit] {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);

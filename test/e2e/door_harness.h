@@ -114,12 +114,11 @@ class DoorHarness {
   void runUnder(std::vector<std::string> words) { run_under_ = std::move(words); }
   // The words after the program name, as a BBS's door entry passes them.
   void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
-  // The words that run the door under faketime, in place of the door built
-  // with the tests: another build of it (a cross-built one under qemu-user).
+  // The words that run the door (under faketime, but in bare runs), in place
+  // of the door built with the tests: another build of it (a cross-built one
+  // under qemu-user), a door entry's wrapper, which starts the door itself,
+  // or a copy of the door that users who cannot reach the build folder run.
   void setDoorCommand(std::vector<std::string> words) { door_command_ = std::move(words); }
-  // Runs `program` (a door entry's wrapper, which starts the door itself) in
-  // place of the door.
-  void setProgram(std::string program) { door_command_ = {std::move(program)}; }
 
   // Script steps, carried out in the order given.
   void whenSeen(Stream seen, std::string text, Stream to, std::string keys);
@@ -165,9 +164,6 @@ class DoorHarness {
     bare_user_ = id;
     bare_umask_ = umask_bits;
   }
-  // Bare runs start this copy of the door in place of the one built (for
-  // users who cannot reach the build folder).
-  void runBareFrom(std::string binary) { bare_binary_ = std::move(binary); }
   // Runs, bare or not, with at most this much address space (RLIMIT_AS).
   void limitAddressSpace(long bytes) { address_space_ = bytes; }
 
@@ -178,7 +174,6 @@ class DoorHarness {
   // In the door's child before exec: the limit of limitAddressSpace.
   void limitAddressSpaceHere() const;
 
-  std::string bare_binary_ = MIRVANDO_BINARY;
   uid_t bare_user_ = static_cast<uid_t>(-1);
   mode_t bare_umask_ = 022;
   long address_space_ = 0;

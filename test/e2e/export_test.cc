@@ -18,15 +18,6 @@
 namespace mirvando::e2e {
 namespace {
 
-int countOf(const std::string& text, const std::string& piece) {
-  int count = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos;
-       at = text.find(piece, at + piece.size())) {
-    ++count;
-  }
-  return count;
-}
-
 // A folder with a list of `callers` calls of the default caller's name with
 // a number.
 void recordCalls(DoorHarness& h, int callers) {

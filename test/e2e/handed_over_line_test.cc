@@ -4,7 +4,6 @@
 // port that cannot be opened does, with the reason in the system log, and
 // nothing is written to it.
 
-#include <signal.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -66,10 +65,7 @@ Ended runCall(DoorHarness& h, const Call& c) {
   const auto started = std::chrono::steady_clock::now();
   const pid_t door = h.startBare();
   int status = 0;
-  if (!eventually([&] { return waitpid(door, &status, WNOHANG) == door; })) {
-    kill(door, SIGKILL);
-    waitpid(door, &status, 0);
-  }
+  endsOfItself(door, status);
   Ended ended;
   ended.Took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - started);

@@ -381,7 +381,7 @@ TEST(MultiNode, NodesOfDifferentUsersTakeTurnsAndKeepEveryCaller) {
     ASSERT_EQ(0, chmod(h.dir().c_str(), 0777));
     setUpDoor(h, nodeConfig(shared, false), nodeCaller(node, false));
     h.runBareAs(node % 2 == 0 ? 1002 : 1001, 077);
-    h.runBareFrom(door.path());
+    h.setDoorCommand({door.path()});
   }
   for (const auto& h : nodes) {
     pids.push_back(h->startBare());
@@ -592,12 +592,9 @@ TEST(MultiNode, StopEndsTheWaitForAnotherNodesHold) {
       }));
       kill(door, signal_number);
       int status = 0;
-      const bool ended = eventually([&] { return waitpid(door, &status, WNOHANG) == door; });
+      const bool ended = endsOfItself(door, status);
       close(held);
-      if (!ended) {
-        ADD_FAILURE() << "the stop did not end the wait";
-        waitpid(door, &status, 0);
-      }
+      EXPECT_TRUE(ended) << "the stop did not end the wait";
       expectSharingFailure(h, status, old_colour, "when a stop was requested");
     }
   }

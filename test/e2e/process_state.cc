@@ -1,6 +1,9 @@
 #include "test/e2e/process_state.h"
 
 #include <poll.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,15 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
     ::poll(nullptr, 0, 1);
   }
   return true;
+}
+
+bool endsOfItself(pid_t pid, int& status) {
+  if (eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+    return true;
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return false;
 }
 
 bool holdsOpen(pid_t pid, const std::string& path) {

@@ -18,6 +18,11 @@ namespace mirvando::e2e {
 bool eventually(const std::function<bool()>& condition,
                 std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+// Waits, as `eventually` does, for child `pid` to end, and kills it where
+// it has not by then (so that no test waits for ever); true when it ended
+// of itself. `status` gets its wait status.
+bool endsOfItself(pid_t pid, int& status);
+
 // Whether process `pid` holds `path` open on one of its descriptors.
 bool holdsOpen(pid_t pid, const std::string& path);
 

@@ -218,7 +218,7 @@ TEST(ReadmeWrappers, EachRunsTheInstalledDoorForItsBoard) {
     ASSERT_NE(nullptr, board) << "a wrapper under a heading the test knows no board for";
     DoorHarness h;
     setUpBoard(h, *board);
-    h.setProgram(saveWrapper(h, wrapper, i));
+    h.setDoorCommand({saveWrapper(h, wrapper, i)});
     h.setArguments(boardArguments(h, wrapper, *board));
     h.setEnv("PATH", doorPath(h));
     if (board->Line != CallerLine::Terminal) {

@@ -196,11 +196,7 @@ TEST(Signals, StopEndsAWriteToTheCallerThatIsHeldBack) {
   // Generous: a run that ends does so in milliseconds, one that does not
   // would wait for ever.
   int status = 0;
-  const bool ended = eventually([&] { return waitpid(door, &status, WNOHANG) == door; });
-  if (!ended) {
-    kill(door, SIGKILL);
-    waitpid(door, &status, 0);
-  }
+  const bool ended = endsOfItself(door, status);
   ASSERT_TRUE(blocked) << "the door never blocked in a write to the caller";
   ASSERT_TRUE(ended) << "the stop did not end the blocked write";
   ASSERT_TRUE(WIFEXITED(status));
