@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "network/civil_time.h"
+#include "text/text_lines.h"
 #include "text/text_pieces.h"
 
 namespace mirvando {
@@ -16,16 +17,10 @@ constexpr std::size_t kFirstFormFields = 7;
 
 // The body's lines, ended by CR, LF or CR LF, within the bounds above.
 std::vector<std::string_view> bodyLines(std::string_view body) {
-  body = body.substr(0, kMaxBodyBytes);
+  LineReader reader(body.substr(0, kMaxBodyBytes));
   std::vector<std::string_view> lines;
-  while (!body.empty() && lines.size() < kMaxLines) {
-    const std::size_t end = body.find_first_of("\r\n");
-    lines.push_back(body.substr(0, end));
-    if (end == std::string_view::npos) {
-      break;
-    }
-    const bool cr_lf = body[end] == '\r' && end + 1 < body.size() && body[end + 1] == '\n';
-    body.remove_prefix(end + (cr_lf ? 2 : 1));
+  while (!reader.atEnd() && lines.size() < kMaxLines) {
+    lines.push_back(reader.next());
   }
   return lines;
 }
