@@ -15,17 +15,13 @@
 #include "inputs/network_variables.h"
 #include "platform/platform.h"
 #include "screen/list_screen.h"
+#include "text/text_pieces.h"
 
 namespace mirvando {
 namespace {
 
 // What the message says the board runs on.
 constexpr const char* kSystemName = "Linux";
-
-std::string withoutTrailingBlanks(const std::string& text) {
-  const std::string::size_type end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
 
 void tellFailure(Platform& platform, ErrorNumber number, const std::string& detail,
                  const std::string& outcome) {
