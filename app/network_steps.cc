@@ -23,6 +23,9 @@ namespace {
 // What the message says the board runs on.
 constexpr const char* kSystemName = "Linux";
 
+// The name the door gives itself in its messages ("MIRVANDO 3.2").
+std::string networkProgramName() { return std::string("MIRVANDO ") + kVersionText; }
+
 void tellFailure(Platform& platform, ErrorNumber number, const std::string& detail,
                  const std::string& outcome) {
   platform.log.error(systemLogLine(number, section::kEnd, detail, outcome));
@@ -46,8 +49,6 @@ bool withoutFailing(Platform& platform, const std::string& outcome, Step step) {
 }
 
 }  // namespace
-
-std::string networkProgramName() { return std::string("MIRVANDO ") + kVersionText; }
 
 void postToNetwork(Platform& platform, const NetworkSetup& setup, const NetworkCaller& caller,
                    int lock_timeout_ms) {
