@@ -25,17 +25,8 @@ std::vector<std::string_view> bodyLines(std::string_view body) {
   return lines;
 }
 
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const std::size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
 std::string field(std::string_view text) {
-  return std::string(trimmed(text).substr(0, kMaxFieldBytes));
+  return std::string(withoutBlanksAndTabsAround(text).substr(0, kMaxFieldBytes));
 }
 
 std::string decodedField(std::string_view line) { return field(rot47(line)); }
@@ -45,7 +36,7 @@ std::string decodedField(std::string_view line) { return field(rot47(line)); }
 std::size_t findLine(const std::vector<std::string_view>& lines, std::size_t from,
                      std::string_view marker) {
   for (std::size_t n = from; n < lines.size(); ++n) {
-    if (trimmed(lines[n]) == marker) {
+    if (withoutBlanksAndTabsAround(lines[n]) == marker) {
       return n;
     }
   }
@@ -109,7 +100,7 @@ std::optional<NetworkCall> secondForm(const std::vector<std::string_view>& lines
   const std::vector<std::string_view> values = splitBars(row);
   const auto value = [&](std::string_view name) -> std::optional<std::string> {
     for (std::size_t n = 0; n < names.size() && n < values.size(); ++n) {
-      if (asciiLowerCase(trimmed(names[n])) == name) {
+      if (asciiLowerCase(withoutBlanksAndTabsAround(names[n])) == name) {
         return field(values[n]);
       }
     }
@@ -169,7 +160,7 @@ std::string composeLastCallBody(const NetworkCall& call) {
   for (const std::string* field_text : {&call.Alias, &call.Bbs, &call.Date, &call.Time,
                                         &call.Location, &call.System, &call.Telnet}) {
     std::string line = rot47(oneLine(*field_text));
-    if (trimmed(line) == ">>> END") {
+    if (withoutBlanksAndTabsAround(line) == ">>> END") {
       line.clear();  // "mmm t}s" encodes to the end marker: written, it would end the body
     }
     body += line + "\r";
@@ -181,7 +172,7 @@ std::string composeLastCallBody(const NetworkCall& call) {
 std::optional<NetworkCall> parseLastCallBody(std::string_view body) {
   const std::vector<std::string_view> lines = bodyLines(body);
   for (std::size_t n = 0; n < lines.size(); ++n) {
-    const std::string_view line = trimmed(lines[n]);
+    const std::string_view line = withoutBlanksAndTabsAround(lines[n]);
     if (line == ">>> BEGIN") {
       return firstForm(lines, n);
     }
