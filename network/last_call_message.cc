@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "network/civil_time.h"
+#include "text/digits.h"
 #include "text/text_lines.h"
 #include "text/text_pieces.h"
 
@@ -68,14 +69,11 @@ std::vector<std::string_view> splitBars(std::string_view text) {
 // The seconds since 1970 that `text` writes in decimal digits, if it is
 // such a number (at most 12 digits).
 std::optional<long long> epochOf(std::string_view text) {
-  if (text.empty() || text.size() > 12) {
+  if (!isDigits(text) || text.size() > 12) {
     return std::nullopt;
   }
   long long value = 0;
   for (const char c : text) {
-    if (c < '0' || c > '9') {
-      return std::nullopt;
-    }
     value = value * 10 + (c - '0');
   }
   return value;
