@@ -178,6 +178,28 @@ TEST_F(NetworkRunTest, AFailingAreaCostsTheCallerNothing) {
   }
 }
 
+// An area the door may not open: no post, and the network's list is left as
+// it was (not emptied, as for an area that is not there yet).
+TEST_F(NetworkRunTest, AnAreaTheDoorMayNotOpenLeavesTheNetworksListAsItWas) {
+  BoardCall without;
+  ASSERT_EQ(0, without.run());
+  joinNetwork("N");
+  fake.bases.open_errors[std::string(kArea) + ".jhr"] = ErrorNumber::PermissionDenied;
+  fake.files.files["NETCALL.ANS"] = "old colour list";
+  fake.files.files["NETCALL.TXT"] = "old plain list";
+  ASSERT_EQ(0, run());
+  EXPECT_EQ(without.file("LASTCALL.TXT"), file("LASTCALL.TXT"));
+  EXPECT_EQ("old colour list", file("NETCALL.ANS"));
+  EXPECT_EQ("old plain list", file("NETCALL.TXT"));
+  ASSERT_EQ(2u, fake.system_log.lines.size());
+  EXPECT_NE(std::string::npos,
+            fake.system_log.lines[0].find("the call is not posted to the network"))
+      << fake.system_log.lines[0];
+  EXPECT_NE(std::string::npos,
+            fake.system_log.lines[1].find("the network's list is left as it was"))
+      << fake.system_log.lines[1];
+}
+
 TEST_F(NetworkRunTest, AnAddressOfAnotherFormIsNotPosted) {
   joinNetwork("N");
   setEnv("MIRVANDO_NETWORK_ADDRESS", "fsxnet");

@@ -15,6 +15,7 @@
 #include "inputs/network_variables.h"
 #include "platform/platform.h"
 #include "screen/list_screen.h"
+#include "text/text_pieces.h"
 
 namespace mirvando {
 namespace {
@@ -22,10 +23,8 @@ namespace {
 // What the message says the board runs on.
 constexpr const char* kSystemName = "Linux";
 
-std::string withoutTrailingBlanks(const std::string& text) {
-  const std::string::size_type end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
+// The name the door gives itself in its messages ("MIRVANDO 3.2").
+std::string networkProgramName() { return std::string("MIRVANDO ") + kVersionText; }
 
 void tellFailure(Platform& platform, ErrorNumber number, const std::string& detail,
                  const std::string& outcome) {
@@ -50,8 +49,6 @@ bool withoutFailing(Platform& platform, const std::string& outcome, Step step) {
 }
 
 }  // namespace
-
-std::string networkProgramName() { return std::string("MIRVANDO ") + kVersionText; }
 
 void postToNetwork(Platform& platform, const NetworkSetup& setup, const NetworkCaller& caller,
                    int lock_timeout_ms) {

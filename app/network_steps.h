@@ -30,9 +30,6 @@ struct NetworkCaller {
   std::string BbsName;
 };
 
-/// The name the door gives itself in its messages ("MIRVANDO 3.2").
-std::string networkProgramName();
-
 /// Appends the message about this call to the area. Never raises; a post
 /// that cannot be made (no valid address, the lock not had in time, a full
 /// disk, a damaged area) is dropped with one line in the system log.

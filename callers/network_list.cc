@@ -6,6 +6,7 @@
 #include "callers/caller_record.h"
 #include "callers/list_file.h"
 #include "text/code_page_437.h"
+#include "text/digits.h"
 #include "text/text_pieces.h"
 
 namespace mirvando {
@@ -44,8 +45,6 @@ std::optional<int> twoDigitNumber(std::string_view text, std::size_t& at) {
   return value;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 void appendRow(std::string& text, ListPass pass, const ScreenCodes& codes, const NetworkRow& row) {
   std::string body = row.Caller;
   body += cp437::kSingleVertical;
@@ -80,13 +79,11 @@ NetworkRow networkRowFrom(const NetworkCall& call) {
 
 std::string networkDate(std::string_view text) {
   // MM/DD/YY; the year is not shown, as the board's own list shows none.
-  if (text.size() == 8 && text[2] == '/' && text[5] == '/' && isDigit(text[0]) &&
-      isDigit(text[1]) && isDigit(text[3]) && isDigit(text[4]) && isDigit(text[6]) &&
-      isDigit(text[7])) {
-    const int month = (text[0] - '0') * 10 + (text[1] - '0');
-    const int day = (text[3] - '0') * 10 + (text[4] - '0');
-    if (month >= 1 && month <= 12 && day >= 1 && day <= 31) {
-      return visitDate(month, day);
+  if (text.size() == 8 && text[2] == '/' && text[5] == '/' && isDigits(text.substr(6))) {
+    const std::optional<int> month = smallDigitsNumber(text.substr(0, 2));
+    const std::optional<int> day = smallDigitsNumber(text.substr(3, 2));
+    if (month && day && *month >= 1 && *month <= 12 && *day >= 1 && *day <= 31) {
+      return visitDate(*month, *day);
     }
   }
   return fieldText(text, network_row::kDate.Length);

@@ -54,7 +54,8 @@ TEST(NetworkList, DatesAsTheBoardsOwnListWritesThem) {
   };
   const Case cases[] = {{"09/30/26", "Sept.30"}, {"12/24/26", " Dec.24"}, {"01/05/27", " Jan. 5"},
                         {"13/01/26", "13/01/2"}, {"9/30/26", "9/30/26"},  {"00/10/26", "00/10/2"},
-                        {"", "       "},          {"\x1b[1m", "?[1m   "}};
+                        {"", "       "},          {"\x1b[1m", "?[1m   "}, {"09/3x/26", "09/3x/2"},
+                        {"09/30/2x", "09/30/2"}, {"09/32/26", "09/32/2"}, {"+9/30/26", "+9/30/2"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
     EXPECT_EQ(c.Shown, networkDate(c.Text));

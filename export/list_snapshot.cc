@@ -112,11 +112,6 @@ TextAttribute leadingColour(std::string_view line) {
   return attribute;
 }
 
-std::string withoutTrailingBlanks(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
-}
-
 void readTitle(std::string_view line, ListSnapshot& snapshot) {
   snapshot.TitleColour = leadingColour(line);
   snapshot.TitleLine = withoutColourSequences(line);

@@ -1,20 +1,13 @@
 #include "inputs/network_variables.h"
 
 #include "text/path_text.h"
+#include "text/text_pieces.h"
 
 namespace mirvando {
 namespace {
 
 std::string valueOf(const Environment& environment, const char* name) {
   return environment.variable(name).value_or("");
-}
-
-std::string trimmedBlanks(const std::string& text) {
-  const std::string::size_type first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) {
-    return {};
-  }
-  return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
 }
 
 // A list named by the variable, or the default name in the folder of the
@@ -41,7 +34,7 @@ NetworkSetup readNetworkSetup(const Environment& environment, const std::string&
   setup.Address = valueOf(environment, kNetworkAddressVariable);
   setup.Telnet = valueOf(environment, kNetworkTelnetVariable);
   setup.ShowValue = valueOf(environment, kNetworkShowVariable);
-  const std::string show = trimmedBlanks(setup.ShowValue);
+  const std::string_view show = withoutBlanksAndTabsAround(setup.ShowValue);
   setup.Show = show == "Y" || show == "y";
   setup.ShowValid = setup.Show || show.empty() || show == "N" || show == "n";
   setup.ListPath =

@@ -49,7 +49,8 @@ TEST(NetworkVariables, ShowFlag) {
   };
   const Case cases[] = {{"Y", true, true},   {"y", true, true},   {" Y ", true, true},
                         {"N", false, true},  {"n", false, true},  {"", false, true},
-                        {"yes", false, false}, {"1", false, false}};
+                        {"yes", false, false}, {"1", false, false}, {"\tY\t", true, true},
+                        {" \t", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Value);
     const FakeEnvironment environment =

@@ -16,11 +16,9 @@ using jam_format::kLockLength;
 using jam_format::kLockOffset;
 using jam_format::kMessageHeaderSize;
 using jam_format::kNone;
+using jam_format::readBaseHeader;
+using jam_format::throwNotJam;
 
-
-[[noreturn]] void throwNotJam(const std::string& path, const std::string& reason) {
-  throw DoorError(ErrorNumber::DeviceIoError, "read " + path + ": " + reason, reason);
-}
 
 // Offsets and lengths JAM keeps in 32 bits.
 std::uint32_t jamOffset(std::uint64_t value, const std::string& path) {
@@ -35,14 +33,6 @@ struct AreaFiles {
   std::unique_ptr<MessageBaseFile> Text;
   std::unique_ptr<MessageBaseFile> Index;
 };
-
-jam_format::BaseHeader readBaseHeader(MessageBaseFile& header_file, const std::string& path) {
-  const auto base = jam_format::decodeBaseHeader(header_file.readAt(0, kBaseHeaderSize));
-  if (!base) {
-    throwNotJam(path, "not a JAM message base (no JAM base header)");
-  }
-  return *base;
-}
 
 // A new area, made as jamlib makes one, in the .jhr that this run has just
 // found empty under the lock. An index already there would give the new

@@ -75,8 +75,6 @@ class JamBase {
   /// between operations).
   JamBase(MessageBaseFiles& files, std::string area_path);
 
-  const std::string& areaPath() const { return area_path_; }
-
   /// Appends `message` as the newest of the area and returns its number.
   /// Holds the area's lock, waiting up to `lock_timeout_ms` for it (0: no
   /// end), from before anything is read to after everything is written.

@@ -251,6 +251,15 @@ TEST_F(JamBaseTest, RefusesAreasThatAreNotJamBases) {
     }
     EXPECT_EQ(c.files.at(kJhr), files.files[kJhr]);
   }
+  // The reader refuses such an area as the writer does.
+  files.files = cases[0].files;
+  try {
+    base.newest(1);
+    ADD_FAILURE() << "read";
+  } catch (const DoorError& error) {
+    EXPECT_EQ(ErrorNumber::DeviceIoError, error.number());
+    EXPECT_EQ("read " + kJhr + ": not a JAM message base (no JAM base header)", error.detail());
+  }
 }
 
 TEST_F(JamBaseTest, WritesOverALastIndexEntryCutShort) {

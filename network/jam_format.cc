@@ -1,5 +1,8 @@
 #include "network/jam_format.h"
 
+#include "errors/door_error.h"
+#include "platform/message_base_files.h"
+
 namespace mirvando::jam_format {
 namespace {
 
@@ -154,6 +157,18 @@ std::string encodeIndexEntry(const IndexEntry& entry) {
 
 IndexEntry decodeIndexEntry(std::string_view bytes) {
   return IndexEntry{get32(bytes, 0), get32(bytes, 4)};
+}
+
+void throwNotJam(const std::string& path, const std::string& reason) {
+  throw DoorError(ErrorNumber::DeviceIoError, "read " + path + ": " + reason, reason);
+}
+
+BaseHeader readBaseHeader(MessageBaseFile& header_file, const std::string& path) {
+  const auto base = decodeBaseHeader(header_file.readAt(0, kBaseHeaderSize));
+  if (!base) {
+    throwNotJam(path, "not a JAM message base (no JAM base header)");
+  }
+  return *base;
 }
 
 }  // namespace mirvando::jam_format

@@ -4,7 +4,9 @@
 // The records of a JAM base as bytes (all numbers little-endian): the base
 // header at the start of .jhr, a message's fixed header and its subfields,
 // an index entry. Decoding checks only the record's own form; where a record
-// points is the reader's to check.
+// points is the reader's to check. What the writer and the reader share
+// beyond the bytes: how a file that is no JAM file is told, and reading the
+// base header.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,10 @@
 #include <string_view>
 
 #include "network/jam_message.h"
+
+namespace mirvando {
+class MessageBaseFile;
+}  // namespace mirvando
 
 namespace mirvando::jam_format {
 
@@ -52,6 +58,13 @@ std::string encodeBaseHeader(const BaseHeader& header);
 /// The base header `bytes` begin with; nothing unless they are at least
 /// 1024 bytes that start with JAM's signature.
 std::optional<BaseHeader> decodeBaseHeader(std::string_view bytes);
+
+/// Raises 57, "read `path`: `reason`": the file is no JAM file as the door
+/// reads one.
+[[noreturn]] void throwNotJam(const std::string& path, const std::string& reason);
+/// The base header at the front of the .jhr `header_file` (named `path`);
+/// raises as throwNotJam() does when it holds none.
+BaseHeader readBaseHeader(MessageBaseFile& header_file, const std::string& path);
 
 /// A message's fixed header: what JamMessage does not hold by name.
 struct FixedHeader {

@@ -114,12 +114,7 @@ JamReadCounts JamBase::visitNewest(const JamReadLimits& limits,
   area.Header = files_.open(area_path_ + ".jhr", BaseFileAccess::Read);
   area.Text = files_.open(area_path_ + ".jdt", BaseFileAccess::Read);
   const auto index = files_.open(area_path_ + ".jdx", BaseFileAccess::Read);
-  const auto base = jam_format::decodeBaseHeader(area.Header->readAt(0, kBaseHeaderSize));
-  if (!base) {
-    const std::string reason = "not a JAM message base (no JAM base header)";
-    throw DoorError(ErrorNumber::DeviceIoError, "read " + area_path_ + ".jhr: " + reason, reason);
-  }
-  area.BaseNumber = base->BaseMessageNumber;
+  area.BaseNumber = jam_format::readBaseHeader(*area.Header, area_path_ + ".jhr").BaseMessageNumber;
   area.HeaderSize = area.Header->size();
   area.TextSize = area.Text->size();
   JamReadCounts counts;

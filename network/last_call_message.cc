@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "network/civil_time.h"
+#include "text/digits.h"
+#include "text/text_lines.h"
 #include "text/text_pieces.h"
 
 namespace mirvando {
@@ -16,31 +18,16 @@ constexpr std::size_t kFirstFormFields = 7;
 
 // The body's lines, ended by CR, LF or CR LF, within the bounds above.
 std::vector<std::string_view> bodyLines(std::string_view body) {
-  body = body.substr(0, kMaxBodyBytes);
+  LineReader reader(body.substr(0, kMaxBodyBytes));
   std::vector<std::string_view> lines;
-  while (!body.empty() && lines.size() < kMaxLines) {
-    const std::size_t end = body.find_first_of("\r\n");
-    lines.push_back(body.substr(0, end));
-    if (end == std::string_view::npos) {
-      break;
-    }
-    const bool cr_lf = body[end] == '\r' && end + 1 < body.size() && body[end + 1] == '\n';
-    body.remove_prefix(end + (cr_lf ? 2 : 1));
+  while (!reader.atEnd() && lines.size() < kMaxLines) {
+    lines.push_back(reader.next());
   }
   return lines;
 }
 
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const std::size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
 std::string field(std::string_view text) {
-  return std::string(trimmed(text).substr(0, kMaxFieldBytes));
+  return std::string(withoutBlanksAndTabsAround(text).substr(0, kMaxFieldBytes));
 }
 
 std::string decodedField(std::string_view line) { return field(rot47(line)); }
@@ -50,7 +37,7 @@ std::string decodedField(std::string_view line) { return field(rot47(line)); }
 std::size_t findLine(const std::vector<std::string_view>& lines, std::size_t from,
                      std::string_view marker) {
   for (std::size_t n = from; n < lines.size(); ++n) {
-    if (trimmed(lines[n]) == marker) {
+    if (withoutBlanksAndTabsAround(lines[n]) == marker) {
       return n;
     }
   }
@@ -82,14 +69,11 @@ std::vector<std::string_view> splitBars(std::string_view text) {
 // The seconds since 1970 that `text` writes in decimal digits, if it is
 // such a number (at most 12 digits).
 std::optional<long long> epochOf(std::string_view text) {
-  if (text.empty() || text.size() > 12) {
+  if (!isDigits(text) || text.size() > 12) {
     return std::nullopt;
   }
   long long value = 0;
   for (const char c : text) {
-    if (c < '0' || c > '9') {
-      return std::nullopt;
-    }
     value = value * 10 + (c - '0');
   }
   return value;
@@ -114,7 +98,7 @@ std::optional<NetworkCall> secondForm(const std::vector<std::string_view>& lines
   const std::vector<std::string_view> values = splitBars(row);
   const auto value = [&](std::string_view name) -> std::optional<std::string> {
     for (std::size_t n = 0; n < names.size() && n < values.size(); ++n) {
-      if (asciiLowerCase(trimmed(names[n])) == name) {
+      if (asciiLowerCase(withoutBlanksAndTabsAround(names[n])) == name) {
         return field(values[n]);
       }
     }
@@ -174,7 +158,7 @@ std::string composeLastCallBody(const NetworkCall& call) {
   for (const std::string* field_text : {&call.Alias, &call.Bbs, &call.Date, &call.Time,
                                         &call.Location, &call.System, &call.Telnet}) {
     std::string line = rot47(oneLine(*field_text));
-    if (trimmed(line) == ">>> END") {
+    if (withoutBlanksAndTabsAround(line) == ">>> END") {
       line.clear();  // "mmm t}s" encodes to the end marker: written, it would end the body
     }
     body += line + "\r";
@@ -186,7 +170,7 @@ std::string composeLastCallBody(const NetworkCall& call) {
 std::optional<NetworkCall> parseLastCallBody(std::string_view body) {
   const std::vector<std::string_view> lines = bodyLines(body);
   for (std::size_t n = 0; n < lines.size(); ++n) {
-    const std::string_view line = trimmed(lines[n]);
+    const std::string_view line = withoutBlanksAndTabsAround(lines[n]);
     if (line == ">>> BEGIN") {
       return firstForm(lines, n);
     }

@@ -118,6 +118,16 @@ TEST(LastCallBody, ReadsTheSecondFormByItsHeader) {
                                         "\rEND\r");
   ASSERT_TRUE(joined.has_value());
   EXPECT_EQ(std::string(255, 'c'), joined->Location);
+
+  // An epoch that is no count of seconds in digits gives no date or time.
+  for (const char* epoch : {"17907x1840", "-1790751840", "1790751840.5", "1790751840000", ""}) {
+    SCOPED_TRACE(epoch);
+    const auto call_at = parseLastCallBody("BEGIN\r" + rot47("epoch|alias|bbs") + "\r" +
+                                           rot47(std::string(epoch) + "|a|b") + "\rEND\r");
+    ASSERT_TRUE(call_at.has_value());
+    EXPECT_EQ("", call_at->Date);
+    EXPECT_EQ("", call_at->Time);
+  }
 }
 
 TEST(LastCallBody, FindsNoCallInBrokenOrHostileBodies) {

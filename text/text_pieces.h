@@ -15,6 +15,21 @@ inline std::string_view withoutLeadingBlanks(std::string_view text) {
   return first == std::string_view::npos ? std::string_view() : text.substr(first);
 }
 
+/// `text` up to its last character that is not a blank (byte 32).
+inline std::string_view withoutTrailingBlanks(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+/// `text` without the blanks and tabs at either end.
+inline std::string_view withoutBlanksAndTabsAround(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+}
+
 /// Whether `line` holds the byte anywhere.
 inline bool holdsByte(std::string_view line, char byte) {
   return line.find(byte) != std::string_view::npos;

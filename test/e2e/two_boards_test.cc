@@ -145,6 +145,16 @@ void setUpCall(const Board& board, const std::string& name, const std::string& f
   board.Door.setEnv("MIRVANDO_NETWORK_SHOW", "Y");
 }
 
+// Grace Hopper calls `board` over the modem line and goes on at the end
+// prompts of its own list and of the network's.
+RunResult remoteCallSeeingBothLists(const Board& board) {
+  setUpCall(board, "Grace Hopper", "Arlington, VA", true);
+  board.Door.attachModem(1);
+  board.Door.answer(Stream::Modem, kEndPrompt, "x");
+  board.Door.answer(Stream::Modem, kEndPrompt, "x");
+  return board.Door.run();
+}
+
 // Waits for `pids` to end, at most `limit`; kills the sessions still there.
 // Gives the exit statuses (-1 for one killed).
 std::vector<int> waitBounded(const std::vector<pid_t>& pids, std::chrono::milliseconds limit) {
@@ -242,11 +252,7 @@ TEST(TwoBoards, ACallOnOneBoardIsInTheNetworksListOfTheOther) {
       << door_b.readFile("ftn/crashmail.log").value_or("");
 
   // The next call on B: its own list, then the network's, A's caller in it.
-  setUpCall(b, "Grace Hopper", "Arlington, VA", true);
-  door_b.attachModem(1);
-  door_b.answer(Stream::Modem, kEndPrompt, "x");
-  door_b.answer(Stream::Modem, kEndPrompt, "x");
-  const RunResult call_b = door_b.run();
+  const RunResult call_b = remoteCallSeeingBothLists(b);
   ASSERT_EQ(0, call_b.ExitStatus) << describe(call_b);
 
   const std::string network = door_b.readFile("NETCALL.TXT").value_or("");
@@ -309,11 +315,7 @@ TEST(TwoBoards, MessagesCrashmailsToolsWroteAreInTheNetworksList) {
                                  "Linux") +
                            "\rEND\r");
 
-  setUpCall(b, "Grace Hopper", "Arlington, VA", true);
-  door.attachModem(1);
-  door.answer(Stream::Modem, kEndPrompt, "x");
-  door.answer(Stream::Modem, kEndPrompt, "x");
-  const RunResult call = door.run();
+  const RunResult call = remoteCallSeeingBothLists(b);
   ASSERT_EQ(0, call.ExitStatus) << describe(call);
   const std::vector<std::string> rows = rowLinesOf(door.readFile("NETCALL.TXT").value_or(""));
   ASSERT_EQ(3u, rows.size()) << door.readFile("ftn/crashmail.log").value_or("");
