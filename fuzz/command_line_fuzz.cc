@@ -5,7 +5,8 @@
 // Reading never fails and never crashes; reading the same words twice gives
 // the same answer; a usage error always says what was wrong, and nothing
 // else does; the ignored words keep the order they came in; a value is
-// given only for an option of the door's table, and a value from a fixed set
+// given only for an option of the door's table that takes one (a flag that
+// adds to a command is kept with an empty one), and a value from a fixed set
 // is one of that set; words alone (none starting with "-" before a "--")
 // are a plain run that keeps them all.
 
@@ -58,7 +59,8 @@ void checkValues(const CommandLine& line) {
                                        return entry.Long == name;
                                      });
     FUZZ_CHECK(option != options.end());
-    FUZZ_CHECK(option->Value != OptionValue::None);
+    // A flag that adds to a command (--network) is kept, with no value.
+    FUZZ_CHECK(option->Value != OptionValue::None || (option->Asks == Command::Run && value.empty()));
     FUZZ_CHECK(option->AllowedValues.empty() || std::find(option->AllowedValues.begin(), option->AllowedValues.end(),
                                                   value) != option->AllowedValues.end());
   }
