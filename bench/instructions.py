@@ -10,7 +10,8 @@ written by the door itself under a frozen clock (libfaketime), and each
 counted run starts from a fresh copy of them at the same fixed moment.
 
   --check FILE   compare with the counts FILE holds; exit 1 when a count grew
-                 by more than --tolerance percent
+                 by more than --tolerance percent, or when the door needs a
+                 shared library beyond the C library and its loader
   --update FILE  write the counts to FILE
 """
 
@@ -142,6 +143,20 @@ def compare(counts, committed, tolerance):
     return grown
 
 
+# The shared libraries a door may need: every other one is mapped and bound
+# at the start of every call (the maths library alone cost some 11 page
+# faults, a twentieth of a short call), and counted instructions hardly show
+# it.
+NEEDED_PATTERN = re.compile(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]")
+ALLOWED_LIBRARY = re.compile(r"^(libc\.so\.|ld-linux)")
+
+
+def needed_libraries(door):
+    shown = subprocess.run(["readelf", "-d", door], capture_output=True, text=True,
+                           check=True).stdout
+    return NEEDED_PATTERN.findall(shown)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -180,6 +195,10 @@ def main():
             return
         print(f"Against {args.check}:")
         grown = compare(counts, committed, args.tolerance)
+        libraries = needed_libraries(args.door)
+        print(f"the door needs {', '.join(libraries)}")
+        grown += [f"perf: the door needs {library} at start (only the C library and its loader "
+                  "are expected)" for library in libraries if not ALLOWED_LIBRARY.match(library)]
         for line in grown:
             print(line, file=sys.stderr)
         if grown:

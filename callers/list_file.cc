@@ -174,7 +174,7 @@ int seedNumber(std::string_view prefix, std::size_t start, std::size_t length) {
   if (start >= prefix.size()) {
     return 0;
   }
-  return static_cast<int>(std::nearbyint(numericValue(prefix.substr(start, length))));
+  return static_cast<int>(nearestWhole(numericValue(prefix.substr(start, length))));
 }
 
 // Cuts the row lines after the separator into old rows, stopping at the

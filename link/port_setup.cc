@@ -70,7 +70,7 @@ class DefinitionItems {
 // A register address: a whole number, where -32768 to -1 stand for 32768 to
 // 65535 (how a 16-bit hexadecimal constant such as &HFFFE reads when signed).
 std::uint16_t registerAddress(std::string_view item, std::string_view file_name) {
-  double value = std::nearbyint(static_cast<double>(numericValue(item)));
+  double value = nearestWhole(numericValue(item));
   if (value < -32768.0 || value > 65535.0) {
     throw DoorError(ErrorNumber::Overflow, std::string(file_name) + ": address \"" +
                                                std::string(item) + "\" is outside 16 bits");

@@ -137,7 +137,13 @@ void PosixSpeaker::tone(int frequency_hz, double ticks) {
   }
   // A stop request cuts the tone short; the speaker is silenced all the same.
   constexpr double kLongestToneMs = 24.0 * 3600.0 * 1000.0;
-  waitUnlessStopped(std::llround(std::min(ticks / 18.2 * 1000.0, kLongestToneMs)));
+  // Rounded half away from zero without the maths library (llround).
+  const double ms = std::min(ticks / 18.2 * 1000.0, kLongestToneMs);
+  auto whole_ms = static_cast<long long>(ms);
+  if (ms - static_cast<double>(whole_ms) >= 0.5) {
+    ++whole_ms;
+  }
+  waitUnlessStopped(whole_ms);
   if (audible) {
     sound(0);
   }

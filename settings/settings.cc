@@ -122,7 +122,7 @@ void pickFor(Derivation& derivation, int line, int group_start, float number,
 
 void sizeRowTables(Derivation& derivation, Settings& settings) {
   // Worked out in float, as the door always has, and rounded half to even.
-  const float size = std::nearbyint(settings.ListLength + 3.0f);
+  const float size = static_cast<float>(nearestWhole(settings.ListLength + 3.0f));
   if (!(size >= 1.0f && size <= kLargestRowTable)) {
     derivation.fault(settings_line::kListLengthLine, ErrorNumber::SubscriptOutOfRange,
                      numberText(settings.ListLength) + " gives row tables of " +

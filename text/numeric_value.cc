@@ -1,8 +1,9 @@
 #include "text/numeric_value.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -148,22 +149,138 @@ float decimalPartsValue(const DecimalParts& parts) {
   const std::string number = (parts.Whole.empty() ? "0" : parts.Whole) + "." +
                              (parts.Fraction.empty() ? "0" : parts.Fraction) + "e" +
                              std::to_string(parts.Exponent);
-  float value = 0.0f;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  (void)end;
-  if (error == std::errc::result_out_of_range) {
-    if (magnitude > 0) {
-      overflow();
-    }
-    return 0.0f;
-  }
-  if (error != std::errc()) {
-    return 0.0f;  // cannot happen for the text built above
-  }
+  // strtof rounds to the nearest float as the C++ library's from_chars
+  // does, without the maths library that from_chars needs (the door then
+  // loads none at start). The text above has '.' for its decimal point, the
+  // C locale's: a run never sets LC_NUMERIC. Whatever strtof says of the
+  // range, the value tells: infinite is too large; 0 from a number with a
+  // significant digit, too small (a subnormal float is kept).
+  const float value = std::strtof(number.c_str(), nullptr);
   if (std::isinf(value)) {
     overflow();
   }
   return parts.Negative ? -value : value;
+}
+
+// A float's significant digits in scientific notation: value = D.DDD x 10^Exponent.
+struct SignificantDigits {
+  std::string Digits;
+  int Exponent = 0;
+};
+
+// The first `count` significant digits of a positive finite float, rounded
+// to the nearest (a half to the even one) by the C library's printf.
+SignificantDigits roundedDigits(float value, int count) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*e", count - 1, static_cast<double>(value));
+  SignificantDigits rounded;
+  const char* at = text;
+  for (; *at != 'e'; ++at) {
+    if (*at != '.') {
+      rounded.Digits.push_back(*at);
+    }
+  }
+  rounded.Exponent = std::atoi(at + 1);
+  return rounded;
+}
+
+std::string scientificText(const SignificantDigits& digits) {
+  std::string text(1, digits.Digits[0]);
+  if (digits.Digits.size() > 1) {
+    text += "." + digits.Digits.substr(1);
+  }
+  const int size = digits.Exponent < 0 ? -digits.Exponent : digits.Exponent;
+  text += digits.Exponent < 0 ? "e-" : "e+";
+  if (size < 10) {
+    text += '0';
+  }
+  return text + std::to_string(size);
+}
+
+bool readsBackAs(const SignificantDigits& digits, float value) {
+  return std::strtof(scientificText(digits).c_str(), nullptr) == value;
+}
+
+// The next digits of the same count up or down from these: 9.99 up is
+// 1.00 at one power more; 1.00 down is 9.99 at one power less, where the
+// steps are ten times finer.
+SignificantDigits stepped(SignificantDigits digits, bool up) {
+  std::string& d = digits.Digits;
+  const char last = up ? '9' : '0';
+  std::size_t at = d.size();
+  while (at > 0 && d[at - 1] == last) {
+    d[--at] = up ? '0' : '9';
+  }
+  if (at == 0) {  // 9.99 up: carried out of the leading digit
+    d.insert(d.begin(), '1');
+    d.pop_back();
+    ++digits.Exponent;
+    return digits;
+  }
+  d[at - 1] = static_cast<char>(d[at - 1] + (up ? 1 : -1));
+  if (d[0] == '0') {  // 1.00 down: 0.999 is 9.99 at one power less
+    d.erase(d.begin());
+    d.push_back('9');
+    --digits.Exponent;
+  }
+  return digits;
+}
+
+// The fewest significant digits that read back as the same positive finite
+// float and, of those, the ones nearest to it: printf's rounding gives the
+// nearest digits of each length; where they miss, the float's range of
+// values that read back may still hold the next step on its other side
+// (the range reaches less far below a power of two than above it).
+SignificantDigits shortestDigits(float value) {
+  for (int count = 1;; ++count) {
+    const SignificantDigits nearest = roundedDigits(value, count);
+    if (readsBackAs(nearest, value) || count >= std::numeric_limits<float>::max_digits10) {
+      return nearest;
+    }
+    const bool below = std::strtod(scientificText(nearest).c_str(), nullptr) <
+                       static_cast<double>(value);
+    const SignificantDigits other = stepped(nearest, below);
+    if (readsBackAs(other, value)) {
+      return other;
+    }
+  }
+}
+
+// The float as the C++ library's to_chars writes it without a format: the
+// shortest digits that read back as the same float, in fixed or scientific
+// notation, whichever is shorter (fixed on a tie); a whole number in fixed
+// notation with all its digits. Worked out with the C library's printf and
+// strtof, which need no maths library.
+std::string shortestText(float value) {
+  if (std::isnan(value)) {
+    return std::signbit(value) ? "-nan" : "nan";
+  }
+  const std::string sign = std::signbit(value) ? "-" : "";
+  const float size = std::fabs(value);
+  if (std::isinf(size)) {
+    return sign + "inf";
+  }
+  if (size == 0.0f) {
+    return sign + "0";
+  }
+  SignificantDigits digits = shortestDigits(size);
+  while (digits.Digits.size() > 1 && digits.Digits.back() == '0') {
+    digits.Digits.pop_back();
+  }
+  const int count = static_cast<int>(digits.Digits.size());
+  std::string fixed;
+  if (digits.Exponent >= count - 1) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(size));
+    fixed = text;
+  } else if (digits.Exponent >= 0) {
+    const auto point = static_cast<std::size_t>(digits.Exponent) + 1;
+    fixed = digits.Digits.substr(0, point) + "." + digits.Digits.substr(point);
+  } else {
+    fixed = "0." + std::string(static_cast<std::size_t>(-digits.Exponent - 1), '0') + digits.Digits;
+  }
+  const std::string scientific = scientificText(digits);
+  return sign + (fixed.size() <= scientific.size() ? fixed : scientific);
 }
 
 }  // namespace
@@ -185,12 +302,23 @@ float numericValue(std::string_view text) {
 }
 
 std::string numberText(float value) {
-  if (std::fabs(value) < 1e9f && value == std::nearbyint(value)) {
+  if (std::fabs(value) < 1e9f && value == nearestWhole(value)) {
     return std::to_string(static_cast<long long>(value));
   }
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  return shortestText(value);
+}
+
+double nearestWhole(double value) {
+  // From 2^52 up every double is whole; infinities and NaN stay as they are.
+  constexpr double kAllWhole = 4503599627370496.0;
+  const double size = std::fabs(value);
+  if (!(size < kAllWhole)) {
+    return value;
+  }
+  // The sum has no bits left for a fraction, so it is rounded to a whole
+  // number as every sum is: to the nearest, a half to the even one.
+  const double whole = (size + kAllWhole) - kAllWhole;
+  return std::copysign(whole, value);
 }
 
 }  // namespace mirvando

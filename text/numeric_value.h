@@ -19,6 +19,11 @@ float numericValue(std::string_view text);
 /// fraction, anything else in the shortest form that reads back the same.
 std::string numberText(float value);
 
+/// The whole number nearest to a value, a half going to the even one (the
+/// processor's default rounding, as std::nearbyint gives it), worked out
+/// without the C maths library, which the door then need not load at start.
+double nearestWhole(double value);
+
 }  // namespace mirvando
 
 #endif  // MIRVANDO_TEXT_NUMERIC_VALUE_H_

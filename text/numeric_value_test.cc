@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "errors/door_error.h"
 
@@ -158,6 +163,117 @@ TEST(NumericValue, ValueBeyondFloatRangeOverflows) {
   expectOverflow(std::string(40, '9'));
   expectOverflow("&H100000000");
   expectOverflow("&O40000000000");
+}
+
+// A float from its bits.
+float floatOfBits(std::uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// The same sequence of numbers on every run.
+struct Sequence {
+  std::uint64_t State = 0x9e3779b97f4a7c15u;
+  std::uint32_t next() {
+    State = State * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<std::uint32_t>(State >> 32);
+  }
+};
+
+std::string toCharsText(float value) {
+  char text[64];
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, written.ptr);
+}
+
+// The messages write a number as the C++ library's to_chars does, worked out
+// without it: every power of two and its neighbours (where the values that
+// read back reach less far below than above), the ends of the range, and a
+// spread of others.
+TEST(NumberText, WritesEachFloatAsToCharsDoes) {
+  std::vector<std::uint32_t> bits;
+  for (std::uint32_t exponent = 0; exponent < 255; ++exponent) {
+    for (std::uint32_t mantissa : {0u, 1u, 2u, 0x3fffffu, 0x400000u, 0x7ffffeu, 0x7fffffu}) {
+      bits.push_back(exponent << 23 | mantissa);
+    }
+  }
+  Sequence sequence;
+  for (int i = 0; i < 50000; ++i) {
+    bits.push_back(sequence.next() & 0x7fffffffu);
+  }
+  int wrong = 0;
+  for (const std::uint32_t positive : bits) {
+    for (const std::uint32_t sign : {0u, 0x80000000u}) {
+      const float value = floatOfBits(positive | sign);
+      if (std::isnan(value) || (std::fabs(value) < 1e9f && value == std::nearbyint(value))) {
+        continue;  // whole numbers below 1e9 are written as integers
+      }
+      const std::string expected = toCharsText(value);
+      if (numberText(value) != expected && ++wrong <= 10) {
+        ADD_FAILURE() << "bits " << std::hex << (positive | sign) << ": " << numberText(value)
+                      << ", to_chars " << expected;
+      }
+    }
+  }
+  EXPECT_EQ(0, wrong);
+  EXPECT_EQ("1.5", numberText(1.5f));
+  EXPECT_EQ("-0.3", numberText(-0.3f));
+  EXPECT_EQ("1234567936", numberText(1234567890.0f));
+  EXPECT_EQ("1e+10", numberText(1e10f));
+  EXPECT_EQ("1e-45", numberText(std::numeric_limits<float>::denorm_min()));
+  EXPECT_EQ("16", numberText(16.0f));
+}
+
+// Reading a number gives the float from_chars gives for the same digits:
+// short and long runs of digits, with exponents from below the smallest
+// subnormal float to beyond the largest float.
+TEST(NumericValue, ReadsDigitsToTheFloatFromCharsGives) {
+  Sequence sequence;
+  int wrong = 0;
+  for (int i = 0; i < 50000; ++i) {
+    std::string digits;
+    const std::uint32_t count = 1 + sequence.next() % 30;
+    for (std::uint32_t d = 0; d < count; ++d) {
+      digits.push_back(static_cast<char>('0' + sequence.next() % 10));
+    }
+    const int exponent = static_cast<int>(sequence.next() % 110) - 70;
+    const std::string text = digits.substr(0, 1) + "." + digits.substr(1) + "E" + std::to_string(exponent);
+    std::string parsed = text;
+    parsed[parsed.find('E')] = 'e';
+    float expected = 0.0f;
+    const auto [end, error] = std::from_chars(parsed.data(), parsed.data() + parsed.size(), expected);
+    (void)end;
+    try {
+      const float value = numericValue(text);
+      const bool same = error == std::errc::result_out_of_range ? value == 0.0f : value == expected;
+      if (!same && ++wrong <= 10) {
+        ADD_FAILURE() << text << ": " << value << ", from_chars " << expected;
+      }
+    } catch (const DoorError& overflow) {
+      if (!(error == std::errc::result_out_of_range && exponent > 0) && !std::isinf(expected) &&
+          ++wrong <= 10) {
+        ADD_FAILURE() << text << ": overflow, from_chars " << expected;
+      }
+    }
+  }
+  EXPECT_EQ(0, wrong);
+}
+
+// Rounding to a whole number, a half to the even one, as nearbyint does.
+TEST(NearestWhole, RoundsAsNearbyintDoes) {
+  const double cases[] = {0.0, -0.0, 0.3, -0.3, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994,
+                          -0.49999999999999994, 4503599627370495.5, -4503599627370495.5,
+                          4503599627370496.0, 9007199254740993.0, 1e300, -1e300, 5e-324,
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(), 65535.5, 65536.5, 16383.49};
+  for (const double value : cases) {
+    SCOPED_TRACE(value);
+    const double expected = std::nearbyint(value);
+    EXPECT_EQ(expected, nearestWhole(value));
+    EXPECT_EQ(std::signbit(expected), std::signbit(nearestWhole(value)));
+  }
+  EXPECT_TRUE(std::isnan(nearestWhole(std::numeric_limits<double>::quiet_NaN())));
 }
 
 }  // namespace
