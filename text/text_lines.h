@@ -7,7 +7,10 @@
 // (Ctrl-Z) is the DOS end-of-file mark: it and whatever follows are not part
 // of the file.
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,32 +47,97 @@ struct LineRules {
 /// `text` without its end-of-file mark and what follows it.
 std::string_view withoutEndOfFile(std::string_view text);
 
-/// Finds the line ends (CR or LF) of one text from front to back. Two byte
-/// searches, one for each byte, rather than a test of each byte against the
-/// pair; each goes on from where it stopped, so every byte is looked at by
-/// each search at most once, and a text holding only one of them is
-/// searched for the other once.
+/// Finds the line ends (CR or LF) of one text from front to back, looking
+/// at each byte once: where the processor compares sixteen bytes at a time
+/// (x86-64, ARM with NEON), sixteen bytes are held against both CR and LF
+/// in one pass; elsewhere one byte search for each, each going on from where
+/// it stopped (the C library's searches beat a byte loop there).
 class LineEndFinder {
  public:
-  explicit LineEndFinder(std::string_view text = {})
-      : text_(text), next_lf_(text.find('\n')), next_cr_(text.find('\r')) {}
+  explicit LineEndFinder(std::string_view text = {}) : text_(text) {}
 
   /// Where the first CR or LF at or after `from` stands, or npos when none
   /// is left. `from` never goes back from one call to the next.
   std::size_t find(std::size_t from) {
-    if (next_lf_ != std::string_view::npos && next_lf_ < from) {
+    // What was found before holds until it is passed; none left stays none.
+    if (!searched_ || (next_ != std::string_view::npos && next_ < from)) {
+      next_ = findFrom(from);
+      searched_ = true;
+    }
+    return next_;
+  }
+
+ private:
+#if defined(__SSE2__) || defined(__ARM_NEON)
+  using Block = unsigned char __attribute__((vector_size(16)));
+
+  // 0xff where a byte of the sixteen at `at` is a CR or an LF.
+  Block lineEndsAt(std::size_t at) const {
+    Block bytes;
+    std::memcpy(&bytes, text_.data() + at, sizeof bytes);
+    return (bytes == '\r') | (bytes == '\n');
+  }
+
+  // The place of the first 0xff of `hits`, the sixteen bytes at `at`.
+  static std::size_t firstHit(std::size_t at, Block hits) {
+    std::uint64_t halves[2];
+    static_assert(sizeof hits == sizeof halves);
+    std::memcpy(halves, &hits, sizeof halves);
+    static_assert(std::endian::native == std::endian::little);
+    return at + static_cast<std::size_t>(halves[0] != 0 ? std::countr_zero(halves[0])
+                                                         : 64 + std::countr_zero(halves[1])) / 8;
+  }
+
+  static bool anyHit(Block hits) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &hits, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+  }
+
+  std::size_t findFrom(std::size_t from) const {
+    constexpr std::size_t kBlock = sizeof(Block);
+    std::size_t at = from;
+    // Thirty-two bytes a round, tested together, then sixteen, then one.
+    for (; at + 2 * kBlock <= text_.size(); at += 2 * kBlock) {
+      const Block first = lineEndsAt(at);
+      const Block second = lineEndsAt(at + kBlock);
+      if (anyHit(first | second)) {
+        return anyHit(first) ? firstHit(at, first) : firstHit(at + kBlock, second);
+      }
+    }
+    if (at + kBlock <= text_.size()) {
+      const Block hits = lineEndsAt(at);
+      if (anyHit(hits)) {
+        return firstHit(at, hits);
+      }
+      at += kBlock;
+    }
+    for (; at < text_.size(); ++at) {
+      if (text_[at] == '\r' || text_[at] == '\n') {
+        return at;
+      }
+    }
+    return std::string_view::npos;
+  }
+#else
+  std::size_t findFrom(std::size_t from) {
+    if (!searched_ || (next_lf_ != std::string_view::npos && next_lf_ < from)) {
       next_lf_ = text_.find('\n', from);
     }
-    if (next_cr_ != std::string_view::npos && next_cr_ < from) {
+    if (!searched_ || (next_cr_ != std::string_view::npos && next_cr_ < from)) {
       next_cr_ = text_.find('\r', from);
     }
     return next_lf_ < next_cr_ ? next_lf_ : next_cr_;
   }
 
- private:
+  // Where the next LF and CR stand (npos: none left).
+  std::size_t next_lf_ = std::string_view::npos;
+  std::size_t next_cr_ = std::string_view::npos;
+#endif
+
   std::string_view text_;
-  std::size_t next_lf_;  // where the next LF and CR stand (npos: none left)
-  std::size_t next_cr_;
+  bool searched_ = false;  // nothing looked for yet
+  std::size_t next_ = std::string_view::npos;  // the line end found last (npos: none left)
 };
 
 /// Walks a text a line at a time, without copying it. A last line without a

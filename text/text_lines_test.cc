@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace mirvando {
 namespace {
 
@@ -131,6 +137,53 @@ TEST(PartedLines, AnyCutGivesTheLinesOfTheWholeText) {
       EXPECT_EQ(whole, got);
     }
   }
+}
+
+// The line end at or after each place asked, as a byte-by-byte look finds
+// it: texts of every length up to six blocks of sixteen and more, starting
+// at every alignment, with CR and LF among bytes one bit from them (0x0c,
+// 0x0e, 0x8d, 0x8a, 0xff), asked from places that step forward, stand
+// still or jump.
+TEST(LineEndFinder, FindsEachLineEndAByteByByteLookFinds) {
+  const char alphabet[] = {'a', '\r', '\n', '\x0c', '\x0e', '\x8d', '\x8a', '\xff', '\0'};
+  std::uint32_t state = 12345;
+  const auto next = [&state](std::uint32_t below) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % below;
+  };
+  int wrong = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t size = next(100);
+    const std::size_t shift = next(16);
+    std::string buffer(shift, 'x');
+    const bool sparse = next(2) == 0;  // few line ends, or many
+    for (std::size_t i = 0; i < size; ++i) {
+      buffer.push_back(sparse && next(20) != 0 ? 'b' : alphabet[next(sizeof alphabet)]);
+    }
+    const std::string_view text = std::string_view(buffer).substr(shift);
+    LineEndFinder finder(text);
+    std::size_t from = next(3) == 0 ? 0 : next(4);
+    while (from <= text.size() + 1) {
+      std::size_t expected = std::string_view::npos;
+      for (std::size_t at = from; at < text.size(); ++at) {
+        if (text[at] == '\r' || text[at] == '\n') {
+          expected = at;
+          break;
+        }
+      }
+      if (finder.find(from) != expected && ++wrong <= 10) {
+        ADD_FAILURE() << "size " << size << ", shift " << shift << ", from " << from;
+      }
+      from += next(4) == 0 ? 0 : next(20);
+      if (next(7) == 0 && expected != std::string_view::npos) {
+        from = std::max(from, expected + 1);  // as a line reader goes on past the end found
+      }
+      if (expected == std::string_view::npos && next(2) == 0) {
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(0, wrong);
 }
 
 }  // namespace
