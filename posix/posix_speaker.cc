@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "posix/posix_stop_request.h"
+#include "text/numeric_value.h"
 
 namespace mirvando {
 
@@ -137,13 +138,8 @@ void PosixSpeaker::tone(int frequency_hz, double ticks) {
   }
   // A stop request cuts the tone short; the speaker is silenced all the same.
   constexpr double kLongestToneMs = 24.0 * 3600.0 * 1000.0;
-  // Rounded half away from zero without the maths library (llround).
-  const double ms = std::min(ticks / 18.2 * 1000.0, kLongestToneMs);
-  auto whole_ms = static_cast<long long>(ms);
-  if (ms - static_cast<double>(whole_ms) >= 0.5) {
-    ++whole_ms;
-  }
-  waitUnlessStopped(whole_ms);
+  waitUnlessStopped(
+      static_cast<long long>(nearestWhole(std::min(ticks / 18.2 * 1000.0, kLongestToneMs))));
   if (audible) {
     sound(0);
   }

@@ -223,6 +223,12 @@ TEST(NumberText, WritesEachFloatAsToCharsDoes) {
   EXPECT_EQ("1e+10", numberText(1e10f));
   EXPECT_EQ("1e-45", numberText(std::numeric_limits<float>::denorm_min()));
   EXPECT_EQ("16", numberText(16.0f));
+  for (const float beyond : {std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN(),
+                             -std::numeric_limits<float>::quiet_NaN()}) {
+    EXPECT_EQ(toCharsText(beyond), numberText(beyond));
+  }
 }
 
 // Reading a number gives the float from_chars gives for the same digits:
@@ -250,7 +256,7 @@ TEST(NumericValue, ReadsDigitsToTheFloatFromCharsGives) {
       if (!same && ++wrong <= 10) {
         ADD_FAILURE() << text << ": " << value << ", from_chars " << expected;
       }
-    } catch (const DoorError& overflow) {
+    } catch (const DoorError&) {
       if (!(error == std::errc::result_out_of_range && exponent > 0) && !std::isinf(expected) &&
           ++wrong <= 10) {
         ADD_FAILURE() << text << ": overflow, from_chars " << expected;
