@@ -187,24 +187,26 @@ def main():
         print(f"written to {args.update}")
     if args.check:
         print()
+        libraries = needed_libraries(args.door)
+        print(f"the door needs {', '.join(libraries)}")
+        faults = [f"perf: the door needs {library} at start (only the C library and its loader "
+                  "are expected)" for library in libraries if not ALLOWED_LIBRARY.match(library)]
         committed, machine = read_counts(args.check)
         if machine != platform.machine():
             # Another instruction set counts other instructions.
             print(f"perf: {args.check} holds counts of {machine}, this is {platform.machine()}: "
-                  "nothing to compare")
-            return
-        print(f"Against {args.check}:")
-        grown = compare(counts, committed, args.tolerance)
-        libraries = needed_libraries(args.door)
-        print(f"the door needs {', '.join(libraries)}")
-        grown += [f"perf: the door needs {library} at start (only the C library and its loader "
-                  "are expected)" for library in libraries if not ALLOWED_LIBRARY.match(library)]
-        for line in grown:
+                  "no count to compare")
+            compared = False
+        else:
+            compared = True
+            print(f"Against {args.check}:")
+            faults += compare(counts, committed, args.tolerance)
+        for line in faults:
             print(line, file=sys.stderr)
-        if grown:
+        if faults:
             sys.exit(1)
-        print(f"perf: no count grew by more than {args.tolerance:g} %")
-
+        if compared:
+            print(f"perf: no count grew by more than {args.tolerance:g} %")
 
 if __name__ == "__main__":
     main()
