@@ -208,5 +208,6 @@ def main():
         if compared:
             print(f"perf: no count grew by more than {args.tolerance:g} %")
 
+
 if __name__ == "__main__":
     main()
